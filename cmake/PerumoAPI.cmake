@@ -1,0 +1,58 @@
+# Thin helpers: one library per src/ folder, tests link the library they test.
+
+set(PERUMO_WARNINGS -Wall -Wextra -Wpedantic -Werror=switch -Werror=return-type)
+if(PERUMO_WERROR)
+  list(APPEND PERUMO_WARNINGS -Werror)
+endif()
+
+if(PERUMO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(_perumo_check_args prefix)
+  if(${prefix}_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "unknown arguments: ${${prefix}_UNPARSED_ARGUMENTS}")
+  endif()
+endfunction()
+
+# perumo_add_library(name SOURCES ... [PUBLIC_LINKS ...] [LINKS ...])
+function(perumo_add_library name)
+  cmake_parse_arguments(_arg "" "" "SOURCES;PUBLIC_LINKS;LINKS" ${ARGN})
+  _perumo_check_args(_arg)
+  add_library(${name} STATIC ${_arg_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${PERUMO_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${_arg_PUBLIC_LINKS} PRIVATE ${_arg_LINKS})
+endfunction()
+
+# perumo_add_executable(name SOURCES ... [LINKS ...])
+function(perumo_add_executable name)
+  cmake_parse_arguments(_arg "" "" "SOURCES;LINKS" ${ARGN})
+  _perumo_check_args(_arg)
+  add_executable(${name} ${_arg_SOURCES})
+  target_compile_options(${name} PRIVATE ${PERUMO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${_arg_LINKS})
+endfunction()
+
+# perumo_add_test(name SOURCES ... [LINKS ...] [GUI] [ENVIRONMENT ...] [TIMEOUT s])
+# GUI tests run on the offscreen platform; every test runs with silent SDL audio.
+function(perumo_add_test name)
+  cmake_parse_arguments(_arg "GUI" "TIMEOUT" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
+  _perumo_check_args(_arg)
+  add_executable(${name} ${_arg_SOURCES})
+  target_compile_options(${name} PRIVATE ${PERUMO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${_arg_LINKS} Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+    PERUMO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    PERUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "SDL_AUDIODRIVER=dummy" "TZ=Asia/Tokyo" "LC_ALL=C.UTF-8" ${_arg_ENVIRONMENT})
+  if(_arg_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT _arg_TIMEOUT)
+    set(_arg_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${_arg_TIMEOUT})
+endfunction()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or the folder given as $1, with extra cmake arguments).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+shift || true
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${PERUMO_BUILD_TYPE:-RelWithDebInfo} \
+  -DPERUMO_WERROR=ON "$@" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run. Safe to run again.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl1-mesa-dev
+  libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
+  libespeak-ng-dev espeak-ng-data libmecab-dev mecab mecab-ipadic-utf8
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
+  libbenchmark-dev
+  xvfb xauth x11-utils xdotool imagemagick
+  python3 python3-fonttools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update
+"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

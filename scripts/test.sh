@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds, and runs every test twice: a normal build in build/ and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+scripts/build.sh build
+(cd build && ctest --output-on-failure --parallel "$jobs")
+
+PERUMO_BUILD_TYPE=Debug scripts/build.sh build-asan -DPERUMO_SANITIZE=ON -DPERUMO_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure --parallel "$jobs")

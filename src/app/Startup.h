@@ -1,0 +1,29 @@
+#pragma once
+// The start-up sequence that brings up the three windows in their order, and the shutdown
+// that the console's close request leads to.
+
+#include <memory>
+
+class Form1;
+class frmCtl;
+class frmOption;
+
+class Startup
+{
+public:
+    Startup();
+    ~Startup();
+
+    void Run();
+
+    Form1 *panel() const { return m_panel.get(); }
+    frmCtl *console() const { return m_ctl.get(); }
+    frmOption *options() const { return m_options.get(); }
+
+private:
+    void PlaceWindows();
+
+    std::unique_ptr<Form1> m_panel;
+    std::unique_ptr<frmOption> m_options;
+    std::unique_ptr<frmCtl> m_ctl;
+};

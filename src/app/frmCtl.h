@@ -1,0 +1,80 @@
+#pragma once
+// Application core: the control panel "集中操作盤" (the driver's console), the shared start-up
+// and shutdown, and main(). The console is thin: it lays out its controls and hands their
+// events to the route operation (fare/), the sound and tape (sound/), the options dialog
+// (settings/) and the ticket preview (ticket/).
+
+#include <QWidget>
+
+#include <array>
+
+#include "settings/frmOption.h"
+
+class Form1;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+class frmCtl : public QWidget, public BacklightHost
+{
+    Q_OBJECT
+public:
+    frmCtl(Form1 *panel, frmOption *options, QWidget *parent = nullptr);
+
+    // Entry frames: index 1 the keypad, index 0 the digit lists.
+    std::array<QFrame *, 2> Frame1{};
+    std::array<QPushButton *, 12> CommandButton1{};
+    std::array<QLabel *, 3> Label2{};
+    std::array<QPushButton *, 2> Command1{};
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    std::array<QListWidget *, 5> List2{};
+    std::array<QListWidget *, 3> List3{};
+    QCheckBox *Check1 = nullptr;
+    std::array<QPushButton *, 2> Command2{};
+    QGroupBox *grpM_Tape = nullptr;
+    QPushButton *cmdTapeBack = nullptr;
+    QPushButton *cmdTapeNext = nullptr;
+    QPushButton *cmdTapeSet = nullptr;
+    QPushButton *cmdTapeStop = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    std::array<QRadioButton *, 3> Option4{};
+    QFrame *Frame6 = nullptr;
+    std::array<QScrollBar *, 2> HScroll1{};
+    std::array<QLabel *, 2> Label1{};
+    std::array<QLabel *, 2> Label3{};
+    QCheckBox *Check2 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command8 = nullptr;
+    // Ticket preview area, right of the console's normal width.
+    QCheckBox *Check4 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *picSeirikenPrev = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QMenu *MnuHide = nullptr;
+
+    int SelectedBacklightMode() const override;
+    void Option4_Click(int mode) override;
+
+    Form1 *panel() const { return m_panel; }
+    frmOption *options() const { return m_options; }
+
+private:
+    void setupLayout();
+    void setupEntryFrames();
+    void setupKeypadRegions();
+
+    Form1 *m_panel;
+    frmOption *m_options;
+};
+
+// The executable's base name: file name without folder and extension.
+QString ExeBaseName();

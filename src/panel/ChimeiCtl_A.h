@@ -1,0 +1,63 @@
+#pragma once
+// The stop-name display: a tall, narrow dot matrix showing a name in vertical writing. Each
+// character unit is rendered once into a 16 x 16 raster and copied as dots onto a canvas;
+// names of seven or more characters scroll upwards in a loop driven by a timer, so a call
+// to SetChimei returns at once and a later call takes over the display.
+
+#include <QImage>
+#include <QWidget>
+
+#include "PropertyBag.h"
+
+using Colorref = quint32; // 0x00BBGGRR
+
+class ChimeiCtl_A : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ChimeiCtl_A(QWidget *parent = nullptr);
+
+    Colorref BackColor() const { return m_backColor; }
+    void setBackColor(Colorref c);
+    Colorref ForeColor() const { return m_foreColor; }
+    void setForeColor(Colorref c);
+    void Refresh();
+    qint16 Speed() const { return m_speed; }
+    void setSpeed(qint16 v);
+    qint32 ScrollStartWait() const { return m_scrollStartWait; }
+    void setScrollStartWait(qint32 v);
+    void DrawDot16(qint32 X, qint32 Y, const QString &strText);
+    void SetChimei(const QString &strText);
+    qint16 Mode() const { return m_mode; }
+    void setMode(qint16 v);
+    qint16 Appearance() const { return m_appearance; }
+    void setAppearance(qint16 v);
+    qint16 FontMode() const { return m_fontMode; }
+    void setFontMode(qint16 v);
+    bool FontBold() const { return m_fontBold; }
+    void setFontBold(bool v);
+
+    // The dot canvas and where it sits inside the frame, for tests.
+    const QImage &canvas() const { return m_canvas; }
+    double canvasTop() const { return m_canvasTop; }
+    bool isScrolling() const { return m_scrolling; }
+
+    void ReadProperties(const PropertyBag &bag);
+    void WriteProperties(PropertyBag &bag) const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Colorref m_backColor = 0x808080;
+    Colorref m_foreColor = 0x00BEFF;
+    qint16 m_speed = 5;
+    qint32 m_scrollStartWait = 1500;
+    qint16 m_mode = 0;
+    qint16 m_appearance = 1;
+    qint16 m_fontMode = 0;
+    bool m_fontBold = false;
+    QImage m_canvas;
+    double m_canvasTop = 0;
+    bool m_scrolling = false;
+};
