@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "panel/Form1.h"
 
@@ -32,6 +34,59 @@ QRect twipsRect(int left, int top, int width, int height)
 
 const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+
+// A push button whose caption wraps onto more lines when it does not fit, as the console's
+// narrow stepping buttons need.
+class WrappingButton : public QPushButton
+{
+public:
+    WrappingButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        p.drawControl(QStyle::CE_PushButton, option);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 QPalette::ButtonText));
+        p.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWrapAnywhere,
+                   caption);
+    }
+};
+
+// Option buttons and check boxes in the console's graphical style: drawn as push buttons
+// that stay pressed in while selected.
+template<class Base>
+class PushLike : public Base
+{
+public:
+    PushLike(const QString &text, QWidget *parent) : Base(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.features = QStyleOptionButton::None;
+        if (this->isChecked() || this->isDown())
+            option.state |= QStyle::State_Sunken | QStyle::State_On;
+        else
+            option.state |= QStyle::State_Raised;
+        p.drawPrimitive(QStyle::PE_PanelButtonCommand, option);
+        QRect r = this->rect();
+        if (this->isChecked())
+            r.translate(1, 1);
+        p.setPen(this->palette().color(this->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                       QPalette::ButtonText));
+        p.drawText(r, Qt::AlignCenter | Qt::TextWrapAnywhere, this->text());
+    }
+    bool hitButton(const QPoint &pos) const override { return this->rect().contains(pos); }
+};
 
 QFont uiFont(const QString &family, double points, bool bold = false)
 {
@@ -87,12 +142,6 @@ void frmCtl::setupLayout()
         "  border-radius: 2px; }"
         "QPushButton.plain:pressed { background: #b8b8b8; }"
         "QPushButton.plain:disabled { color: #909090; }"
-        "QCheckBox.toggle, QRadioButton.toggle { background: #e0e0e0; color: black;"
-        "  border: 1px solid #808080; border-radius: 2px; padding: 0; }"
-        "QCheckBox.toggle::indicator, QRadioButton.toggle::indicator { width: 0; height: 0; }"
-        "QCheckBox.toggle:checked, QRadioButton.toggle:checked { background: #9c9c9c;"
-        "  border: 2px inset #606060; }"
-        "QCheckBox.toggle:disabled { color: #909090; }"
         "QListWidget { background: white; color: black; border: 1px solid #808080; }"
         "QListWidget::item { padding: 0; }"
         "QListWidget::item:selected { background: #000080; color: white; }"
@@ -183,12 +232,11 @@ void frmCtl::setupLayout()
     Command1[0]->setGeometry(twipsRect(105, 1455, 1845, 315));
 
     // Display clear and stepping.
-    Check1 = new QCheckBox(QStringLiteral("表示消去"), this);
-    Check1->setProperty("class", QStringLiteral("toggle"));
+    Check1 = new PushLike<QCheckBox>(QStringLiteral("表示消去"), this);
     Check1->setGeometry(twipsRect(2130, 75, 1275, 375));
     Check1->setEnabled(false);
-    Command2[0] = new QPushButton(QStringLiteral("データ戻し"), this);
-    Command2[1] = new QPushButton(QStringLiteral("データ送り"), this);
+    Command2[0] = new WrappingButton(QStringLiteral("データ戻し"), this);
+    Command2[1] = new WrappingButton(QStringLiteral("データ送り"), this);
     Command2[0]->setGeometry(twipsRect(2070, 495, 645, 705));
     Command2[1]->setGeometry(twipsRect(2730, 495, 645, 705));
     for (QPushButton *b : Command2) {
@@ -220,11 +268,12 @@ void frmCtl::setupLayout()
     const char *captions[3] = {"OFF", "ON1", "ON2"};
     const QColor textColors[3] = {Qt::black, QColor(255, 0, 0), QColor(0, 0, 255)};
     for (int i = 0; i < 3; ++i) {
-        Option4[i] = new QRadioButton(QString::fromLatin1(captions[i]), Frame2);
-        Option4[i]->setProperty("class", QStringLiteral("toggle"));
+        Option4[i] = new PushLike<QRadioButton>(QString::fromLatin1(captions[i]), Frame2);
         Option4[i]->setGeometry(4 + 30 * i, 17, 29, 24);
-        Option4[i]->setStyleSheet(
-            QStringLiteral("QRadioButton { color: %1; }").arg(textColors[i].name()));
+        Option4[i]->setFont(uiFont(kPGothic, 8.25, true));
+        QPalette bp = Option4[i]->palette();
+        bp.setColor(QPalette::ButtonText, textColors[i]);
+        Option4[i]->setPalette(bp);
     }
     Option4[0]->setChecked(true);
 
@@ -266,8 +315,7 @@ void frmCtl::setupLayout()
     Command8->setGeometry(px(4290), px(2250), 56, 21);
 
     // Ticket preview area: only the toggle shows until it is opened.
-    Check4 = new QCheckBox(QStringLiteral(">>"), this);
-    Check4->setProperty("class", QStringLiteral("toggle"));
+    Check4 = new PushLike<QCheckBox>(QStringLiteral(">>"), this);
     Check4->setGeometry(px(3465) + 98, px(60) + 7, 20, 39);
     Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     Label4 = whiteLabel(QStringLiteral("整理券プレビュー"), this, QRect(362, 4, 200, 14));
