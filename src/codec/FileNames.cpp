@@ -1,7 +1,10 @@
 #include "FileNames.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace codec {
 
@@ -29,6 +32,22 @@ QString FindFileIgnoringCase(const QString &path)
         }
     }
     return path;
+}
+
+QString SettingsFolder(const QString &exeFolder)
+{
+    // Permissions alone do not tell (a read-only mount, or running as root): try it.
+    QTemporaryFile probe(QDir(exeFolder).filePath(QStringLiteral(".perumo-XXXXXX")));
+    if (QFileInfo(exeFolder).isDir() && probe.open())
+        return exeFolder;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return config;
+}
+
+QString AppSettingsFolder()
+{
+    return SettingsFolder(QCoreApplication::applicationDirPath());
 }
 
 } // namespace codec

@@ -15,4 +15,13 @@ QString JoinFolder(const QString &folder, const QString &fileName);
 // when it exists as written or when nothing matches.
 QString FindFileIgnoringCase(const QString &path);
 
+// The folder that holds the program's settings files: exeFolder when a file can be created
+// there, else the per-user configuration folder (created when missing), so that an
+// installed program in a system folder still keeps its settings. Reading and writing both
+// use this folder.
+QString SettingsFolder(const QString &exeFolder);
+
+// SettingsFolder() for the running executable's folder.
+QString AppSettingsFolder();
+
 } // namespace codec
