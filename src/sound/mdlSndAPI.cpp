@@ -7,4 +7,26 @@ void PlaySlotSound(const QString &, const QString &, qint16, qint16) {}
 
 void CloseAllSounds() {}
 
+QString SlotAlias(const QString &)
+{
+    return {};
+}
+
+bool SlotIsOpen(const QString &)
+{
+    return false;
+}
+
+bool SlotIsPlaying(const QString &)
+{
+    return false;
+}
+
+bool AudioAvailable()
+{
+    return false;
+}
+
+void CloseMixer() {}
+
 } // namespace mdlSndAPI
