@@ -5,6 +5,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("perumo"));
+    QApplication::setApplicationVersion(QStringLiteral(PERUMO_VERSION));
     Startup startup;
     startup.Run();
     return app.exec();
