@@ -88,13 +88,13 @@ QString fromCp932(QByteArrayView bytes)
         pos += qsizetype(used);
         if (stopped) {
             result.append(QChar(0xFFFD));
-            // Skip the undecodable character: a lead byte takes its trail byte with it
-            // unless the trail is missing or plainly not one.
+            // Skip the undecodable character: a lead byte takes its trail byte with it,
+            // unless the trail is missing, not a trail byte or plain ASCII, which is kept.
             unsigned char b = static_cast<unsigned char>(bytes[pos]);
             qsizetype skip = 1;
             if (isLeadByte(b) && pos + 1 < bytes.size()) {
                 unsigned char t = static_cast<unsigned char>(bytes[pos + 1]);
-                if (t >= 0x40 && t <= 0xFC && t != 0x7F)
+                if (t >= 0x80 && t <= 0xFC)
                     skip = 2;
             }
             pos += skip;
@@ -121,8 +121,10 @@ QByteArray toCp932(QStringView text, bool *ok)
             if (stopped) {
                 allOk = false;
                 result.append('?');
-                // A surrogate pair is one character.
-                pos += (text[pos].isHighSurrogate() && pos + 1 < text.size()) ? 2 : 1;
+                // A surrogate pair is one character; a lone surrogate is one too.
+                const bool pair = text[pos].isHighSurrogate() && pos + 1 < text.size()
+                                  && text[pos + 1].isLowSurrogate();
+                pos += pair ? 2 : 1;
             }
         }
     }

@@ -13,6 +13,8 @@ struct StopRecord
     QString name;
     qint16 ticketNumber = 0;
     std::array<qint16, 150> values{}; // data values 1..150 at index 0..149
+
+    bool operator==(const StopRecord &) const = default;
 };
 
 namespace DataIo {

@@ -24,20 +24,37 @@ struct FareFileError
 template<class T>
 using Result = std::variant<T, FareFileError>;
 
-// Opens the file for reading and closes it again; never creates it.
+// Fixed part of a record: name length, ticket number and the 150 values.
+constexpr qsizetype kFareRecordFixedBytes = 2 + 2 + 150 * 2;
+
+// Opens the file for reading and closes it again; never creates it. The name is matched
+// without regard to letter case.
 bool FareFileExists(const QString &path);
 
-// Reads the whole file into memory (the route setting reads it once).
+// Reads the whole file into memory (the route setting reads it once). Never creates it; the
+// name is matched without regard to letter case.
 Result<QByteArray> ReadFareFileBytes(const QString &path);
 
-// The record count at the start of the bytes.
+// The record count at the start of the bytes, negative counts included: the route setting
+// has its own message for a count that does not cover the section.
 Result<qint16> ParseFareCount(const QByteArray &bytes);
 
-// All records; refuses a file that ends before its records are complete or that holds more
-// records than the table has rows, before anything is stored.
+// All records; refuses a file that ends before its records are complete, a negative count
+// or more records than the table has rows, before anything is stored.
 Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes);
 
-// Clears the table and stores the records in rows 1..n.
+// ReadFareFileBytes and ParseFareRecords in one.
+Result<std::vector<StopRecord>> ReadFareFile(const QString &path);
+
+// Clears the table and stores the records in rows 1..n (at most the table's rows).
 void FillFareTable(const std::vector<StopRecord> &records);
+
+// ParseFareRecords, then FillFareTable only when the whole file was good; yields the number
+// of records stored. A refused file leaves the table as it was.
+Result<qint16> LoadFareTable(const QByteArray &bytes);
+
+// The file bytes for the records. Each name must have a code page 932 form of at most 65535
+// bytes and there may be at most 32767 records; check before (hy3tool does).
+QByteArray EncodeFareFile(const std::vector<StopRecord> &records);
 
 } // namespace DataIo

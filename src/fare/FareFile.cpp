@@ -1,0 +1,174 @@
+#include "FareFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "codec/Cp932.h"
+#include "codec/FileNames.h"
+#include "codec/LeIo.h"
+
+namespace DataIo {
+namespace {
+
+// No valid file needs more than this: 301 records with the longest names.
+constexpr qint64 kMaxUsefulBytes = 2 + qint64(kTableRows) * (kFareRecordFixedBytes + 0xFFFF);
+
+FareFileError makeError(FareFileError::Kind kind, qsizetype offset, const QString &description)
+{
+    return FareFileError{kind, offset, description};
+}
+
+FareFileError truncated(qint16 count, int record, const QString &field, qsizetype offset,
+                        qsizetype size)
+{
+    return makeError(FareFileError::Kind::Truncated, offset,
+                     QStringLiteral("料金データファイルが壊れています。\n"
+                                    "%1 件中 %2 件目のデータの%3の途中でファイルが終わっています"
+                                    "（%4 バイト目から、ファイルの大きさは %5 バイト）。")
+                         .arg(count)
+                         .arg(record)
+                         .arg(field)
+                         .arg(offset)
+                         .arg(size));
+}
+
+} // namespace
+
+bool FareFileExists(const QString &path)
+{
+    QFile f(codec::FindFileIgnoringCase(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.close();
+    return true;
+}
+
+Result<QByteArray> ReadFareFileBytes(const QString &path)
+{
+    const QString found = codec::FindFileIgnoringCase(path);
+    QFile f(found);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(found))
+            return makeError(FareFileError::Kind::Missing, 0,
+                             QStringLiteral("料金データファイルがありません。\n%1").arg(path));
+        return makeError(FareFileError::Kind::Unreadable, 0,
+                         QStringLiteral("料金データファイルを開けません。\n%1\n(%2)")
+                             .arg(found, f.errorString()));
+    }
+    QByteArray bytes = f.read(kMaxUsefulBytes);
+    if (f.error() != QFileDevice::NoError)
+        return makeError(FareFileError::Kind::Unreadable, bytes.size(),
+                         QStringLiteral("料金データファイルを読み込めません。\n%1\n(%2)")
+                             .arg(found, f.errorString()));
+    f.close();
+    return bytes;
+}
+
+Result<qint16> ParseFareCount(const QByteArray &bytes)
+{
+    codec::LeReader in(bytes);
+    qint16 count = 0;
+    if (!in.readI16(count))
+        return makeError(FareFileError::Kind::Truncated, 0,
+                         QStringLiteral("料金データファイルが壊れています。\n"
+                                        "データの数を読む前にファイルが終わっています"
+                                        "（ファイルの大きさは %1 バイト）。")
+                             .arg(bytes.size()));
+    return count;
+}
+
+Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes)
+{
+    const Result<qint16> counted = ParseFareCount(bytes);
+    if (const auto *e = std::get_if<FareFileError>(&counted))
+        return *e;
+    const qint16 count = std::get<qint16>(counted);
+    if (count < 0)
+        return makeError(FareFileError::Kind::NegativeCount, 0,
+                         QStringLiteral("料金データファイルが壊れています。\n"
+                                        "データの数が負の値（%1）になっています。")
+                             .arg(count));
+    if (count > kTableRows)
+        return makeError(FareFileError::Kind::TooManyRecords, 0,
+                         QStringLiteral("料金データの数（%1 件）が多すぎます。\n"
+                                        "読み込めるのは %2 件までです。")
+                             .arg(count)
+                             .arg(kTableRows));
+
+    codec::LeReader in(bytes);
+    qint16 skipped = 0;
+    in.readI16(skipped); // the count, read above
+    std::vector<StopRecord> records(static_cast<size_t>(count));
+    for (int e = 0; e < count; ++e) {
+        StopRecord &r = records[size_t(e)];
+        const int number = e + 1;
+        quint16 length = 0;
+        if (!in.readU16(length))
+            return truncated(count, number, QStringLiteral("停名の長さ"), in.offset(),
+                             bytes.size());
+        QByteArray name;
+        if (!in.readBytes(length, name))
+            return truncated(count, number, QStringLiteral("停名"), in.offset(), bytes.size());
+        r.name = codec::fromCp932(name);
+        if (!in.readI16(r.ticketNumber))
+            return truncated(count, number, QStringLiteral("整理券番号"), in.offset(),
+                             bytes.size());
+        for (int v = 0; v < 150; ++v) {
+            if (!in.readI16(r.values[size_t(v)]))
+                return truncated(count, number, QStringLiteral("データ値 %1").arg(v + 1),
+                                 in.offset(), bytes.size());
+        }
+    }
+    return records;
+}
+
+Result<std::vector<StopRecord>> ReadFareFile(const QString &path)
+{
+    Result<QByteArray> bytes = ReadFareFileBytes(path);
+    if (const auto *e = std::get_if<FareFileError>(&bytes))
+        return *e;
+    return ParseFareRecords(std::get<QByteArray>(bytes));
+}
+
+void FillFareTable(const std::vector<StopRecord> &records)
+{
+    ClearFareTable();
+    const int n = int(std::min<size_t>(records.size(), size_t(kTableRows)));
+    for (int e = 1; e <= n; ++e) {
+        const StopRecord &r = records[size_t(e - 1)];
+        SetFareCell(e, 1, r.name);
+        SetFareCell(e, 2, r.ticketNumber);
+        for (int c = 3; c <= 152; ++c)
+            SetFareCell(e, c, r.values[size_t(c - 3)]);
+    }
+}
+
+Result<qint16> LoadFareTable(const QByteArray &bytes)
+{
+    Result<std::vector<StopRecord>> parsed = ParseFareRecords(bytes);
+    if (const auto *e = std::get_if<FareFileError>(&parsed))
+        return *e;
+    const auto &records = std::get<std::vector<StopRecord>>(parsed);
+    FillFareTable(records);
+    return qint16(records.size());
+}
+
+QByteArray EncodeFareFile(const std::vector<StopRecord> &records)
+{
+    Q_ASSERT(records.size() <= 0x7FFF);
+    codec::LeWriter out;
+    out.writeI16(qint16(records.size()));
+    for (const StopRecord &r : records) {
+        const bool fits = out.writeText(r.name);
+        Q_ASSERT(fits);
+        Q_UNUSED(fits);
+        out.writeI16(r.ticketNumber);
+        for (qint16 v : r.values)
+            out.writeI16(v);
+    }
+    return out.data();
+}
+
+} // namespace DataIo
