@@ -1,6 +1,8 @@
 #include "Startup.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
@@ -17,6 +19,7 @@ Startup::Startup()
     m_options = std::make_unique<frmOption>(m_panel.get());
     m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get());
     m_options->setBacklightHost(m_ctl.get());
+    m_ctl->setCloseHandler([this] { return RequestClose(); });
 }
 
 Startup::~Startup() = default;
@@ -42,4 +45,24 @@ void Startup::PlaceWindows()
     m_panel->setMask(QRegion(path.toFillPolygon().toPolygon()));
     m_panel->show();
     m_panel->update();
+}
+
+bool Startup::RequestClose()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("ペルモの終了確認"),
+                    QStringLiteral("ペルモを終了しますか？"), QMessageBox::Yes | QMessageBox::No,
+                    m_ctl.get());
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    Shutdown();
+    return true;
+}
+
+void Startup::Shutdown()
+{
+    m_panel->ChimeiCtl->SetChimei(QString());
+    // Nothing after this point may ask again or run another handler.
+    m_panel->hide();
+    m_ctl->hide();
+    QCoreApplication::exit(0);
 }

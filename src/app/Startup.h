@@ -15,6 +15,8 @@ public:
     ~Startup();
 
     void Run();
+    // The console's close request: asks, and on Yes shuts down in order and ends the run.
+    bool RequestClose();
 
     Form1 *panel() const { return m_panel.get(); }
     frmCtl *console() const { return m_ctl.get(); }
@@ -22,6 +24,7 @@ public:
 
 private:
     void PlaceWindows();
+    void Shutdown();
 
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<frmOption> m_options;

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -352,6 +353,14 @@ void frmCtl::setupKeypadRegions()
     }
     for (QPushButton *b : CommandButton1)
         b->setMask(mask);
+}
+
+void frmCtl::closeEvent(QCloseEvent *event)
+{
+    if (m_closeHandler && !m_closeHandler())
+        event->ignore();
+    else
+        event->accept();
 }
 
 int frmCtl::SelectedBacklightMode() const

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 #include "settings/frmOption.h"
 
@@ -64,8 +65,14 @@ public:
     int SelectedBacklightMode() const override;
     void Option4_Click(int mode) override;
 
+    // Asked when the user closes the console; returns whether the close goes ahead.
+    void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
+
     Form1 *panel() const { return m_panel; }
     frmOption *options() const { return m_options; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setupLayout();
@@ -74,6 +81,7 @@ private:
 
     Form1 *m_panel;
     frmOption *m_options;
+    std::function<bool()> m_closeHandler;
 };
 
 // The executable's base name: file name without folder and extension.

@@ -1,0 +1,144 @@
+#include "AppSettings.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <cmath>
+
+#include "frmCtl.h"
+#include "panel/Form1.h"
+#include "settings/frmOption.h"
+
+namespace {
+
+// Window positions are stored in twips, 15 to a pixel.
+qint32 toTwips(int pixels)
+{
+    return qint32(std::lround(pixels * 15.0));
+}
+
+int toPixels(qint32 twips)
+{
+    return int(std::lround(twips / 15.0));
+}
+
+} // namespace
+
+QPoint KeepOnScreen(QPoint topLeft, QSize size)
+{
+    const QRect wanted(topLeft, size);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return topLeft;
+    QScreen *nearest = screens.first();
+    qint64 best = -1;
+    for (QScreen *s : screens) {
+        const QRect g = s->availableGeometry();
+        if (g.intersects(wanted))
+            return topLeft;
+        const QPoint d = g.center() - wanted.center();
+        const qint64 dist = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (best < 0 || dist < best) {
+            best = dist;
+            nearest = s;
+        }
+    }
+    const QRect g = nearest->availableGeometry();
+    const int x = std::clamp(topLeft.x(), g.left(), std::max(g.left(), g.right() + 1 - size.width()));
+    const int y = std::clamp(topLeft.y(), g.top(), std::max(g.top(), g.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options)
+    : m_panel(panel)
+    , m_ctl(ctl)
+    , m_options(options)
+{}
+
+void AppSettings::GetOptionInfo(SettingsRecord &) {}
+
+void AppSettings::SetOptionInfo(const SettingsRecord &) {}
+
+void AppSettings::GetCtrlDataInfo(SettingsRecord &r)
+{
+    r.EntryFrame = 0;
+    r.HScroll1_0 = m_ctl->HScroll1[0]->value();
+    r.HScroll1_1 = m_ctl->HScroll1[1]->value();
+    r.CtlCheck2 = m_ctl->Check2->isChecked() ? 1 : 0;
+    r.CtlCheck4 = m_ctl->Check4->isChecked() ? 1 : 0;
+    const QPoint pos = m_ctl->frameGeometry().topLeft();
+    r.CtlLeft = toTwips(pos.x());
+    r.CtlTop = toTwips(pos.y());
+}
+
+QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
+{
+    const QPoint stored(toPixels(r.CtlLeft), toPixels(r.CtlTop));
+    m_ctl->move(KeepOnScreen(stored, m_ctl->frameGeometry().size()));
+    // The scroll values are held in 16 bits on the console.
+    for (int k = 0; k < 2; ++k) {
+        const qint32 v = k == 0 ? r.HScroll1_0 : r.HScroll1_1;
+        if (v < -32768 || v > 32767)
+            return QStringLiteral("オーバーフローしました。スクロールの値 %1 は扱えません。").arg(v);
+    }
+    m_ctl->HScroll1[0]->setValue(r.HScroll1_0);
+    m_ctl->HScroll1[1]->setValue(r.HScroll1_1);
+    m_ctl->Check4->setChecked(r.CtlCheck4 != 0);
+    m_ctl->Check2->setChecked(r.CtlCheck2 != 0);
+    return {};
+}
+
+void AppSettings::GetFormInfo(SettingsRecord &r)
+{
+    const QPoint pos = m_panel->frameGeometry().topLeft();
+    r.FormLeft = toTwips(pos.x());
+    r.FormTop = toTwips(pos.y());
+}
+
+void AppSettings::SetFormInfo(const SettingsRecord &r)
+{
+    const QPoint stored(toPixels(r.FormLeft), toPixels(r.FormTop));
+    m_panel->move(KeepOnScreen(stored, m_panel->frameGeometry().size()));
+}
+
+void AppSettings::GetCellSettings(SettingsRecord &r)
+{
+    for (int n = 1; n <= 72; ++n) {
+        const M_Degit *cell = m_panel->Degit[n];
+        r.Cells[n - 1] = {cell->Shift(), cell->ZeroMode(), cell->FillZero()};
+    }
+}
+
+void AppSettings::ApplyLoadedDisplay(const SettingsRecord &r)
+{
+    for (int n = 1; n <= 72; ++n) {
+        M_Degit *cell = m_panel->Degit[n];
+        const DigitCellSetting &s = r.Cells[n - 1];
+        cell->setZeroMode(s.ZeroMode);
+        cell->setShift(s.Shift);
+        cell->setFillZero(s.FillZero);
+        cell->setBackColor(Colorref(r.Command8[0]));
+        cell->setBaseForeColor(Colorref(r.Command8[1]));
+        cell->setDegitForeColor(Colorref(r.Command8[2]));
+        cell->setValue(QStringLiteral(" "));
+    }
+    for (M_Degit *clock : m_panel->TimeDegit) {
+        clock->setBackColor(Colorref(r.Command8[0]));
+        clock->setBaseForeColor(Colorref(r.Command8[1]));
+        clock->setDegitForeColor(Colorref(r.Command8[2]));
+    }
+    m_panel->ChimeiCtl->setBackColor(Colorref(r.Command9[0]));
+    m_panel->ChimeiCtl->setForeColor(Colorref(r.Command9[1]));
+}
+
+void AppSettings::SetProp()
+{
+    m_options->SetProp();
+}
+
+QWidget *AppSettings::MessageOwner()
+{
+    return m_ctl;
+}
