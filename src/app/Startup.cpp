@@ -7,10 +7,13 @@
 #include <QRegion>
 #include <QScreen>
 
+#include "AppSettings.h"
 #include "frmCtl.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIo.h"
+#include "sound/mdlSndAPI.h"
 
 Startup::Startup()
 {
@@ -20,14 +23,34 @@ Startup::Startup()
     m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get());
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
+    m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
+    m_settingsPath = mdlIniIo::SettingsFilePath();
 }
 
 Startup::~Startup() = default;
 
 void Startup::Run()
 {
+    ResetAllDegits();
+    ApplyStartupDefaults();
     m_panel->setWindowTitle(QStringLiteral("ペルモ - 型番:") + ExeBaseName());
     PlaceWindows();
+    // Settings last, so that stored positions win over the placement.
+    mdlIniIo::LoadIni(*m_settings, m_settingsPath);
+}
+
+void Startup::ResetAllDegits()
+{
+    for (int n = 1; n <= 72; ++n)
+        m_panel->Degit[n]->ResetDegit(false);
+}
+
+void Startup::ApplyStartupDefaults()
+{
+    m_panel->setPicture(m_panel->imgRes[0]);
+    m_panel->imgRes[1] = m_panel->imgRes[0];
+    m_panel->imgRes[2] = m_panel->imgRes[0];
+    m_options->SetProp();
 }
 
 void Startup::PlaceWindows()
@@ -61,6 +84,8 @@ bool Startup::RequestClose()
 void Startup::Shutdown()
 {
     m_panel->ChimeiCtl->SetChimei(QString());
+    mdlSndAPI::CloseAllSounds();
+    mdlIniIo::SaveIni(*m_settings, m_settingsPath);
     // Nothing after this point may ask again or run another handler.
     m_panel->hide();
     m_ctl->hide();

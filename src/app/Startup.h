@@ -2,8 +2,11 @@
 // The start-up sequence that brings up the three windows in their order, and the shutdown
 // that the console's close request leads to.
 
+#include <QString>
+
 #include <memory>
 
+class AppSettings;
 class Form1;
 class frmCtl;
 class frmOption;
@@ -23,10 +26,14 @@ public:
     frmOption *options() const { return m_options.get(); }
 
 private:
+    void ResetAllDegits();
+    void ApplyStartupDefaults();
     void PlaceWindows();
     void Shutdown();
 
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<frmCtl> m_ctl;
+    std::unique_ptr<AppSettings> m_settings;
+    QString m_settingsPath;
 };
