@@ -122,6 +122,7 @@ frmCtl::frmCtl(Form1 *panel, frmOption *options, QWidget *parent)
     setupLayout();
     setupEntryFrames();
     setupKeypadRegions();
+    setupBacklight();
 }
 
 void frmCtl::setupLayout()
@@ -370,8 +371,4 @@ int frmCtl::SelectedBacklightMode() const
     if (Option4[1]->isChecked())
         return 1;
     return 2;
-}
-
-void frmCtl::Option4_Click(int)
-{
 }

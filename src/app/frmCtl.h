@@ -78,6 +78,7 @@ private:
     void setupLayout();
     void setupEntryFrames();
     void setupKeypadRegions();
+    void setupBacklight();
 
     Form1 *m_panel;
     frmOption *m_options;

@@ -1,37 +1,98 @@
 #include "Form1.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTime>
 #include <QTimer>
+#include <QWindow>
 
-// Placeholder panel: the cells, labels and stop-name display at their places. Labels,
-// backlight, drag and the cell dialog are built with the panel window.
+#include <new>
+
+static void initPanelResources()
+{
+    Q_INIT_RESOURCE(panel);
+}
 
 namespace {
+
 constexpr int kColumnLeft[12] = {129, 185, 242, 298, 355, 411, 467, 524, 581, 638, 695, 752};
 constexpr int kCellTop[6] = {47, 86, 124, 163, 202, 241};
 constexpr int kLabelTop[6] = {30, 68, 106, 145, 184, 223};
+
+const QString kTicketNumberFace = QStringLiteral("カナリエ数字平体");
+const QString kWordFace = QStringLiteral("ＭＳ Ｐゴシック");
+
+// The numbering styles: the word label 1 shows (none for the plain number styles), the first
+// label that shows a number, and what is taken off the label's index to get its number.
+struct NumberingStyle
+{
+    const char16_t *word;
+    int firstNumbered;
+    int offset;
+};
+constexpr NumberingStyle kNumberingStyles[12] = {
+    {nullptr, 1, 0},    {nullptr, 1, 1},    {u"な し", 2, 1},  {u"な し", 2, 0},
+    {u"無 券", 2, 1},   {u"無 券", 2, 0},   {u"券なし", 2, 1}, {u"券なし", 2, 0},
+    {u"券無し", 2, 1},  {u"券無し", 2, 0},  {u"", 2, 1},       {u"", 2, 0},
+};
+
+QString fullWidthDigits(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= u'0' && c <= u'9')
+            c = QChar(c.unicode() - u'0' + 0xFF10);
+    }
+    return text;
+}
+
+QString ticketNumberText(int number, bool pad)
+{
+    return fullWidthDigits(pad ? QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'))
+                               : QString::number(number));
+}
+
 } // namespace
+
+QString SeirikenNumSetErrorText(int code, const QString &description)
+{
+    return QStringLiteral("エラーです！\r\n\r\nコード：") + QString::number(code)
+           + QStringLiteral("\r\n\r\n内容：") + description
+           + QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )");
+}
 
 Form1::Form1(QWidget *parent) : QWidget(parent)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(827, 284);
+
+    QFont labelFont(kTicketNumberFace);
+    labelFont.setPointSizeF(12.75);
+    labelFont.setBold(true);
+    QPalette labelPalette;
+    labelPalette.setColor(QPalette::WindowText, ToQColor(0x008000));
+
     for (int n = 0; n <= 72; ++n) {
         Degit[n] = new M_Degit(this);
-        lblSeiriNum[n] = new QLabel(this);
-        lblSeiriNum[n]->setAlignment(Qt::AlignCenter);
-        lblSeiriNum[n]->setFixedSize(52, 16);
+        auto *label = new QLabel(this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedSize(52, 16);
+        label->setFont(labelFont);
+        label->setPalette(labelPalette);
+        lblSeiriNum[n] = label;
         if (n == 0) {
             Degit[n]->move(140, 2);
             Degit[n]->hide();
-            lblSeiriNum[n]->move(79, 3);
-            lblSeiriNum[n]->hide();
+            label->move(79, 3);
+            label->setText(QStringLiteral("１"));
+            label->hide();
             continue;
         }
         const int row = (n - 1) / 12, col = (n - 1) % 12;
         Degit[n]->move(kColumnLeft[col], kCellTop[row]);
-        lblSeiriNum[n]->move(kColumnLeft[col], kLabelTop[row]);
+        label->move(kColumnLeft[col], kLabelTop[row]);
+        connect(Degit[n], &M_Degit::DblClick, this, [this, n] { Degit_DblClick(n); });
     }
     ChimeiCtl = new ChimeiCtl_A(this);
     ChimeiCtl->move(32, 43);
@@ -43,9 +104,42 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     }
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+
+    imgRes[0] = BuiltInPicture();
+    m_picture = imgRes[0];
+    SeirikenNumSet(0, 0);
 }
 
-void Form1::SeirikenNumSet(qint16, qint16) {}
+QImage Form1::BuiltInPicture()
+{
+    initPanelResources();
+    return QImage(QStringLiteral(":/panel/panel.gif")).convertToFormat(QImage::Format_RGB32);
+}
+
+void Form1::SeirikenNumSet(qint16 style, qint16 padFlag)
+{
+    try {
+        QLabel *first = lblSeiriNum[1];
+        QFont face = first->font();
+        if (style < 2) {
+            face.setFamilies({kTicketNumberFace});
+        } else {
+            face.setFamilies({kWordFace});
+            if (style <= 11)
+                first->setText(QString::fromUtf16(kNumberingStyles[style].word));
+        }
+        first->setFont(face);
+        if (style < 0 || style > 11)
+            return;
+        const NumberingStyle &s = kNumberingStyles[style];
+        for (int n = s.firstNumbered; n <= 72; ++n)
+            lblSeiriNum[n]->setText(ticketNumberText(n - s.offset, padFlag != 0));
+    } catch (const std::bad_alloc &) {
+        QMessageBox::critical(this, QStringLiteral("エラー！"),
+                              SeirikenNumSetErrorText(7, QStringLiteral("メモリが不足しています。")));
+    }
+}
 
 void Form1::setPicture(const QImage &picture)
 {
@@ -53,9 +147,66 @@ void Form1::setPicture(const QImage &picture)
     update();
 }
 
+void Form1::Timer1_Timer()
+{
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    TimeDegit[0]->setValue(QVariant::fromValue<qint16>(qint16(now.mid(0, 2).toShort())));
+    TimeDegit[1]->setValue(QVariant::fromValue<qint16>(qint16(now.mid(3, 2).toShort())));
+}
+
+void Form1::Degit_DblClick(int index)
+{
+    M_Degit *clicked = Degit[index];
+    if (!clicked->UserSet())
+        return;
+    if (m_console)
+        m_console->setEnabled(false);
+    if (clicked->ShowSetDlg() == 1) {
+        const qint16 shift = clicked->Shift();
+        const qint16 fillZero = clicked->FillZero();
+        const qint16 zeroMode = clicked->ZeroMode();
+        for (int n = 1; n <= 72; ++n) {
+            const QVariant value = Degit[n]->Value();
+            Degit[n]->setShift(shift);
+            Degit[n]->setFillZero(fillZero);
+            Degit[n]->setZeroMode(zeroMode);
+            Degit[n]->setValue(value);
+        }
+    }
+    if (m_console)
+        m_console->setEnabled(true);
+}
+
 void Form1::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), palette().window());
+    // A picture smaller than the window leaves the dialog grey around it; a larger one is cut.
+    if (m_picture.width() < width() || m_picture.height() < height())
+        p.fillRect(rect(), palette().color(QPalette::Window));
     p.drawImage(0, 0, m_picture);
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    // Only the panel's own surface moves it; presses on a cell, a label or the stop-name
+    // display reach here unhandled and are let go.
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()))
+        return;
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragStartGlobal = event->globalPosition().toPoint();
+    m_dragStartPos = pos();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(m_dragStartPos + event->globalPosition().toPoint() - m_dragStartGlobal);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
 }

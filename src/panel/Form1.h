@@ -4,6 +4,7 @@
 // picture of the backlight mode.
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -26,17 +27,42 @@ public:
     ChimeiCtl_A *ChimeiCtl = nullptr;
     std::array<M_Degit *, 2> TimeDegit{};
     QTimer *Timer1 = nullptr;
-    // The three built-in panel pictures, one per backlight mode.
+    // The three panel pictures, one per backlight mode. Slot 0 holds the built-in face from
+    // creation on; the start-up defaults copy it into the other two.
     std::array<QImage, 3> imgRes;
 
+    // Captions of the ticket-number labels. style: numbering style 0..11, -1 for none;
+    // padFlag non-zero writes single-digit numbers with a leading zero.
     void SeirikenNumSet(qint16 style, qint16 padFlag);
 
     const QImage &Picture() const { return m_picture; }
     void setPicture(const QImage &picture);
 
+    // The console that is disabled while a cell's settings dialog is open.
+    void setConsoleWindow(QWidget *console) { m_console = console; }
+
+    // The clock tick: hours and minutes of the present time into the two clock cells.
+    void Timer1_Timer();
+
+    // The built-in face, as bundled.
+    static QImage BuiltInPicture();
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void Degit_DblClick(int index);
+
     QImage m_picture;
+    QWidget *m_console = nullptr;
+    // Dragging by hand where the platform cannot move the window itself.
+    bool m_dragging = false;
+    QPoint m_dragStartGlobal;
+    QPoint m_dragStartPos;
 };
+
+// Text of the message box shown when writing the ticket-number captions fails.
+QString SeirikenNumSetErrorText(int code, const QString &description);

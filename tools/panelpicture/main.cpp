@@ -1,0 +1,153 @@
+// Draws the built-in face of the fare-display panel: the moulded bezel, the white face with
+// its printed words, the frame of the stop-name display and the dimmed cell windows. The
+// places come from the panel window itself, so the face always lies under its elements.
+//
+// Usage: panelpicture <output.png>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include "Fonts.h"
+#include "Form1.h"
+
+namespace {
+
+const QString kGothic = QStringLiteral("Noto Sans CJK JP");
+
+QFont printFont(int pixelSize, QFont::Weight weight)
+{
+    QFont f(kGothic);
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+void drawBezel(QPainter &p, const QRectF &outer)
+{
+    QLinearGradient shade(outer.topLeft(), outer.bottomLeft());
+    shade.setColorAt(0.0, QColor(0xe4, 0xe5, 0xe6));
+    shade.setColorAt(0.5, QColor(0xd3, 0xd4, 0xd6));
+    shade.setColorAt(1.0, QColor(0xbd, 0xbe, 0xc0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shade);
+    p.drawRoundedRect(outer, 6, 6);
+    // Moulded edge: light on the upper left, dark on the lower right.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0x8a, 0x8b, 0x8d), 1));
+    p.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    p.setPen(QPen(QColor(0xf4, 0xf4, 0xf5), 1));
+    p.drawLine(QPointF(6, 1.5), QPointF(outer.right() - 6, 1.5));
+    p.drawLine(QPointF(1.5, 6), QPointF(1.5, outer.bottom() - 6));
+}
+
+void drawFace(QPainter &p, const QRectF &face)
+{
+    // The face sits a little below the bezel: a dark rim on top and left, a light one below.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x9c, 0x9d, 0x9f));
+    p.drawRoundedRect(face.adjusted(-1, -1, 1, 1), 4, 4);
+    p.setBrush(QColor(0xf2, 0xf2, 0xf3));
+    p.drawRoundedRect(face.adjusted(0, 0, 1, 1), 4, 4);
+    p.setBrush(QColor(0xff, 0xff, 0xff));
+    p.drawRoundedRect(face, 4, 4);
+}
+
+// A window in the face for one element: a thin dark recess around it.
+void drawRecess(QPainter &p, const QRect &r, int margin, qreal radius)
+{
+    const QRectF outer = QRectF(r).adjusted(-margin, -margin, margin, margin);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3a, 0x3b, 0x3d));
+    p.drawRoundedRect(outer, radius, radius);
+    p.setBrush(QColor(0x1c, 0x1d, 0x1f));
+    p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), radius, radius);
+}
+
+void drawWord(QPainter &p, const QRect &box, const QString &text, const QFont &font)
+{
+    p.setFont(font);
+    p.setPen(QColor(0x1a, 0x1a, 0x1a));
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        QTextStream(stderr) << "usage: panelpicture <output.png>\n";
+        return 2;
+    }
+    InstallPanelFonts();
+    Form1 panel;
+    const QRect all = panel.rect();
+
+    QImage face(all.size(), QImage::Format_RGB32);
+    face.fill(Qt::white);
+    QPainter p(&face);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    drawBezel(p, QRectF(all));
+    drawFace(p, QRectF(all).adjusted(6, 6, -6, -6));
+
+    // Stop-name display in its dark box, "まで" printed under it.
+    const QRect chimei = panel.ChimeiCtl->geometry();
+    drawRecess(p, chimei, 4, 3);
+    drawWord(p, QRect(chimei.left() - 8, chimei.bottom() + 7, chimei.width() + 16, 24),
+             QStringLiteral("まで"), printFont(18, QFont::Bold));
+
+    // The grid of cells with their label rows.
+    QRect grid;
+    for (int n = 1; n <= 72; ++n)
+        grid |= panel.Degit[n]->geometry() | panel.lblSeiriNum[n]->geometry();
+
+    // "運" and "賃" large between the stop-name box and the grid.
+    const int wordLeft = chimei.right() + 6;
+    const int wordWidth = grid.left() - 6 - wordLeft;
+    const QFont big = printFont(40, QFont::Black);
+    drawWord(p, QRect(wordLeft, panel.Degit[13]->y() - 34, wordWidth, 52), QStringLiteral("運"),
+             big);
+    drawWord(p, QRect(wordLeft, panel.Degit[49]->y() - 34, wordWidth, 52), QStringLiteral("賃"),
+             big);
+
+    // "整理券" over the first label row.
+    p.setFont(printFont(15, QFont::Bold));
+    p.setPen(QColor(0x1a, 0x1a, 0x1a));
+    p.drawText(QRect(grid.left() + 2, 8, 80, grid.top() - 8), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("整理券"));
+
+    // Thin rules between the columns, as printed on the face.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(QColor(0xc8, 0xc9, 0xcb), 1));
+    for (int col = 1; col < 12; ++col) {
+        const int right = panel.Degit[col]->geometry().right();
+        const int next = panel.Degit[col + 1]->x();
+        const int x = (right + next + 1) / 2;
+        p.drawLine(x, grid.top(), x, grid.bottom());
+    }
+
+    // The dimmed cell windows, drawn by a cell itself so every unlit segment lies where the
+    // cell will draw it.
+    for (int n = 1; n <= 72; ++n) {
+        M_Degit *cell = panel.Degit[n];
+        cell->ResetDegit(false);
+        drawRecess(p, cell->geometry(), 1, 1);
+        p.drawImage(cell->pos(), cell->image());
+    }
+    p.end();
+
+    if (!face.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        QTextStream(stderr) << "cannot write " << argv[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
