@@ -1,36 +1,445 @@
 #include "ChimeiCtl_A.h"
 
 #include <QPainter>
+#include <QTimer>
 
-#include "M_Degit.h"
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
-// Placeholder display: keeps its fields and shows its background. The dot rendering and the
-// scrolling are built with the stop-name display.
+#include "codec/Cp932.h"
+#include "reslib/reslib.h"
 
-ChimeiCtl_A::ChimeiCtl_A(QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr int kCanvasWidth = 37;
+constexpr int kCanvasHeight = 192;
+constexpr int kRasterSize = 16;
+constexpr qint64 kStepNs = 1'000'000'000 / ChimeiCtl_A::kStepsPerSecond;
+// Frames: no faster than the screen needs, no slower than one frame per pixel of movement
+// at the slowest Speed.
+constexpr qint64 kMinFrameNs = 16'000'000;
+constexpr qint64 kMaxFrameNs = 50'000'000;
+// A blocking wait elsewhere (a waiting sound, the lamp test) halts the scroll, as it always
+// has, instead of making it jump ahead afterwards.
+constexpr qint64 kMaxLateNs = 100'000'000;
+
+QColor qcolor(Colorref c)
 {
-    setFixedSize(37, 196);
-    m_canvas = QImage(37, 192, QImage::Format_RGB32);
-    m_canvas.fill(ToQColor(m_backColor));
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-void ChimeiCtl_A::setBackColor(Colorref c) { m_backColor = c; m_canvas.fill(ToQColor(c)); update(); }
+// First character's top and the pitch between characters, by character count.
+struct Layout
+{
+    int y0;
+    int step;
+};
+
+constexpr Layout kLayouts[] = {
+    {0, 0}, {80, 0}, {32, 96}, {16, 64}, {8, 48}, {4, 38}, {0, 32},
+};
+constexpr Layout kCloseTwo = {48, 64};
+constexpr Layout kLong = {0, 32};
+
+constexpr Layout layoutFor(int c, qint16 mode)
+{
+    if (c == 2 && mode == 2)
+        return kCloseTwo;
+    if (c >= 7)
+        return kLong;
+    return kLayouts[c];
+}
+
+enum class Face { Gothic, Mincho };
+
+// FontMode 0..4: codes k in [lo, hi] take `inside`, all others `outside`. Double-byte codes
+// are read as signed 16-bit: 0x8000..0x889E (symbols, kana, full-width letters and digits)
+// are the lowest, kanji follow from 0x889F, single-byte characters are 0..255.
+struct FaceRule
+{
+    qint16 lo;
+    qint16 hi;
+    Face inside;
+    Face outside;
+};
+
+constexpr FaceRule kFaceRules[] = {
+    {SHRT_MIN, SHRT_MAX, Face::Gothic, Face::Gothic}, // ゴシック体
+    {SHRT_MIN, SHRT_MAX, Face::Mincho, Face::Mincho}, // 明朝体
+    {SHRT_MIN, -30562, Face::Mincho, Face::Gothic},   // 漢字はゴシック、それ以外は明朝
+    {SHRT_MIN, -30562, Face::Gothic, Face::Mincho},   // 漢字は明朝、それ以外はゴシック
+    {-32177, -32102, Face::Gothic, Face::Mincho},     // 英数字はゴシック、それ以外は明朝
+};
+
+constexpr Face faceFor(qint16 fontMode, qint16 k)
+{
+    const FaceRule &r = fontMode >= 0 && fontMode <= 4 ? kFaceRules[fontMode] : kFaceRules[0];
+    return k >= r.lo && k <= r.hi ? r.inside : r.outside;
+}
+
+// Characters drawn differently from their plain glyph.
+struct Special
+{
+    char16_t ch;
+    char16_t drawAs;
+    int dx;
+    int dy;
+    bool transposed;
+    bool offsetInFontMode0Only;
+};
+
+// Brackets, dashes and arrows are mirrored across the diagonal so they stand the way
+// vertical writing has them; the long-vowel mark becomes a vertical stroke; the small
+// punctuation marks move to the upper right. 申 and 山 sit one pixel left of centre in the
+// gothic face.
+constexpr Special kSpecials[] = {
+    {u'ー', u'丨', 0, 0, false, false},  {u'申', u'申', 1, 0, false, true},
+    {u'山', u'山', 1, 0, false, true},   {u'（', u'（', 0, 0, true, false},
+    {u'）', u'）', 0, 0, true, false},   {u'『', u'『', 0, 0, true, false},
+    {u'』', u'』', 0, 0, true, false},   {u'〔', u'〔', 0, 0, true, false},
+    {u'〕', u'〕', 0, 0, true, false},   {u'「', u'「', 0, 0, true, false},
+    {u'」', u'」', 0, 0, true, false},   {u'［', u'［', 0, 0, true, false},
+    {u'］', u'］', 0, 0, true, false},   {u'＜', u'＜', 0, 0, true, false},
+    {u'＞', u'＞', 0, 0, true, false},   {u'｛', u'｛', 0, 0, true, false},
+    {u'｝', u'｝', 0, 0, true, false},   {u'〈', u'〈', 0, 0, true, false},
+    {u'〉', u'〉', 0, 0, true, false},   {u'《', u'《', 0, 0, true, false},
+    {u'》', u'》', 0, 0, true, false},   {u'【', u'【', 0, 0, true, false},
+    {u'】', u'】', 0, 0, true, false},   {u'～', u'～', 0, 0, true, false},
+    {u'＝', u'＝', 0, 0, true, false},   {u'→', u'→', 0, 0, true, false},
+    {u'←', u'←', 0, 0, true, false},     {u'⇒', u'⇒', 0, 0, true, false},
+    {u'⇔', u'⇔', 0, 0, true, false},     {u'－', u'－', 0, 0, true, false},
+    {u'。', u'。', 10, -10, false, false}, {u'、', u'、', 10, -10, false, false},
+};
+
+const Special *findSpecial(const QString &text)
+{
+    if (text.size() != 1)
+        return nullptr;
+    const char16_t ch = text.at(0).unicode();
+    for (const Special &s : kSpecials)
+        if (s.ch == ch)
+            return &s;
+    return nullptr;
+}
+
+// The code page 932 code of the first character: lead byte x 256 + trail byte for a
+// double-byte character, the byte itself for a single-byte one.
+qint16 firstCode(const QString &text)
+{
+    const qsizetype len = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    const QByteArray b = codec::toCp932(QStringView(text).left(len));
+    if (b.size() >= 2)
+        return qint16(quint16((uchar(b[0]) << 8) | uchar(b[1])));
+    return b.isEmpty() ? 0 : qint16(uchar(b[0]));
+}
+
+QFont rasterFont(const QString &family, bool bold)
+{
+    QFont f(family);
+    // 12 points at 96 dots per inch, whatever the screen.
+    f.setPixelSize(16);
+    f.setBold(bold);
+    // Only exactly black pixels become dots, so the glyph must come out in two colours.
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+} // namespace
+
+ChimeiCtl_A::ChimeiCtl_A(QWidget *parent)
+    : QWidget(parent)
+    , m_canvas(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32)
+    , m_raster(kRasterSize, kRasterSize, QImage::Format_RGB32)
+    , m_timer(new QTimer(this))
+{
+    setFixedSize(37, 196);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_canvas.fill(qcolor(m_backColor));
+    m_raster.fill(Qt::white);
+    updateFonts();
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &ChimeiCtl_A::scrollTick);
+}
+
+void ChimeiCtl_A::setBackColor(Colorref c)
+{
+    m_backColor = c;
+    clearCanvas();
+}
+
 void ChimeiCtl_A::setForeColor(Colorref c) { m_foreColor = c; }
+
 void ChimeiCtl_A::Refresh() { update(); }
+
 void ChimeiCtl_A::setSpeed(qint16 v) { m_speed = v; }
+
 void ChimeiCtl_A::setScrollStartWait(qint32 v) { m_scrollStartWait = v; }
-void ChimeiCtl_A::DrawDot16(qint32, qint32, const QString &) {}
-void ChimeiCtl_A::SetChimei(const QString &) { m_canvas.fill(ToQColor(m_backColor)); update(); }
+
 void ChimeiCtl_A::setMode(qint16 v) { m_mode = v; }
-void ChimeiCtl_A::setAppearance(qint16 v) { m_appearance = v; }
+
+void ChimeiCtl_A::setAppearance(qint16 v)
+{
+    m_appearance = v;
+    clearCanvas();
+    if (v == 0)
+        setFixedSize(35, 185);
+    else
+        setFixedSize(37, 195);
+}
+
 void ChimeiCtl_A::setFontMode(qint16 v) { m_fontMode = v; }
-void ChimeiCtl_A::setFontBold(bool v) { m_fontBold = v; }
-void ChimeiCtl_A::ReadProperties(const PropertyBag &) {}
-void ChimeiCtl_A::WriteProperties(PropertyBag &) const {}
+
+void ChimeiCtl_A::setFontBold(bool v)
+{
+    m_fontBold = v;
+    updateFonts();
+}
+
+void ChimeiCtl_A::clearCanvas()
+{
+    m_canvas.fill(qcolor(m_backColor));
+    update();
+}
+
+void ChimeiCtl_A::updateFonts()
+{
+    m_gothic = rasterFont(QStringLiteral("ＭＳ ゴシック"), m_fontBold);
+    m_mincho = rasterFont(QStringLiteral("ＭＳ 明朝"), m_fontBold);
+}
+
+QPoint ChimeiCtl_A::canvasOrigin() const
+{
+    const int border = m_appearance == 0 ? 1 : 2;
+    return {border, border};
+}
+
+void ChimeiCtl_A::DrawDot16(qint32 X, qint32 Y, const QString &strText)
+{
+    m_raster.fill(Qt::white);
+    if (strText.isEmpty())
+        return;
+
+    QString drawn = strText;
+    int dx = 0, dy = 0;
+    bool transposed = false;
+    if (const Special *s = findSpecial(strText)) {
+        drawn = QString(QChar(s->drawAs));
+        if (!s->offsetInFontMode0Only || m_fontMode == 0) {
+            dx = s->dx;
+            dy = s->dy;
+        }
+        transposed = s->transposed;
+    }
+
+    const QFont &font =
+        faceFor(m_fontMode, firstCode(strText)) == Face::Gothic ? m_gothic : m_mincho;
+    {
+        QPainter p(&m_raster);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        // The text's cell starts at the offset; its baseline lies one ascent below.
+        p.drawText(dx, dy + p.fontMetrics().ascent(), drawn);
+    }
+
+    const QRgb fore = qcolor(m_foreColor).rgb();
+    const int w = m_canvas.width(), h = m_canvas.height();
+    for (int j = 0; j < kRasterSize; ++j) {
+        const auto *line = reinterpret_cast<const QRgb *>(m_raster.constScanLine(j));
+        for (int i = 0; i < kRasterSize; ++i) {
+            if ((line[i] & 0xFFFFFF) != 0)
+                continue;
+            const int cx = X + 2 * (transposed ? j : i);
+            const int cy = Y + 2 * (transposed ? i : j);
+            if (cx >= 0 && cx < w && cy >= 0 && cy < h)
+                reinterpret_cast<QRgb *>(m_canvas.scanLine(cy))[cx] = fore;
+        }
+    }
+}
+
+void ChimeiCtl_A::SetChimei(const QString &strText)
+{
+    // A new text always takes the display over; an empty one also ends a running scroll,
+    // which would only move a blank canvas and keep the timer waking.
+    stopScroll();
+    clearCanvas();
+    if (strText.isEmpty())
+        return;
+
+    const QByteArray bytes = codec::toCp932(strText);
+    const int n = reslib::LenB_ASCII(bytes);
+    const int c = n / 2;
+    const Layout layout = layoutFor(c, m_mode);
+    const int height = c >= 7 ? 32 * c : kCanvasHeight;
+    if (m_canvas.height() != height) {
+        m_canvas = QImage(kCanvasWidth, height, QImage::Format_RGB32);
+        m_canvas.fill(qcolor(m_backColor));
+    }
+
+    // Two-byte units regardless of character boundaries; units past the end are empty.
+    for (int i = 1; i <= n; ++i) {
+        const QString unit = codec::fromCp932(reslib::MidB_ASCII(bytes, 2 * i - 1, 2));
+        DrawDot16(2, layout.y0 + layout.step * (i - 1), unit);
+    }
+
+    if (c >= 7)
+        startScroll();
+}
+
+// The scroll runs in steps of Speed / 200 pixels at kStepsPerSecond steps per second, so
+// Speed 5 moves 100 pixels a second: a ten-character name (320 pixels) leaves the view in
+// about 3 seconds and comes back after 5, plus the holds. The timer wakes once per frame,
+// or once at the end of a hold, and applies the steps that the elapsed time calls for.
+void ChimeiCtl_A::startScroll()
+{
+    m_scrolling = true;
+    m_phase = ScrollPhase::FirstHold;
+    m_holdLeftNs = holdNs();
+    m_pendingNs = 0;
+    m_canvasTop = 0;
+    m_clock.start();
+    m_lastTickNs = 0;
+    scheduleTick();
+}
+
+void ChimeiCtl_A::stopScroll()
+{
+    m_timer->stop();
+    m_scrolling = false;
+    m_pendingNs = 0;
+    if (m_canvasTop != 0) {
+        m_canvasTop = 0;
+        update();
+    }
+}
+
+qint64 ChimeiCtl_A::holdNs() const
+{
+    // A negative wait holds not at all rather than for ever.
+    return qint64(std::max(m_scrollStartWait, 0)) * 1'000'000;
+}
+
+void ChimeiCtl_A::scheduleTick()
+{
+    qint64 ns;
+    if (m_phase != ScrollPhase::Move) {
+        ns = m_holdLeftNs;
+    } else {
+        const int speed = std::abs(int(m_speed));
+        const qint64 perPixel = speed == 0 ? kMaxFrameNs : kStepNs * 200 / speed;
+        ns = std::clamp(perPixel, kMinFrameNs, kMaxFrameNs);
+    }
+    const qint64 ms = (ns + 999'999) / 1'000'000;
+    m_scheduledNs = ms * 1'000'000;
+    m_timer->start(int(ms));
+}
+
+void ChimeiCtl_A::scrollTick()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    const qint64 dt = std::min(now - m_lastTickNs, m_scheduledNs + kMaxLateNs);
+    m_lastTickNs = now;
+    advanceScroll(std::chrono::nanoseconds(dt));
+    if (m_scrolling)
+        scheduleTick();
+}
+
+void ChimeiCtl_A::advanceScroll(std::chrono::nanoseconds dt)
+{
+    if (!m_scrolling)
+        return;
+    const long long shownBefore = std::llround(m_canvasTop);
+    m_pendingNs += dt.count();
+    for (;;) {
+        if (m_phase != ScrollPhase::Move) {
+            if (m_pendingNs < m_holdLeftNs) {
+                m_holdLeftNs -= m_pendingNs;
+                m_pendingNs = 0;
+                break;
+            }
+            m_pendingNs -= m_holdLeftNs;
+            m_holdLeftNs = 0;
+            if (m_phase == ScrollPhase::FirstHold && m_speed == 0)
+                setSpeed(1);
+            m_phase = ScrollPhase::Move;
+        }
+        if (m_pendingNs < kStepNs)
+            break;
+        m_pendingNs -= kStepNs;
+        scrollStep();
+    }
+    if (std::llround(m_canvasTop) != shownBefore)
+        update();
+}
+
+void ChimeiCtl_A::scrollStep()
+{
+    m_canvasTop -= m_speed / 200.0;
+    // Wrap once the canvas's bottom edge is one frame height above the frame.
+    if (-height() >= m_canvasTop + m_canvas.height()) {
+        m_canvasTop = 0;
+        m_phase = ScrollPhase::Hold;
+        m_holdLeftNs = holdNs();
+    }
+}
+
+void ChimeiCtl_A::ReadProperties(const PropertyBag &bag)
+{
+    m_backColor = Colorref(bag.ReadProperty(QStringLiteral("BackColor"), 8421504).toLongLong());
+    m_foreColor = Colorref(bag.ReadProperty(QStringLiteral("ForeColor"), 48895).toLongLong());
+    m_speed = qint16(bag.ReadProperty(QStringLiteral("Speed"), 5).toInt());
+    m_scrollStartWait = bag.ReadProperty(QStringLiteral("ScrollStartWait"), 1500).toInt();
+    m_mode = qint16(bag.ReadProperty(QStringLiteral("Mode"), 0).toInt());
+    // The border only: the stored layout keeps the element's size.
+    m_appearance = qint16(bag.ReadProperty(QStringLiteral("Appearance"), 1).toInt());
+    m_fontMode = qint16(bag.ReadProperty(QStringLiteral("FontMode"), 0).toInt());
+    m_fontBold = bag.ReadProperty(QStringLiteral("FontBold"), false).toBool();
+    updateFonts();
+    clearCanvas();
+}
+
+void ChimeiCtl_A::WriteProperties(PropertyBag &bag) const
+{
+    bag.WriteProperty(QStringLiteral("BackColor"), qint32(m_backColor), 8421504);
+    bag.WriteProperty(QStringLiteral("ForeColor"), qint32(m_foreColor), 48895);
+    bag.WriteProperty(QStringLiteral("Speed"), m_speed, qint16(5));
+    bag.WriteProperty(QStringLiteral("ScrollStartWait"), m_scrollStartWait, 1500);
+    bag.WriteProperty(QStringLiteral("Mode"), m_mode, qint16(0));
+    bag.WriteProperty(QStringLiteral("Appearance"), m_appearance, qint16(1));
+    bag.WriteProperty(QStringLiteral("FontMode"), m_fontMode, qint16(0));
+    bag.WriteProperty(QStringLiteral("FontBold"), m_fontBold, false);
+}
 
 void ChimeiCtl_A::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), ToQColor(m_backColor));
-    p.drawImage(2, 2 + int(m_canvasTop), m_canvas);
+    p.fillRect(rect(), qcolor(m_backColor));
+
+    const QPoint origin = canvasOrigin();
+    const int border = origin.x();
+    const QRect inner = rect().adjusted(border, border, -border, -border);
+    p.save();
+    p.setClipRect(inner);
+    p.drawImage(origin.x(), origin.y() + int(std::lround(m_canvasTop)), m_canvas);
+    p.restore();
+
+    const int r = width() - 1, b = height() - 1;
+    if (m_appearance == 0) {
+        p.setPen(Qt::black);
+        p.drawRect(0, 0, r, b);
+        return;
+    }
+    // Sunken edge: shadow and dark shadow above and left, highlight and light below and
+    // right.
+    auto edge = [&](int inset, const QColor &topLeft, const QColor &bottomRight) {
+        p.setPen(topLeft);
+        p.drawLine(inset, inset, r - inset - 1, inset);
+        p.drawLine(inset, inset, inset, b - inset - 1);
+        p.setPen(bottomRight);
+        p.drawLine(inset, b - inset, r - inset, b - inset);
+        p.drawLine(r - inset, inset, r - inset, b - inset);
+    };
+    edge(0, QColor(128, 128, 128), QColor(255, 255, 255));
+    edge(1, QColor(64, 64, 64), QColor(212, 208, 200));
 }

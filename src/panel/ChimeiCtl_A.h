@@ -3,11 +3,20 @@
 // character unit is rendered once into a 16 x 16 raster and copied as dots onto a canvas;
 // names of seven or more characters scroll upwards in a loop driven by a timer, so a call
 // to SetChimei returns at once and a later call takes over the display.
+//
+// The canvas image and its top inside the frame are the whole of what is shown; painting
+// only copies them into the frame.
 
+#include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 
+#include <chrono>
+
 #include "PropertyBag.h"
+
+class QTimer;
 
 using Colorref = quint32; // 0x00BBGGRR
 
@@ -15,6 +24,9 @@ class ChimeiCtl_A : public QWidget
 {
     Q_OBJECT
 public:
+    // Scroll steps per second; each step moves the canvas up by Speed / 200 pixels.
+    static constexpr int kStepsPerSecond = 4000;
+
     explicit ChimeiCtl_A(QWidget *parent = nullptr);
 
     Colorref BackColor() const { return m_backColor; }
@@ -41,6 +53,14 @@ public:
     const QImage &canvas() const { return m_canvas; }
     double canvasTop() const { return m_canvasTop; }
     bool isScrolling() const { return m_scrolling; }
+    // The glyph raster of the last DrawDot16.
+    const QImage &raster() const { return m_raster; }
+    // Where the canvas's top-left corner lies in the widget: inside the border.
+    QPoint canvasOrigin() const;
+
+    // Moves a running scroll on by dt, exactly as that much time passing would; the timer
+    // calls it with the time elapsed since its last tick.
+    void advanceScroll(std::chrono::nanoseconds dt);
 
     void ReadProperties(const PropertyBag &bag);
     void WriteProperties(PropertyBag &bag) const;
@@ -49,6 +69,17 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    enum class ScrollPhase { FirstHold, Move, Hold };
+
+    void clearCanvas();
+    void updateFonts();
+    void startScroll();
+    void stopScroll();
+    void scrollTick();
+    void scheduleTick();
+    void scrollStep();
+    qint64 holdNs() const;
+
     Colorref m_backColor = 0x808080;
     Colorref m_foreColor = 0x00BEFF;
     qint16 m_speed = 5;
@@ -58,6 +89,17 @@ private:
     qint16 m_fontMode = 0;
     bool m_fontBold = false;
     QImage m_canvas;
+    QImage m_raster;
+    QFont m_gothic;
+    QFont m_mincho;
     double m_canvasTop = 0;
+
     bool m_scrolling = false;
+    ScrollPhase m_phase = ScrollPhase::FirstHold;
+    qint64 m_holdLeftNs = 0;
+    qint64 m_pendingNs = 0;
+    qint64 m_scheduledNs = 0;
+    qint64 m_lastTickNs = 0;
+    QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
 };
