@@ -1,7 +1,25 @@
 #include "Fonts.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
+#include <QtDebug>
+
+static void InstallDigitFonts()
+{
+    // The panel library is static: without this the linker drops the unreferenced fonts.
+    Q_INIT_RESOURCE(digitfonts);
+    static const char *const faces[] = {"M_DegitA", "M_DegitB", "M_DegitC"};
+    for (const char *face : faces) {
+        const QString family = QString::fromLatin1(face);
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/digitfonts/%1.ttf")
+                                                             .arg(family));
+        // A missing face would silently fall back to some proportional font; say so where
+        // a developer will see it.
+        if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family))
+            qWarning("digit font %s could not be registered", face);
+    }
+}
 
 void InstallPanelFonts()
 {
@@ -9,6 +27,7 @@ void InstallPanelFonts()
     if (done)
         return;
     done = true;
+    InstallDigitFonts();
     const QString gothic = QStringLiteral("IPAGothic");
     const QString mincho = QStringLiteral("IPAMincho");
     const QString pgothic = QStringLiteral("IPAPGothic");

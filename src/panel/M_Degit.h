@@ -6,6 +6,7 @@
 // colours and fonts from the options dialog's SetProp.
 
 #include <QImage>
+#include <QRawFont>
 #include <QVariant>
 #include <QWidget>
 
@@ -57,11 +58,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void mouseDoubleClickEvent(QMouseEvent *) override;
 
 private:
     void DrawValue();
     void resizeToKeta();
+    void fitImage();
+    const QRawFont &digitFont();
 
     bool m_userSet = true;
     Colorref m_baseForeColor = 0x969696;
@@ -77,6 +81,8 @@ private:
     int m_charSpacing = 0;
     bool m_bold = true;
     QImage m_image;
+    QRawFont m_font; // the face of m_fontKey, kept while face, size and bold stay
+    int m_fontKey = -1;
 };
 
 // Qt colour of a 0x00BBGGRR value, and back.
