@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "codec/Cp932.h"
 #include "reslib/reslib.h"
@@ -67,9 +68,9 @@ struct FaceRule
 constexpr FaceRule kFaceRules[] = {
     {SHRT_MIN, SHRT_MAX, Face::Gothic, Face::Gothic}, // ゴシック体
     {SHRT_MIN, SHRT_MAX, Face::Mincho, Face::Mincho}, // 明朝体
-    {SHRT_MIN, -30562, Face::Mincho, Face::Gothic},   // 漢字はゴシック、それ以外は明朝
-    {SHRT_MIN, -30562, Face::Gothic, Face::Mincho},   // 漢字は明朝、それ以外はゴシック
-    {-32177, -32102, Face::Gothic, Face::Mincho},     // 英数字はゴシック、それ以外は明朝
+    {SHRT_MIN, -30562, Face::Mincho, Face::Gothic}, // 漢字はゴシック、それ以外は明朝
+    {SHRT_MIN, -30562, Face::Gothic, Face::Mincho}, // 漢字は明朝、それ以外はゴシック
+    {-32177, -32102, Face::Gothic, Face::Mincho}, // 英数字はゴシック、それ以外は明朝
 };
 
 constexpr Face faceFor(qint16 fontMode, qint16 k)
@@ -78,45 +79,29 @@ constexpr Face faceFor(qint16 fontMode, qint16 k)
     return k >= r.lo && k <= r.hi ? r.inside : r.outside;
 }
 
-// Characters drawn differently from their plain glyph.
+// Characters drawn differently from their plain glyph: the long-vowel mark becomes a
+// vertical stroke, the small punctuation marks move to the upper right as vertical writing
+// has them, and under FontMode 0 申 and 山 are drawn one pixel to the right.
 struct Special
 {
     char16_t ch;
     char16_t drawAs;
     int dx;
     int dy;
-    bool transposed;
     bool offsetInFontMode0Only;
 };
 
-// Brackets, dashes and arrows are mirrored across the diagonal so they stand the way
-// vertical writing has them; the long-vowel mark becomes a vertical stroke; the small
-// punctuation marks move to the upper right. 申 and 山 sit one pixel left of centre in the
-// gothic face.
 constexpr Special kSpecials[] = {
-    {u'ー', u'丨', 0, 0, false, false},  {u'申', u'申', 1, 0, false, true},
-    {u'山', u'山', 1, 0, false, true},   {u'（', u'（', 0, 0, true, false},
-    {u'）', u'）', 0, 0, true, false},   {u'『', u'『', 0, 0, true, false},
-    {u'』', u'』', 0, 0, true, false},   {u'〔', u'〔', 0, 0, true, false},
-    {u'〕', u'〕', 0, 0, true, false},   {u'「', u'「', 0, 0, true, false},
-    {u'」', u'」', 0, 0, true, false},   {u'［', u'［', 0, 0, true, false},
-    {u'］', u'］', 0, 0, true, false},   {u'＜', u'＜', 0, 0, true, false},
-    {u'＞', u'＞', 0, 0, true, false},   {u'｛', u'｛', 0, 0, true, false},
-    {u'｝', u'｝', 0, 0, true, false},   {u'〈', u'〈', 0, 0, true, false},
-    {u'〉', u'〉', 0, 0, true, false},   {u'《', u'《', 0, 0, true, false},
-    {u'》', u'》', 0, 0, true, false},   {u'【', u'【', 0, 0, true, false},
-    {u'】', u'】', 0, 0, true, false},   {u'～', u'～', 0, 0, true, false},
-    {u'＝', u'＝', 0, 0, true, false},   {u'→', u'→', 0, 0, true, false},
-    {u'←', u'←', 0, 0, true, false},     {u'⇒', u'⇒', 0, 0, true, false},
-    {u'⇔', u'⇔', 0, 0, true, false},     {u'－', u'－', 0, 0, true, false},
-    {u'。', u'。', 10, -10, false, false}, {u'、', u'、', 10, -10, false, false},
+    {u'ー', u'丨', 0, 0, false},    {u'申', u'申', 1, 0, true},     {u'山', u'山', 1, 0, true},
+    {u'。', u'。', 10, -10, false}, {u'、', u'、', 10, -10, false},
 };
 
-const Special *findSpecial(const QString &text)
+// Brackets, dashes and arrows are mirrored across the diagonal so that they stand turned,
+// as vertical writing has them.
+constexpr std::u16string_view kTransposed = u"（）『』〔〕「」［］＜＞｛｝〈〉《》【】～＝→←⇒⇔－";
+
+const Special *findSpecial(char16_t ch)
 {
-    if (text.size() != 1)
-        return nullptr;
-    const char16_t ch = text.at(0).unicode();
     for (const Special &s : kSpecials)
         if (s.ch == ch)
             return &s;
@@ -169,15 +154,30 @@ void ChimeiCtl_A::setBackColor(Colorref c)
     clearCanvas();
 }
 
-void ChimeiCtl_A::setForeColor(Colorref c) { m_foreColor = c; }
+void ChimeiCtl_A::setForeColor(Colorref c)
+{
+    m_foreColor = c;
+}
 
-void ChimeiCtl_A::Refresh() { update(); }
+void ChimeiCtl_A::Refresh()
+{
+    update();
+}
 
-void ChimeiCtl_A::setSpeed(qint16 v) { m_speed = v; }
+void ChimeiCtl_A::setSpeed(qint16 v)
+{
+    m_speed = v;
+}
 
-void ChimeiCtl_A::setScrollStartWait(qint32 v) { m_scrollStartWait = v; }
+void ChimeiCtl_A::setScrollStartWait(qint32 v)
+{
+    m_scrollStartWait = v;
+}
 
-void ChimeiCtl_A::setMode(qint16 v) { m_mode = v; }
+void ChimeiCtl_A::setMode(qint16 v)
+{
+    m_mode = v;
+}
 
 void ChimeiCtl_A::setAppearance(qint16 v)
 {
@@ -189,7 +189,10 @@ void ChimeiCtl_A::setAppearance(qint16 v)
         setFixedSize(37, 195);
 }
 
-void ChimeiCtl_A::setFontMode(qint16 v) { m_fontMode = v; }
+void ChimeiCtl_A::setFontMode(qint16 v)
+{
+    m_fontMode = v;
+}
 
 void ChimeiCtl_A::setFontBold(bool v)
 {
@@ -224,13 +227,17 @@ void ChimeiCtl_A::DrawDot16(qint32 X, qint32 Y, const QString &strText)
     QString drawn = strText;
     int dx = 0, dy = 0;
     bool transposed = false;
-    if (const Special *s = findSpecial(strText)) {
-        drawn = QString(QChar(s->drawAs));
-        if (!s->offsetInFontMode0Only || m_fontMode == 0) {
-            dx = s->dx;
-            dy = s->dy;
+    // Compared as a whole: a unit of two single-byte characters is never special.
+    if (strText.size() == 1) {
+        const char16_t ch = strText.at(0).unicode();
+        if (const Special *s = findSpecial(ch)) {
+            drawn = QString(QChar(s->drawAs));
+            if (!s->offsetInFontMode0Only || m_fontMode == 0) {
+                dx = s->dx;
+                dy = s->dy;
+            }
         }
-        transposed = s->transposed;
+        transposed = kTransposed.find(ch) != std::u16string_view::npos;
     }
 
     const QFont &font =

@@ -39,7 +39,10 @@ DotSet dotsIn(const ChimeiCtl_A &w, const QRect &area)
     return dots;
 }
 
-DotSet allDots(const ChimeiCtl_A &w) { return dotsIn(w, w.canvas().rect()); }
+DotSet allDots(const ChimeiCtl_A &w)
+{
+    return dotsIn(w, w.canvas().rect());
+}
 
 // The dots a character should give: its 16 x 16 render in the given face, every second
 // pixel.
@@ -132,8 +135,8 @@ void tst_Chimei::layout_data()
     QTest::newRow("3") << QStringLiteral("市役所") << 0 << QList<int>{16, 80, 144} << 192;
     QTest::newRow("5") << QStringLiteral("市役所前駅") << 0 << QList<int>{4, 42, 80, 118, 156}
                        << 192;
-    QTest::newRow("6") << QStringLiteral("市役所前駅東") << 0
-                       << QList<int>{0, 32, 64, 96, 128, 160} << 192;
+    QTest::newRow("6") << QStringLiteral("市役所前駅東") << 0 << QList<int>{0, 32, 64, 96, 128, 160}
+                       << 192;
     QTest::newRow("7") << kSeven << 0 << QList<int>{0, 32, 64, 96, 128, 160, 192} << 224;
 }
 

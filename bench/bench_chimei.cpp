@@ -1,0 +1,127 @@
+// The stop-name display: rendering one character unit, a whole six-character name, and what
+// the display costs while it stands still or scrolls.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <ctime>
+
+#include "panel/ChimeiCtl_A.h"
+#include "panel/Fonts.h"
+
+namespace {
+
+void BM_DrawDot16(benchmark::State &state, const char *text, int fontMode)
+{
+    ChimeiCtl_A w;
+    w.setFontMode(qint16(fontMode));
+    const QString unit = QString::fromUtf8(text);
+    for (auto _ : state)
+        w.DrawDot16(2, 80, unit);
+}
+BENCHMARK_CAPTURE(BM_DrawDot16, kanji_gothic, "駅", 0);
+BENCHMARK_CAPTURE(BM_DrawDot16, kana_mincho, "え", 1);
+BENCHMARK_CAPTURE(BM_DrawDot16, arrow_transposed, "→", 0);
+BENCHMARK_CAPTURE(BM_DrawDot16, empty, "", 0);
+
+void BM_SetChimei(benchmark::State &state, const char *text)
+{
+    ChimeiCtl_A w;
+    const QString name = QString::fromUtf8(text);
+    for (auto _ : state)
+        w.SetChimei(name);
+}
+BENCHMARK_CAPTURE(BM_SetChimei, six_characters, "市役所前駅東");
+// Draws the name and starts its scroll; the next call stops it again.
+BENCHMARK_CAPTURE(BM_SetChimei, ten_characters, "県立中央病院前北口通");
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+class EventCounter : public QObject
+{
+public:
+    int timers = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Timer)
+            ++timers;
+        else if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop for a while with the display shown and reports the timer events it
+// woke for, the paints, and the CPU time as a share of one core.
+void runShown(benchmark::State &state, const char *before, const char *text, int ms)
+{
+    for (auto _ : state) {
+        ChimeiCtl_A w;
+        w.setScrollStartWait(0);
+        w.show();
+        w.SetChimei(QString::fromUtf8(before));
+        w.SetChimei(QString::fromUtf8(text));
+        QCoreApplication::processEvents();
+
+        EventCounter counter;
+        qApp->installEventFilter(&counter);
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(ms, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = processCpuSeconds() - cpu0;
+        qApp->removeEventFilter(&counter);
+
+        // The quit timer itself is one timer event.
+        state.counters["timer_events_per_s"] = (counter.timers - 1) / seconds;
+        state.counters["paints_per_s"] = counter.paints / seconds;
+        state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+        state.counters["canvas_top"] = w.canvasTop();
+    }
+}
+
+void BM_Idle(benchmark::State &state, const char *before, const char *text)
+{
+    runShown(state, before, text, 1000);
+}
+BENCHMARK_CAPTURE(BM_Idle, short_name, "", "市役所前")->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Idle, long_then_short, "県立中央病院前北口通", "市役所前")
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Idle, long_then_empty, "県立中央病院前北口通", "")
+    ->Iterations(1)
+    ->UseRealTime();
+
+void BM_Scrolling(benchmark::State &state)
+{
+    runShown(state, "", "県立中央病院前北口通", 3000);
+}
+BENCHMARK(BM_Scrolling)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InstallPanelFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
