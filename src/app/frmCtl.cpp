@@ -123,6 +123,8 @@ frmCtl::frmCtl(Form1 *panel, frmOption *options, QWidget *parent)
     setupEntryFrames();
     setupKeypadRegions();
     setupBacklight();
+    setupRoute();
+    setupConsole();
 }
 
 void frmCtl::setupLayout()

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "fare/ConsoleView.h"
 #include "settings/frmOption.h"
 
 class Form1;
@@ -23,7 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class frmCtl : public QWidget, public BacklightHost
+class frmCtl : public QWidget, public BacklightHost, public ConsoleView
 {
     Q_OBJECT
 public:
@@ -71,10 +72,31 @@ public:
     Form1 *panel() const { return m_panel; }
     frmOption *options() const { return m_options; }
 
+    // Puts the other entry frame in front, as a double-click on frame v does, and stores
+    // EntryFrame v. The settings restore runs it with the saved value.
+    void Frame1_DblClick(int v);
+
+    // ConsoleView
+    Form1 *Panel() override { return m_panel; }
+    frmOption *OptionsDialog() override { return m_options; }
+    QWidget *ConsoleWindow() override { return this; }
+    bool LateNight() const override;
+    int CompanyIndex() const override;
+    QImage *TicketPreviewImage() override;
+    void ClearTicketPreview() override;
+    void RepaintTicketPreview() override;
+    void SetControlEnabled(ConsoleControl control, bool on) override;
+    void SetTapeFrameEnabled(bool on) override;
+    void SetTapeFrameCaption(const QString &caption) override;
+    void SetTapeButtonsEnabled(bool on) override;
+    QWidget *TapeOwner() override { return this; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setupRoute();
+    void setupConsole();
     void setupLayout();
     void setupEntryFrames();
     void setupKeypadRegions();

@@ -1,0 +1,21 @@
+#pragma once
+// Showing one stop on the panel: fares from the section's cell on, the information digits,
+// the ticket preview and, last, the stop name.
+
+#include <QDate>
+#include <QString>
+#include <QtGlobal>
+
+class ConsoleView;
+struct OptionState;
+
+// Stop n is row n of the fare table, 1..StopCount.
+void DispData(ConsoleView &view, qint16 n);
+
+// The late-night fare: double, except the -1 that stands for no fare, held to 16 bits.
+qint16 LateNightFare(qint16 value);
+
+// Month-day-year with hyphens, as the ticket prints the date: 02-03-2009.
+QString TicketDate(const QDate &date);
+// The date text the ticket gets by the date mode of the options.
+QString TicketDateText(const OptionState &options);

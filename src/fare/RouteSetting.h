@@ -1,0 +1,41 @@
+#pragma once
+// Route and section entry on the console's keypad or digit lists, and the route setting that
+// "リセット" starts: announcements and fare data of the route read, the lamp test run and
+// the section's stop shown.
+
+#include <QString>
+#include <QtGlobal>
+
+class ConsoleView;
+
+namespace RouteSetting {
+
+enum class KeypadTarget { Route, Section };
+
+// Where the keypad's digits go; not kept between runs.
+extern KeypadTarget KeypadField;
+// 0 the keypad frame in front, 1 the digit lists.
+extern qint16 EntryFrame;
+// Date text taken at the route setting, for the ticket.
+extern QString RouteSetDate;
+// How long the lamp test holds every cell at 8.
+extern int LampTestMs;
+
+constexpr int kRouteDigits = 5;
+constexpr int kSectionDigits = 3;
+
+// Key k of the keypad: 0..9 the digits, 10 "系統", 11 "区間". Edits the two displays.
+void KeypadPress(ConsoleView &view, int k, QString &routeDisplay, QString &sectionDisplay);
+// A selection change in a route list (List2) or a section list (List3).
+void RouteListChanged(ConsoleView &view);
+void SectionListChanged(ConsoleView &view);
+
+// The route entry as a number without leading zeros: "00045" gives "45", "" gives "0".
+QString RouteFileName(const QString &routeText);
+// The section entry as SectionNo: 1..300.
+qint16 SectionNumber(const QString &sectionText);
+
+// The whole route setting with the entry of the pressed button's frame.
+void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectionText);
+
+} // namespace RouteSetting

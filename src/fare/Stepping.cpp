@@ -1,0 +1,42 @@
+#include "Stepping.h"
+
+#include "ConsoleView.h"
+#include "DataIo.h"
+#include "DispData.h"
+
+namespace {
+
+// The stepping sound of stop n; empty when the chosen data value names none.
+QString StepSound(const OptionState &o, qint16 n)
+{
+    if (!o.StepSoundByColumn)
+        return o.StepSoundFile;
+    if (o.StepSoundColumn < 1 || o.StepSoundColumn > 150)
+        return {};
+    const qint16 v = DataIo::FareTable[n].values[size_t(o.StepSoundColumn - 1)];
+    if (v >= 1 && v <= 3)
+        return o.StepSoundFiles[size_t(v - 1)];
+    return {};
+}
+
+} // namespace
+
+void StepData(ConsoleView &view, int k)
+{
+    if (k == 0) {
+        if (DataIo::CurrentStop == 0)
+            return;
+        --DataIo::CurrentStop;
+    } else {
+        // Also the case before any route is loaded (reachable from the tape buttons).
+        if (DataIo::CurrentStop + 1 >= DataIo::StopCount)
+            return;
+        ++DataIo::CurrentStop;
+    }
+    const qint16 n = qint16(DataIo::CurrentStop + 1);
+    const OptionState &o = view.Options();
+    const QString sound = StepSound(o, n);
+    if (!sound.isEmpty())
+        Console::PlaySound(sound, QStringLiteral("S2"), o.StepSoundSync ? -1 : 0, 0);
+    DispData(view, n);
+}

@@ -1,0 +1,253 @@
+#include "mdlM_Tape.h"
+
+#include <QFile>
+
+#include "codec/Cp932.h"
+#include "codec/FileNames.h"
+#include "mdlSndAPI.h"
+#include "reslib/reslib.h"
+
+namespace mdlM_Tape {
+
+std::vector<AnnouncementEntry> AnnouncementList;
+qint32 AnnouncementCount = 0;
+qint32 AnnouncementIndex = 0;
+bool SpeechAvailable = false;
+SoundPlayer PlaySound = &mdlSndAPI::PlaySlotSound;
+
+namespace {
+
+std::unique_ptr<SpeechEngine> g_engine;
+
+// The tape was never usable on this one system version; the test stays so the behaviour
+// follows the version name the resource library reports.
+bool IsVista()
+{
+    return reslib::GetOsInfo() == QByteArrayLiteral("Windows Vista");
+}
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+void SkipBlanks(QStringView line, qsizetype &pos)
+{
+    while (pos < line.size() && IsBlank(line[pos]))
+        ++pos;
+}
+
+bool ParseFlag(QStringView field, qint16 *out)
+{
+    bool ok = false;
+    const int v = field.trimmed().toInt(&ok, 10);
+    if (!ok || v < -32768 || v > 32767)
+        return false;
+    *out = qint16(v);
+    return true;
+}
+
+// Lines ended by CR LF (also a lone LF or CR, as an editor on another system may leave them);
+// a last line without its end counts when it holds anything.
+QStringList SplitLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines << codec::fromCp932(QByteArrayView(bytes).sliced(start, i - start));
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines << codec::fromCp932(QByteArrayView(bytes).sliced(start));
+    return lines;
+}
+
+void Speak(qint32 n)
+{
+    if (!g_engine || n < 1 || n > AnnouncementCount || n > qint32(AnnouncementList.size()))
+        return;
+    g_engine->Stop();
+    g_engine->Speak(AnnouncementList[size_t(n - 1)].AnnounceText);
+    if (g_engine->Status() == -1)
+        g_engine->Stop();
+}
+
+QString SoundByFlag(const PreAnnounceSounds &sounds, qint16 flag)
+{
+    if (flag >= 1 && flag <= 3)
+        return sounds.files[size_t(flag - 1)];
+    return {};
+}
+
+} // namespace
+
+bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry)
+{
+    *entry = AnnouncementEntry{};
+    QStringView v(line);
+    qsizetype pos = 0;
+    SkipBlanks(v, pos);
+    if (pos == v.size())
+        return true; // a blank line is an entry with nothing to say
+    QString text;
+    if (v[pos] == u'"') {
+        const qsizetype close = v.indexOf(u'"', pos + 1);
+        if (close < 0)
+            return false;
+        text = v.sliced(pos + 1, close - pos - 1).toString();
+        pos = close + 1;
+        SkipBlanks(v, pos);
+        if (pos == v.size() || v[pos] != u',')
+            return false;
+    } else {
+        const qsizetype comma = v.indexOf(u',', pos);
+        if (comma < 0)
+            return false;
+        text = v.sliced(pos, comma - pos).toString();
+        pos = comma;
+    }
+    ++pos; // the comma after the text
+    const QStringView rest = v.sliced(pos);
+    const qsizetype comma = rest.indexOf(u',');
+    if (comma < 0 || rest.indexOf(u',', comma + 1) >= 0)
+        return false;
+    AnnouncementEntry e;
+    e.AnnounceText = text;
+    if (!ParseFlag(rest.first(comma), &e.StepFlag) || !ParseFlag(rest.sliced(comma + 1), &e.SoundFlag))
+        return false;
+    *entry = e;
+    return true;
+}
+
+void InitSpeech(TapeView &view)
+{
+    InitSpeech(view, [] { return CreateSpeechEngine(); });
+}
+
+void InitSpeech(TapeView &view, const EngineFactory &factory)
+{
+    g_engine.reset();
+    if (!IsVista())
+        g_engine = factory ? factory() : nullptr;
+    if (g_engine) {
+        view.SetTapeFrameEnabled(true);
+        view.SetTapeFrameCaption(QStringLiteral("音合使用可"));
+        SpeechAvailable = true;
+        return;
+    }
+    SpeechAvailable = false;
+    view.SetTapeFrameCaption(QStringLiteral("音合使用不可"));
+    view.SetTapeFrameEnabled(false);
+}
+
+void LoadAnnouncements(TapeView &view, const QString &folder, const QString &routeFileName)
+{
+    if (IsVista())
+        return;
+    const QString path =
+        codec::FindFileIgnoringCase(codec::JoinFolder(folder, routeFileName + QStringLiteral("tp.csv")));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        view.SetTapeFrameEnabled(false);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool readOk = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!readOk) {
+        view.SetTapeFrameEnabled(false);
+        return;
+    }
+    const QStringList lines = SplitLines(bytes);
+    AnnouncementCount = qint32(lines.size());
+    AnnouncementList.assign(size_t(AnnouncementCount), AnnouncementEntry{});
+    AnnouncementIndex = 0;
+    // An empty file holds no entry to step to.
+    if (AnnouncementCount == 0) {
+        view.SetTapeFrameEnabled(false);
+        return;
+    }
+    for (const QString &line : lines) {
+        ++AnnouncementIndex;
+        if (!ParseAnnouncementLine(line, &AnnouncementList[size_t(AnnouncementIndex - 1)])) {
+            view.SetTapeFrameEnabled(false);
+            return;
+        }
+    }
+    if (SpeechAvailable) {
+        view.SetTapeFrameEnabled(true);
+        view.SetTapeButtonsEnabled(true);
+    }
+    AnnouncementIndex = 0;
+}
+
+void AnnouncementNext(const PreAnnounceSounds &sounds)
+{
+    ++AnnouncementIndex;
+    if (AnnouncementIndex > AnnouncementCount) {
+        AnnouncementIndex = AnnouncementCount;
+        return;
+    }
+    const QString sound = sounds.byFlag ? SoundByFlag(sounds, SoundFlag(AnnouncementIndex))
+                                        : sounds.file;
+    if (!sound.isEmpty())
+        PlaySound(sound, QStringLiteral("S3"), sounds.sync ? -1 : 0, 0);
+    Speak(AnnouncementIndex);
+}
+
+void AnnouncementBack(const PreAnnounceSounds &sounds)
+{
+    --AnnouncementIndex;
+    if (AnnouncementIndex < 1) {
+        AnnouncementIndex = 1;
+        return;
+    }
+    // Going back never plays the fixed sound, whatever the choice for going forward.
+    const QString sound = SoundByFlag(sounds, SoundFlag(AnnouncementIndex));
+    if (!sound.isEmpty())
+        PlaySound(sound, QStringLiteral("S2"), sounds.sync ? -1 : 0, 0);
+    Speak(AnnouncementIndex);
+}
+
+qint16 StepFlag(qint32 n)
+{
+    if (n < 1 || n > AnnouncementCount || n > qint32(AnnouncementList.size()))
+        return 0;
+    return AnnouncementList[size_t(n - 1)].StepFlag;
+}
+
+qint16 SoundFlag(qint32 n)
+{
+    if (n < 1 || n > AnnouncementCount || n > qint32(AnnouncementList.size()))
+        return 0;
+    return AnnouncementList[size_t(n - 1)].SoundFlag;
+}
+
+void StopSpeech()
+{
+    if (g_engine)
+        g_engine->Stop();
+}
+
+void AdjustSpeech(TapeView &view)
+{
+    if (g_engine)
+        g_engine->AdjustDialog(view.TapeOwner(), QStringLiteral("音声の調節"));
+}
+
+void ReleaseSpeech()
+{
+    g_engine.reset();
+}
+
+SpeechEngine *Engine()
+{
+    return g_engine.get();
+}
+
+} // namespace mdlM_Tape

@@ -1,0 +1,86 @@
+#pragma once
+// The announcement tape: the texts of one route's announcement file ("<route>tp.csv", code
+// page 932, one entry a line: text, step flag, sound flag), stepped through by the console's
+// tape buttons. Each step plays an optional pre-announcement sound and has the speech engine
+// speak the entry. Nothing here reports a failure: a file that cannot be read disables the
+// tape frame, an engine that cannot be created leaves the tape unusable for the whole run.
+// The console reaches the tape through TapeView; the data step that an entry may ask for is
+// the caller's business (fare/).
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "SpeechEngine.h"
+
+class QWidget;
+
+// What the tape needs of the console: its frame, the frame's caption and the four buttons.
+class TapeView
+{
+public:
+    virtual ~TapeView() = default;
+    virtual void SetTapeFrameEnabled(bool on) = 0;
+    virtual void SetTapeFrameCaption(const QString &caption) = 0;
+    virtual void SetTapeButtonsEnabled(bool on) = 0;
+    // Owner of the engine's adjustment dialog.
+    virtual QWidget *TapeOwner() = 0;
+};
+
+struct AnnouncementEntry
+{
+    QString AnnounceText;
+    qint16 StepFlag = 0;  // 1: the tape button also steps the fare display
+    qint16 SoundFlag = 0; // 1..3: which pre-announcement sound plays first
+};
+
+// The pre-announcement sound settings at the moment of a step.
+struct PreAnnounceSounds
+{
+    bool byFlag = false; // choose by the entry's SoundFlag instead of the fixed file
+    bool sync = true;    // the sound plays to its end before speech begins
+    QString file;        // the fixed sound
+    std::array<QString, 3> files; // by flag 1, 2, 3
+};
+
+namespace mdlM_Tape {
+
+using SoundPlayer = void (*)(const QString &file, const QString &slot, qint16 wait, qint16 pause);
+using EngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
+
+// Entries 1..AnnouncementCount at index 0..AnnouncementCount-1.
+extern std::vector<AnnouncementEntry> AnnouncementList;
+extern qint32 AnnouncementCount;
+extern qint32 AnnouncementIndex; // 0 before the first entry
+extern bool SpeechAvailable;
+// The player of the pre-announcement sounds: mdlSndAPI::PlaySlotSound.
+extern SoundPlayer PlaySound;
+
+// One line of an announcement file: text (in double quotes when it holds commas), step flag,
+// sound flag; blanks before a field are skipped. A blank line is an entry with nothing to
+// say. False for a line that lacks a field, has one too many or a flag that is no 16-bit
+// whole number.
+bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry);
+
+// With the default engine, or the one the factory makes.
+void InitSpeech(TapeView &view);
+void InitSpeech(TapeView &view, const EngineFactory &factory);
+// folder as the options give it; the file is <folder><routeFileName>tp.csv in any letter case.
+void LoadAnnouncements(TapeView &view, const QString &folder, const QString &routeFileName);
+void AnnouncementNext(const PreAnnounceSounds &sounds);
+void AnnouncementBack(const PreAnnounceSounds &sounds);
+// 0 when n is outside 1..AnnouncementCount.
+qint16 StepFlag(qint32 n);
+qint16 SoundFlag(qint32 n);
+void StopSpeech();
+void AdjustSpeech(TapeView &view);
+void ReleaseSpeech();
+
+// The engine in use, for tests; nullptr when speech is unavailable.
+SpeechEngine *Engine();
+
+} // namespace mdlM_Tape

@@ -1,0 +1,654 @@
+// The route operation driven through the real console: keypad and lists, route setting with
+// its messages, stepping, DispData, the late-night fare, display clear and restore, the
+// scroll settings, the options dialog and the tape buttons' data steps.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Startup.h"
+#include "app/frmCtl.h"
+#include "codec/Cp932.h"
+#include "fare/ConsoleFunctions.h"
+#include "fare/DataIo.h"
+#include "fare/FareFile.h"
+#include "fare/RouteSetting.h"
+#include "panel/Form1.h"
+#include "sound/mdlM_Tape.h"
+
+namespace {
+
+// Data value c of row r is r * 100 + c, so every cell tells which row it came from.
+qint16 cellValue(int row, int column)
+{
+    return qint16(row * 100 + column);
+}
+
+std::vector<StopRecord> routeRecords(int rows)
+{
+    std::vector<StopRecord> records(static_cast<size_t>(rows));
+    for (int r = 1; r <= rows; ++r) {
+        StopRecord &s = records[size_t(r - 1)];
+        s.name = QStringLiteral("停留所%1").arg(r);
+        s.ticketNumber = qint16(r);
+        for (int c = 1; c <= 150; ++c)
+            s.values[size_t(c - 1)] = cellValue(r, c);
+    }
+    return records;
+}
+
+void writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void writeRoute(const QString &name, int rows)
+{
+    writeFile(name, DataIo::EncodeFareFile(routeRecords(rows)));
+}
+
+struct Caught
+{
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers every message box that opens while it lives, keeping what it showed.
+class MessageCatcher : public QObject
+{
+public:
+    MessageCatcher()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            caught.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons()});
+            box->accept();
+        });
+        m_timer.start();
+    }
+    QList<Caught> caught;
+
+private:
+    QTimer m_timer;
+};
+
+class FakeEngine : public SpeechEngine
+{
+public:
+    void Speak(const QString &text) override { spoken << text; }
+    void Stop() override {}
+    qint32 Status() const override { return 0; }
+    void AdjustDialog(QWidget *, const QString &) override {}
+    QStringList spoken;
+};
+
+} // namespace
+
+class tst_Route : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void keypadStartsOnSectionAndKeepsLimits();
+    void frameSwitchOnTheFrameSurfaceOnly();
+    void listFrameUsesTheLists();
+    void routeEntryReadsFileWithoutLeadingZeros_data();
+    void routeEntryReadsFileWithoutLeadingZeros();
+    void sectionIsHeldTo1To300_data();
+    void sectionIsHeldTo1To300();
+    void lampTestShowsEightsWhileHeld();
+    void refusedSettingKeepsThePreviousRoute_data();
+    void refusedSettingKeepsThePreviousRoute();
+    void steppingStopsAtBothEnds();
+    void cellsBelowTheSectionKeepZero_data();
+    void cellsBelowTheSectionKeepZero();
+    void lateNightDoublesAtTheNextUpdate();
+    void clearThenRestoreShowsTheSameStop_data();
+    void clearThenRestoreShowsTheSameStop();
+    void scrollBarsSetSpeedAndWait();
+    void optionsDialogIsModalOverBothWindows();
+    void versionText();
+    void tapeNextAtTheEndStillSteps();
+
+private:
+    void press(const QString &keys);
+    void setRoute(const QString &route, const QString &section);
+    QVariant cell(int i) const { return m_panel->Degit[i]->Value(); }
+    void checkRow(int row, int fromCell);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldDir;
+    std::unique_ptr<Startup> m_startup;
+    frmCtl *m_ctl = nullptr;
+    Form1 *m_panel = nullptr;
+};
+
+void tst_Route::initTestCase()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The default options name no folders: files are found in the current directory.
+    m_oldDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_startup = std::make_unique<Startup>();
+    m_startup->Run();
+    m_ctl = m_startup->console();
+    m_panel = m_startup->panel();
+    QVERIFY(m_ctl->options()->Options().FareDataFolder.isEmpty());
+}
+
+void tst_Route::init()
+{
+    RouteSetting::LampTestMs = 20;
+    if (m_ctl->Check1->isChecked())
+        m_ctl->Check1->setChecked(false);
+    m_ctl->Check2->setChecked(false);
+}
+
+void tst_Route::cleanupTestCase()
+{
+    m_startup.reset();
+    QDir::setCurrent(m_oldDir);
+}
+
+void tst_Route::press(const QString &keys)
+{
+    for (QChar c : keys) {
+        int k = c == u'R' ? 10 : c == u'S' ? 11 : c.digitValue();
+        QVERIFY2(k >= 0, "unknown key");
+        QTest::mouseClick(m_ctl->CommandButton1[size_t(k)], Qt::LeftButton);
+    }
+}
+
+void tst_Route::setRoute(const QString &route, const QString &section)
+{
+    press(QStringLiteral("R") + route + QStringLiteral("S") + section);
+    QCOMPARE(m_ctl->Label2[0]->text(), route);
+    QCOMPARE(m_ctl->Label2[2]->text(), section);
+    QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+}
+
+void tst_Route::checkRow(int row, int fromCell)
+{
+    for (int i = fromCell; i <= 72; ++i) {
+        QCOMPARE(cell(i).toInt(), int(cellValue(row, i)));
+        QCOMPARE(cell(i).typeId(), QMetaType::Short);
+    }
+}
+
+void tst_Route::keypadStartsOnSectionAndKeepsLimits()
+{
+    // Nothing has chosen a field yet: digits go to the section display.
+    press(QStringLiteral("12"));
+    QCOMPARE(m_ctl->Label2[0]->text(), QString());
+    QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("12"));
+    press(QStringLiteral("R111111"));
+    QCOMPARE(m_ctl->Label2[0]->text(), QStringLiteral("11111"));
+    QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("12"));
+    press(QStringLiteral("S5555"));
+    QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("555"));
+    QCOMPARE(m_ctl->Label2[0]->text(), QStringLiteral("11111"));
+    press(QStringLiteral("R"));
+    QCOMPARE(m_ctl->Label2[0]->text(), QString());
+}
+
+void tst_Route::frameSwitchOnTheFrameSurfaceOnly()
+{
+    QFrame *pad = m_ctl->Frame1[1];
+    QFrame *lists = m_ctl->Frame1[0];
+    const QPoint probe = pad->geometry().center();
+    auto inFront = [&](QFrame *f) {
+        QWidget *w = m_ctl->childAt(probe);
+        return w == f || f->isAncestorOf(w);
+    };
+    QVERIFY(inFront(pad));
+    QCOMPARE(RouteSetting::EntryFrame, qint16(0));
+
+    // A double-click on a control inside the frame is the control's.
+    QTest::mouseDClick(m_ctl->Label2[0], Qt::LeftButton);
+    QVERIFY(inFront(pad));
+
+    // An empty spot of the keypad frame, below the reset button.
+    const QPoint bare(4, pad->height() - 3);
+    QVERIFY(!pad->childAt(bare));
+    QTest::mouseDClick(pad, Qt::LeftButton, {}, bare);
+    QCOMPARE(RouteSetting::EntryFrame, qint16(1));
+    QVERIFY(inFront(lists));
+
+    QTest::mouseDClick(m_ctl->Label6, Qt::LeftButton);
+    QVERIFY(inFront(lists));
+    QVERIFY(!lists->childAt(bare));
+    QTest::mouseDClick(lists, Qt::LeftButton, {}, bare);
+    QCOMPARE(RouteSetting::EntryFrame, qint16(0));
+    QVERIFY(inFront(pad));
+
+    // The settings restore runs the same switch.
+    m_ctl->Frame1_DblClick(1);
+    QCOMPARE(RouteSetting::EntryFrame, qint16(1));
+    QVERIFY(inFront(lists));
+    m_ctl->Frame1_DblClick(0);
+    QVERIFY(inFront(pad));
+}
+
+void tst_Route::listFrameUsesTheLists()
+{
+    writeRoute(QStringLiteral("7.hy3"), 6);
+    writeRoute(QStringLiteral("45.hy3"), 6);
+    press(QStringLiteral("R45S1"));
+    const char *route = "00007";
+    for (int i = 0; i < 5; ++i)
+        m_ctl->List2[size_t(i)]->setCurrentRow(route[i] - '0');
+    m_ctl->List3[0]->setCurrentRow(0);
+    // List3(1) keeps no selection and adds nothing.
+    m_ctl->List3[2]->setCurrentRow(3);
+    QTest::mouseClick(m_ctl->Command1[0], Qt::LeftButton);
+    QCOMPARE(DataIo::RouteText, QStringLiteral("00007"));
+    QCOMPARE(DataIo::SectionNo, qint16(3));
+    QCOMPARE(DataIo::StopCount, qint16(6));
+
+    // And the keypad's reset the keypad, whatever the lists hold.
+    QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    QCOMPARE(DataIo::RouteText, QStringLiteral("45"));
+    QCOMPARE(DataIo::SectionNo, qint16(1));
+    for (QListWidget *l : m_ctl->List2)
+        l->clearSelection();
+    for (QListWidget *l : m_ctl->List3)
+        l->clearSelection();
+}
+
+void tst_Route::routeEntryReadsFileWithoutLeadingZeros_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("as written") << QStringLiteral("45.hy3");
+    QTest::newRow("other letter case") << QStringLiteral("45.HY3");
+}
+
+void tst_Route::routeEntryReadsFileWithoutLeadingZeros()
+{
+    QFETCH(QString, fileName);
+    QFile::remove(QStringLiteral("45.hy3"));
+    writeRoute(fileName, 8);
+    setRoute(QStringLiteral("00045"), QStringLiteral("002"));
+    QCOMPARE(DataIo::RouteText, QStringLiteral("00045"));
+    QCOMPARE(DataIo::SectionNo, qint16(2));
+    QCOMPARE(DataIo::StopCount, qint16(8));
+    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(DataIo::FareTable[8].name, QStringLiteral("停留所8"));
+    QVERIFY(DataIo::FareTable[9].name.isEmpty());
+    QCOMPARE(cell(1), QVariant::fromValue<qint16>(0));
+    checkRow(2, 2);
+    QVERIFY(m_ctl->Command2[0]->isEnabled());
+    QVERIFY(m_ctl->Command2[1]->isEnabled());
+    QVERIFY(m_ctl->Check1->isEnabled());
+    QVERIFY(QFile::remove(fileName));
+}
+
+void tst_Route::sectionIsHeldTo1To300_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("000") << QStringLiteral("000") << 1;
+    QTest::newRow("empty") << QString() << 1;
+    QTest::newRow("999") << QStringLiteral("999") << 300;
+    QTest::newRow("300") << QStringLiteral("300") << 300;
+    QTest::newRow("017") << QStringLiteral("017") << 17;
+}
+
+void tst_Route::sectionIsHeldTo1To300()
+{
+    QFETCH(QString, section);
+    QFETCH(int, expected);
+    // A full table accepts every section.
+    if (!QFile::exists(QStringLiteral("301.hy3")))
+        writeRoute(QStringLiteral("301.hy3"), 301);
+    MessageCatcher messages;
+    setRoute(QStringLiteral("301"), section);
+    QVERIFY(messages.caught.isEmpty());
+    QCOMPARE(DataIo::SectionNo, qint16(expected));
+    QCOMPARE(DataIo::CurrentStop, qint16(expected - 1));
+    QCOMPARE(DataIo::StopCount, qint16(301));
+    if (expected <= 72)
+        checkRow(expected, expected);
+}
+
+void tst_Route::lampTestShowsEightsWhileHeld()
+{
+    writeRoute(QStringLiteral("3.hy3"), 4);
+    RouteSetting::LampTestMs = 300;
+    int eights = 0;
+    bool held = false;
+    QTimer::singleShot(100, this, [&] {
+        // Inside the hold: the route is read, every cell lit, the stop not shown yet.
+        held = DataIo::StopCount == 4 && !m_ctl->Command2[1]->isEnabled();
+        for (int i = 1; i <= 72; ++i)
+            eights += cell(i) == QVariant(QStringLiteral("8888")) ? 1 : 0;
+    });
+    m_ctl->Command2[0]->setEnabled(false);
+    m_ctl->Command2[1]->setEnabled(false);
+    setRoute(QStringLiteral("3"), QStringLiteral("1"));
+    QVERIFY(held);
+    QCOMPARE(eights, 72);
+    checkRow(1, 1);
+    QVERIFY(m_ctl->Command2[1]->isEnabled());
+}
+
+void tst_Route::refusedSettingKeepsThePreviousRoute_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message"); // empty: the reader's own description
+
+    const QByteArray five = DataIo::EncodeFareFile(routeRecords(5));
+    QByteArray truncated = five;
+    truncated.chop(7);
+    QByteArray negative = five;
+    negative[0] = char(0xFF);
+    negative[1] = char(0xFF);
+    const QString sectionMessage = QStringLiteral(
+        "指定した区間はデータの数よりも多いです...\r\n  解決法：正しい区間を入力して下さい.");
+
+    QTest::newRow("missing") << QStringLiteral("99") << QStringLiteral("1") << QByteArray()
+                             << QStringLiteral("指定した系統のデータがありません...");
+    QTest::newRow("count 0") << QStringLiteral("98") << QStringLiteral("1")
+                             << QByteArray("\0\0", 2)
+                             << QStringLiteral(
+                                    "指定した系統はデータの数が0(未登録)の可能性があります...");
+    QTest::newRow("section 5 of 5") << QStringLiteral("97") << QStringLiteral("5") << five
+                                    << sectionMessage;
+    QTest::newRow("negative count") << QStringLiteral("96") << QStringLiteral("1") << negative
+                                    << sectionMessage;
+    QTest::newRow("truncated") << QStringLiteral("95") << QStringLiteral("2") << truncated
+                               << QString();
+    QTest::newRow("302 records") << QStringLiteral("94") << QStringLiteral("2")
+                                 << DataIo::EncodeFareFile(routeRecords(302)) << QString();
+}
+
+void tst_Route::refusedSettingKeepsThePreviousRoute()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, section);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+
+    writeRoute(QStringLiteral("10.hy3"), 10);
+    setRoute(QStringLiteral("10"), QStringLiteral("3"));
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(3));
+
+    if (!file.isNull())
+        writeFile(route + QStringLiteral(".hy3"), file);
+    if (message.isEmpty()) {
+        const auto parsed = DataIo::ParseFareRecords(file);
+        QVERIFY(std::holds_alternative<DataIo::FareFileError>(parsed));
+        message = std::get<DataIo::FareFileError>(parsed).description;
+        QVERIFY(!message.isEmpty());
+    }
+    MessageCatcher messages;
+    setRoute(route, section);
+    QCOMPARE(messages.caught.size(), 1);
+    const Caught &m = messages.caught.first();
+    QCOMPARE(m.text, message);
+    QCOMPARE(m.icon, QMessageBox::NoIcon);
+    QCOMPARE(m.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(m.title, QGuiApplication::applicationDisplayName());
+
+    // The entry is taken, the route is not.
+    QCOMPARE(DataIo::RouteText, route);
+    QCOMPARE(DataIo::StopCount, qint16(10));
+    QCOMPARE(DataIo::CurrentStop, qint16(3));
+    QCOMPARE(DataIo::FareTable[10].name, QStringLiteral("停留所10"));
+    checkRow(4, 3);
+    for (int i = 0; i < 12; ++i)
+        QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(9));
+    // The refused section stays the first cell that receives fares.
+    QCOMPARE(DataIo::SectionNo, RouteSetting::SectionNumber(section));
+    checkRow(10, DataIo::SectionNo);
+    QCOMPARE(messages.caught.size(), 1);
+    if (!file.isNull())
+        QFile::remove(route + QStringLiteral(".hy3"));
+}
+
+void tst_Route::steppingStopsAtBothEnds()
+{
+    writeRoute(QStringLiteral("10.hy3"), 10);
+    setRoute(QStringLiteral("10"), QStringLiteral("3"));
+    checkRow(3, 3);
+    QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
+    checkRow(2, 3);
+    QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
+    checkRow(1, 3);
+    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    checkRow(1, 3);
+    for (int row = 2; row <= 10; ++row) {
+        QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+        checkRow(row, 3);
+    }
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(9));
+    checkRow(10, 3);
+}
+
+void tst_Route::cellsBelowTheSectionKeepZero_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::newRow("section 5") << 5;
+    QTest::newRow("section 80, above every cell") << 80;
+}
+
+void tst_Route::cellsBelowTheSectionKeepZero()
+{
+    QFETCH(int, section);
+    writeRoute(QStringLiteral("100.hy3"), 100);
+    setRoute(QStringLiteral("100"), QString::number(section));
+    for (int step = 0; step < 3; ++step) {
+        for (int i = 1; i < std::min(section, 73); ++i)
+            QCOMPARE(cell(i), QVariant::fromValue<qint16>(0));
+        if (section <= 72)
+            checkRow(section + step, section);
+        QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    }
+    QCOMPARE(DataIo::CurrentStop, qint16(section + 2));
+}
+
+void tst_Route::lateNightDoublesAtTheNextUpdate()
+{
+    std::vector<StopRecord> records = routeRecords(3);
+    for (StopRecord &r : records) {
+        r.values[0] = 230;
+        r.values[1] = -1;
+        r.values[2] = 0;
+        r.values[3] = 20000;
+        r.values[4] = -20000;
+        r.values[5] = 16383;
+    }
+    writeFile(QStringLiteral("23.hy3"), DataIo::EncodeFareFile(records));
+    setRoute(QStringLiteral("23"), QStringLiteral("1"));
+    QCOMPARE(cell(1).toInt(), 230);
+
+    // Ticking it shows nothing until the next update.
+    m_ctl->Check2->click();
+    QVERIFY(m_ctl->Check2->isChecked());
+    QCOMPARE(cell(1).toInt(), 230);
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    const int expected[] = {460, -1, 0, 32767, -32768, 32766};
+    for (int i = 1; i <= 6; ++i) {
+        QCOMPARE(cell(i).toInt(), expected[i - 1]);
+        QCOMPARE(cell(i).typeId(), QMetaType::Short);
+    }
+    QCOMPARE(cell(7).toInt(), 2 * cellValue(2, 7));
+    m_ctl->Check2->click();
+    QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
+    QCOMPARE(cell(1).toInt(), 230);
+}
+
+void tst_Route::clearThenRestoreShowsTheSameStop_data()
+{
+    QTest::addColumn<bool>("speech");
+    QTest::newRow("with speech") << true;
+    QTest::newRow("without speech") << false;
+}
+
+void tst_Route::clearThenRestoreShowsTheSameStop()
+{
+    QFETCH(bool, speech);
+    mdlM_Tape::InitSpeech(*m_ctl, [speech]() -> std::unique_ptr<SpeechEngine> {
+        if (speech)
+            return std::make_unique<FakeEngine>();
+        return nullptr;
+    });
+    writeRoute(QStringLiteral("10.hy3"), 10);
+    setRoute(QStringLiteral("10"), QStringLiteral("1"));
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    checkRow(4, 1);
+
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QVERIFY(m_ctl->Check1->isChecked());
+    for (int i = 1; i <= 72; ++i)
+        QCOMPARE(cell(i), QVariant(QString()));
+    QVERIFY(!m_panel->Timer1->isActive());
+    QCOMPARE(m_panel->TimeDegit[0]->Value(), QVariant(QString()));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
+                                                      m_ctl->Command2[0], m_ctl->Command2[1],
+                                                      m_ctl->grpM_Tape, m_ctl->Frame6})
+        QVERIFY(!w->isEnabled());
+    QVERIFY(m_ctl->Frame2->isEnabled());
+    QVERIFY(m_ctl->Command4->isEnabled());
+    QVERIFY(m_ctl->Check1->isEnabled());
+    // Stepping is out of reach while cleared.
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(3));
+
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QVERIFY(!m_ctl->Check1->isChecked());
+    checkRow(4, 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
+                                                      m_ctl->Command2[0], m_ctl->Command2[1],
+                                                      m_ctl->Frame6})
+        QVERIFY(w->isEnabled());
+    QCOMPARE(m_ctl->grpM_Tape->isEnabled(), speech);
+    QVERIFY(!m_panel->Timer1->isActive()); // the clock cells are hidden
+}
+
+void tst_Route::scrollBarsSetSpeedAndWait()
+{
+    QScrollBar *speed = m_ctl->HScroll1[0];
+    QScrollBar *wait = m_ctl->HScroll1[1];
+    speed->setValue(700);
+    wait->setValue(1200);
+    QCOMPARE(m_panel->ChimeiCtl->Speed(), qint16(700));
+    QCOMPARE(m_panel->ChimeiCtl->ScrollStartWait(), 1200);
+    QCOMPARE(m_ctl->Label1[0]->text(), QStringLiteral("700"));
+    QCOMPARE(m_ctl->Label1[1]->text(), QStringLiteral("1200"));
+
+    // Fully right is the fast end, fully left the slow one.
+    speed->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(m_panel->ChimeiCtl->Speed(), qint16(1));
+    QCOMPARE(m_ctl->Label1[0]->text(), QStringLiteral("1"));
+    speed->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(m_panel->ChimeiCtl->Speed(), qint16(2000));
+    wait->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(m_panel->ChimeiCtl->ScrollStartWait(), 3000);
+    QCOMPARE(m_ctl->Label1[1]->text(), QStringLiteral("3000"));
+    // Each change sets both.
+    m_panel->ChimeiCtl->setSpeed(5);
+    wait->setValue(10);
+    QCOMPARE(m_panel->ChimeiCtl->Speed(), qint16(2000));
+}
+
+void tst_Route::optionsDialogIsModalOverBothWindows()
+{
+    bool modal = false, panelDisabled = false, consoleDisabled = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        modal = w == m_ctl->options();
+        panelDisabled = !m_panel->isEnabled();
+        consoleDisabled = !m_ctl->isEnabled();
+        m_ctl->options()->accept();
+    });
+    QTest::mouseClick(m_ctl->Command4, Qt::LeftButton);
+    QVERIFY(modal);
+    QVERIFY(panelDisabled);
+    QVERIFY(consoleDisabled);
+    QVERIFY(m_panel->isEnabled());
+    QVERIFY(m_ctl->isEnabled());
+}
+
+void tst_Route::versionText()
+{
+    const QStringList lines = VersionText(2031).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[0], QStringLiteral("型番：tst_route"));
+    QCOMPARE(lines[1], QStringLiteral("バージョン：4.0.0"));
+    QCOMPARE(lines[2], QString());
+    QVERIFY(!lines[3].isEmpty());
+    QVERIFY(lines[4].endsWith(QStringLiteral("2031")));
+    QCOMPARE(lines[5], QString()); // every credit line ends in CR LF
+    QTest::mouseClick(m_ctl->Command8, Qt::LeftButton);
+    QVERIFY(m_panel->isEnabled());
+}
+
+void tst_Route::tapeNextAtTheEndStillSteps()
+{
+    FakeEngine *engine = nullptr;
+    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+        auto e = std::make_unique<FakeEngine>();
+        engine = e.get();
+        return e;
+    });
+    writeFile(QStringLiteral("12Tp.csv"),
+              codec::toCp932(QStringLiteral("次は、一丁目です。,0,0\r\n"
+                                            "\"次は、二丁目、終点です。\",1,0\r\n")));
+    writeRoute(QStringLiteral("12.hy3"), 5);
+    setRoute(QStringLiteral("12"), QStringLiteral("1"));
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+    QCOMPARE(mdlM_Tape::AnnouncementCount, 2);
+
+    // The data step does not go through the stepping buttons.
+    m_ctl->Command2[1]->setEnabled(false);
+    QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    checkRow(2, 1);
+    // At the end nothing is spoken, but the last entry still asks for the step.
+    QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(2));
+    QCOMPARE(engine->spoken, QStringList({QStringLiteral("次は、一丁目です。"),
+                                          QStringLiteral("次は、二丁目、終点です。")}));
+    QTest::mouseClick(m_ctl->cmdTapeBack, Qt::LeftButton); // entry 1, no step
+    QCOMPARE(DataIo::CurrentStop, qint16(2));
+    QTest::mouseClick(m_ctl->cmdTapeBack, Qt::LeftButton); // stays at 1
+    QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
+    QCOMPARE(engine->spoken.size(), 3);
+    m_ctl->Command2[1]->setEnabled(true);
+}
+
+QTEST_MAIN(tst_Route)
+#include "tst_route.moc"
