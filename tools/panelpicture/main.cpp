@@ -49,14 +49,20 @@ void drawBezel(QPainter &p, const QRectF &outer)
 
 void drawFace(QPainter &p, const QRectF &face)
 {
-    // The face sits a little below the bezel: a dark rim on top and left, a light one below.
+    // The printed sheet lies a little below the bezel, behind the front glass: a dark rim on
+    // top and left, a light one below and right, and a soft shadow along its upper edge.
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x9c, 0x9d, 0x9f));
-    p.drawRoundedRect(face.adjusted(-1, -1, 1, 1), 4, 4);
-    p.setBrush(QColor(0xf2, 0xf2, 0xf3));
-    p.drawRoundedRect(face.adjusted(0, 0, 1, 1), 4, 4);
+    p.setBrush(QColor(0xf6, 0xf6, 0xf7));
+    p.drawRoundedRect(face.adjusted(-1, -1, 1, 1), 5, 5);
+    p.setBrush(QColor(0x8e, 0x8f, 0x91));
+    p.drawRoundedRect(face.adjusted(-1, -1, 0, 0), 5, 5);
     p.setBrush(QColor(0xff, 0xff, 0xff));
     p.drawRoundedRect(face, 4, 4);
+    QLinearGradient shadow(face.topLeft(), face.topLeft() + QPointF(0, 5));
+    shadow.setColorAt(0.0, QColor(0, 0, 0, 40));
+    shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
+    p.setBrush(shadow);
+    p.drawRoundedRect(QRectF(face.left(), face.top(), face.width(), 6), 4, 4);
 }
 
 // A window in the face for one element: a thin dark recess around it.
@@ -97,7 +103,7 @@ int main(int argc, char **argv)
     p.setRenderHint(QPainter::TextAntialiasing);
 
     drawBezel(p, QRectF(all));
-    drawFace(p, QRectF(all).adjusted(6, 6, -6, -6));
+    drawFace(p, QRectF(all).adjusted(9, 9, -9, -9));
 
     // Stop-name display in its dark box, "まで" printed under it.
     const QRect chimei = panel.ChimeiCtl->geometry();
@@ -120,9 +126,9 @@ int main(int argc, char **argv)
              big);
 
     // "整理券" over the first label row.
-    p.setFont(printFont(15, QFont::Bold));
+    p.setFont(printFont(17, QFont::Bold));
     p.setPen(QColor(0x1a, 0x1a, 0x1a));
-    p.drawText(QRect(grid.left() + 2, 8, 80, grid.top() - 8), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(grid.left() + 2, 9, 90, grid.top() - 9), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("整理券"));
 
     // Thin rules between the columns, as printed on the face.
