@@ -1,5 +1,8 @@
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -89,6 +92,7 @@ private slots:
     void firstLabelFace();
     void noStyleLeavesCaptions();
     void cellDialogCancelled();
+    void cellDialogAccepted();
     void cellWithoutUserSet();
     void clockTick();
     void dragMovesOnlyFromTheSurface_data();
@@ -255,21 +259,75 @@ void tst_Form1::cellDialogCancelled()
         panel.Degit[n]->setValue(QVariant::fromValue<qint16>(qint16(n)));
     panel.Degit[9]->setZeroMode(2);
     panel.Degit[9]->setFillZero(3);
+    const QImage before = panel.Degit[9]->image();
 
     bool consoleDisabled = false;
     ModalProbe probe;
-    probe.react = [&](QWidget *) { consoleDisabled = !console.isEnabled(); };
+    probe.react = [&](QWidget *dialog) {
+        consoleDisabled = !console.isEnabled();
+        // Choices made and then cancelled reach no cell.
+        dialog->findChild<QAbstractButton *>(QStringLiteral("ZeroMode3"))->click();
+        dialog->findChild<QSpinBox *>(QStringLiteral("Shift"))->setValue(2);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    };
     probe.arm();
     QTest::mouseDClick(panel.Degit[30], Qt::LeftButton);
     flushEvents();
 
-    if (probe.seen)
-        QVERIFY(consoleDisabled);
+    QVERIFY(probe.seen);
+    QVERIFY(consoleDisabled);
     QVERIFY(console.isEnabled());
+    QCOMPARE(panel.Degit[30]->ZeroMode(), qint16(0));
+    QCOMPARE(panel.Degit[30]->Shift(), qint16(0));
+    QCOMPARE(panel.Degit[30]->Value(), QVariant::fromValue<qint16>(30));
     QCOMPARE(panel.Degit[9]->ZeroMode(), qint16(2));
     QCOMPARE(panel.Degit[9]->FillZero(), qint16(3));
-    QCOMPARE(panel.Degit[30]->ZeroMode(), qint16(0));
-    QCOMPARE(panel.Degit[30]->Value(), QVariant::fromValue<qint16>(30));
+    QCOMPARE(panel.Degit[9]->image(), before);
+}
+
+void tst_Form1::cellDialogAccepted()
+{
+    Form1 panel;
+    QWidget console;
+    panel.setConsoleWindow(&console);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    for (int n = 1; n <= 72; ++n) {
+        panel.Degit[n]->setZeroMode(n % 4);
+        panel.Degit[n]->setValue(QVariant::fromValue<qint16>(qint16(n % 3 == 0 ? 0 : n * 7)));
+    }
+
+    bool consoleDisabled = false;
+    ModalProbe probe;
+    probe.react = [&](QWidget *dialog) {
+        consoleDisabled = !console.isEnabled();
+        dialog->findChild<QAbstractButton *>(QStringLiteral("ZeroMode1"))->click();
+        dialog->findChild<QSpinBox *>(QStringLiteral("Shift"))->setValue(1);
+        dialog->findChild<QSpinBox *>(QStringLiteral("FillZero"))->setValue(3);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+    probe.arm();
+    QTest::mouseDClick(panel.Degit[44], Qt::LeftButton);
+    flushEvents();
+
+    QVERIFY(probe.seen);
+    QVERIFY(consoleDisabled);
+    QVERIFY(console.isEnabled());
+    for (int n = 1; n <= 72; ++n) {
+        M_Degit *cell = panel.Degit[n];
+        QCOMPARE(cell->ZeroMode(), qint16(1));
+        QCOMPARE(cell->Shift(), qint16(1));
+        QCOMPARE(cell->FillZero(), qint16(3));
+        const QVariant value = QVariant::fromValue<qint16>(qint16(n % 3 == 0 ? 0 : n * 7));
+        QCOMPARE(cell->Value(), value);
+        // Redrawn with the new settings: the same picture as a cell set up that way.
+        M_Degit reference;
+        reference.setShift(1);
+        reference.setFillZero(3);
+        reference.setZeroMode(1);
+        reference.setValue(value);
+        QVERIFY2(cell->image() == reference.image(), qPrintable(QString::number(n)));
+    }
 }
 
 void tst_Form1::cellWithoutUserSet()
