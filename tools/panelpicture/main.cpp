@@ -116,13 +116,15 @@ int main(int argc, char **argv)
     for (int n = 1; n <= 72; ++n)
         grid |= panel.Degit[n]->geometry() | panel.lblSeiriNum[n]->geometry();
 
-    // "運" and "賃" large between the stop-name box and the grid.
+    // "運" and "賃" large between the stop-name box and the grid, each centred on its half.
     const int wordLeft = chimei.right() + 6;
     const int wordWidth = grid.left() - 6 - wordLeft;
     const QFont big = printFont(40, QFont::Black);
-    drawWord(p, QRect(wordLeft, panel.Degit[13]->y() - 34, wordWidth, 52), QStringLiteral("運"),
+    const QRect upper = panel.lblSeiriNum[1]->geometry() | panel.Degit[25]->geometry();
+    const QRect lower = panel.lblSeiriNum[37]->geometry() | panel.Degit[61]->geometry();
+    drawWord(p, QRect(wordLeft, upper.center().y() - 26, wordWidth, 52), QStringLiteral("運"),
              big);
-    drawWord(p, QRect(wordLeft, panel.Degit[49]->y() - 34, wordWidth, 52), QStringLiteral("賃"),
+    drawWord(p, QRect(wordLeft, lower.center().y() - 26, wordWidth, 52), QStringLiteral("賃"),
              big);
 
     // "整理券" over the first label row.
