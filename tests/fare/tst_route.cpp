@@ -60,6 +60,26 @@ void writeRoute(const QString &name, int rows)
     writeFile(name, DataIo::EncodeFareFile(routeRecords(rows)));
 }
 
+int pixelsOf(const QImage &image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+    return n;
+}
+
+// Lit segments of a fare cell, dots of the stop-name display.
+int litPixels(const M_Degit *cell)
+{
+    return pixelsOf(cell->image(), ToQColor(cell->DegitForeColor()).rgb());
+}
+
+int dots(const ChimeiCtl_A *display)
+{
+    return pixelsOf(display->canvas(), ToQColor(display->ForeColor()).rgb());
+}
+
 struct Caught
 {
     QString text;
@@ -337,20 +357,29 @@ void tst_Route::lampTestShowsEightsWhileHeld()
 {
     writeRoute(QStringLiteral("3.hy3"), 4);
     RouteSetting::LampTestMs = 300;
-    int eights = 0;
+    int eights = 0, litCells = 0, fullEights = 0, full = 0;
     bool held = false;
     QTimer::singleShot(100, this, [&] {
         // Inside the hold: the route is read, every cell lit, the stop not shown yet.
         held = DataIo::StopCount == 4 && !m_ctl->Command2[1]->isEnabled();
-        for (int i = 1; i <= 72; ++i)
+        full = litPixels(m_panel->Degit[1]);
+        for (int i = 1; i <= 72; ++i) {
             eights += cell(i) == QVariant(QStringLiteral("8888")) ? 1 : 0;
+            litCells += litPixels(m_panel->Degit[i]) > 0 ? 1 : 0;
+            fullEights += litPixels(m_panel->Degit[i]) == full ? 1 : 0;
+        }
     });
     m_ctl->Command2[0]->setEnabled(false);
     m_ctl->Command2[1]->setEnabled(false);
     setRoute(QStringLiteral("3"), QStringLiteral("1"));
     QVERIFY(held);
     QCOMPARE(eights, 72);
+    QCOMPARE(litCells, 72);
+    QCOMPARE(fullEights, 72);
     checkRow(1, 1);
+    // After the hold the fares replace the eights: 105 lights three digits, fewer segments.
+    QVERIFY(litPixels(m_panel->Degit[5]) > 0);
+    QVERIFY(litPixels(m_panel->Degit[5]) < full);
     QVERIFY(m_ctl->Command2[1]->isEnabled());
 }
 
@@ -528,10 +557,15 @@ void tst_Route::clearThenRestoreShowsTheSameStop()
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     checkRow(4, 1);
 
+    QVERIFY(dots(m_panel->ChimeiCtl) > 0);
+
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
     QVERIFY(m_ctl->Check1->isChecked());
-    for (int i = 1; i <= 72; ++i)
+    for (int i = 1; i <= 72; ++i) {
         QCOMPARE(cell(i), QVariant(QString()));
+        QCOMPARE(litPixels(m_panel->Degit[i]), 0);
+    }
+    QCOMPARE(dots(m_panel->ChimeiCtl), 0);
     QVERIFY(!m_panel->Timer1->isActive());
     QCOMPARE(m_panel->TimeDegit[0]->Value(), QVariant(QString()));
     for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
@@ -548,6 +582,9 @@ void tst_Route::clearThenRestoreShowsTheSameStop()
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
     QVERIFY(!m_ctl->Check1->isChecked());
     checkRow(4, 1);
+    for (int i = 1; i <= 72; ++i)
+        QVERIFY(litPixels(m_panel->Degit[i]) > 0);
+    QVERIFY(dots(m_panel->ChimeiCtl) > 0);
     for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
                                                       m_ctl->Command2[0], m_ctl->Command2[1],
                                                       m_ctl->Frame6})
@@ -584,6 +621,10 @@ void tst_Route::scrollBarsSetSpeedAndWait()
 
 void tst_Route::optionsDialogIsModalOverBothWindows()
 {
+    writeRoute(QStringLiteral("10.hy3"), 10);
+    setRoute(QStringLiteral("10"), QStringLiteral("1"));
+    m_panel->ChimeiCtl->SetChimei(QString());
+    QCOMPARE(dots(m_panel->ChimeiCtl), 0);
     bool modal = false, panelDisabled = false, consoleDisabled = false;
     QTimer::singleShot(0, this, [&] {
         QWidget *w = QApplication::activeModalWidget();
@@ -598,6 +639,8 @@ void tst_Route::optionsDialogIsModalOverBothWindows()
     QVERIFY(consoleDisabled);
     QVERIFY(m_panel->isEnabled());
     QVERIFY(m_ctl->isEnabled());
+    // The stop name is sent again.
+    QVERIFY(dots(m_panel->ChimeiCtl) > 0);
 }
 
 void tst_Route::versionText()

@@ -1,0 +1,74 @@
+// Showing one stop on the real console and panel: 72 fare cells, the ticket preview cleared
+// and a stop name of six characters; and a whole step forward.
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "app/Startup.h"
+#include "app/frmCtl.h"
+#include "fare/DataIo.h"
+#include "fare/DispData.h"
+#include "fare/Stepping.h"
+
+namespace {
+
+constexpr int kStops = 12;
+const char16_t *const kNames[] = {u"市役所前", u"中央病院入口", u"県庁前", u"駅前広場",
+                                  u"東町三丁目", u"市民会館"};
+
+void FillRoute()
+{
+    DataIo::ClearFareTable();
+    for (int r = 1; r <= kStops; ++r) {
+        StopRecord &s = DataIo::FareTable[r];
+        s.name = QString::fromUtf16(kNames[r % 6]);
+        s.ticketNumber = qint16(r);
+        for (int c = 0; c < 150; ++c)
+            s.values[size_t(c)] = qint16(c < r ? -1 : 160 + 10 * (c - r));
+    }
+    DataIo::StopCount = kStops;
+    DataIo::SectionNo = 1;
+    DataIo::CurrentStop = 0;
+}
+
+void BM_DispData(benchmark::State &state, Startup *startup)
+{
+    FillRoute();
+    qint16 n = 1;
+    for (auto _ : state) {
+        DispData(*startup->console(), n);
+        n = qint16(n % kStops + 1);
+    }
+}
+
+void BM_StepForwardAndBack(benchmark::State &state, Startup *startup)
+{
+    FillRoute();
+    int k = 1;
+    for (auto _ : state) {
+        StepData(*startup->console(), k);
+        if (DataIo::CurrentStop == 0 || DataIo::CurrentStop + 1 == kStops)
+            k = 1 - k;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    QApplication app(argc, argv);
+    Startup startup;
+    startup.Run();
+    benchmark::RegisterBenchmark("BM_DispData", BM_DispData, &startup)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_StepForwardAndBack", BM_StepForwardAndBack, &startup)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
