@@ -46,8 +46,8 @@ PanelPictureLoad LoadPanelPicture(const QString &path)
     QImage picture;
     if (!reader.read(&picture))
         return {{}, reader.error() == QImageReader::DeviceError ? 57 : 481};
-    picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                : QImage::Format_RGB32);
+    picture = picture.convertToFormat(
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (picture.isNull())
         return {{}, 7};
     return {picture, 0};

@@ -30,9 +30,9 @@ QString BacklightErrorText(int code);
 // What one backlight mode asks of the panel.
 struct BacklightSetting
 {
-    int mode = 0;                // 0 OFF, 1 ON1, 2 ON2: the built-in picture slot
-    Colorref labelColor = 0;     // text colour of the ticket-number labels
-    bool userPanel = false;      // show the mode's own picture file instead of the slot
+    int mode = 0;            // 0 OFF, 1 ON1, 2 ON2: the built-in picture slot
+    Colorref labelColor = 0; // text colour of the ticket-number labels
+    bool userPanel = false;  // show the mode's own picture file instead of the slot
     QString userPanelFile;
 };
 

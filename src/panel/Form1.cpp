@@ -33,9 +33,9 @@ struct NumberingStyle
     int offset;
 };
 constexpr NumberingStyle kNumberingStyles[12] = {
-    {nullptr, 1, 0},    {nullptr, 1, 1},    {u"な し", 2, 1},  {u"な し", 2, 0},
-    {u"無 券", 2, 1},   {u"無 券", 2, 0},   {u"券なし", 2, 1}, {u"券なし", 2, 0},
-    {u"券無し", 2, 1},  {u"券無し", 2, 0},  {u"", 2, 1},       {u"", 2, 0},
+    {nullptr, 1, 0},   {nullptr, 1, 1},   {u"な し", 2, 1},  {u"な し", 2, 0},
+    {u"無 券", 2, 1},  {u"無 券", 2, 0},  {u"券なし", 2, 1}, {u"券なし", 2, 0},
+    {u"券無し", 2, 1}, {u"券無し", 2, 0}, {u"", 2, 1},       {u"", 2, 0},
 };
 
 QString fullWidthDigits(QString text)
@@ -57,12 +57,13 @@ QString ticketNumberText(int number, bool pad)
 
 QString SeirikenNumSetErrorText(int code, const QString &description)
 {
-    return QStringLiteral("エラーです！\r\n\r\nコード：") + QString::number(code)
-           + QStringLiteral("\r\n\r\n内容：") + description
-           + QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )");
+    return QStringLiteral("エラーです！\r\n\r\nコード：") + QString::number(code) +
+           QStringLiteral("\r\n\r\n内容：") + description +
+           QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )");
 }
 
-Form1::Form1(QWidget *parent) : QWidget(parent)
+Form1::Form1(QWidget *parent)
+    : QWidget(parent)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(827, 284);
@@ -136,8 +137,9 @@ void Form1::SeirikenNumSet(qint16 style, qint16 padFlag)
         for (int n = s.firstNumbered; n <= 72; ++n)
             lblSeiriNum[n]->setText(ticketNumberText(n - s.offset, padFlag != 0));
     } catch (const std::bad_alloc &) {
-        QMessageBox::critical(this, QStringLiteral("エラー！"),
-                              SeirikenNumSetErrorText(7, QStringLiteral("メモリが不足しています。")));
+        QMessageBox::critical(
+            this, QStringLiteral("エラー！"),
+            SeirikenNumSetErrorText(7, QStringLiteral("メモリが不足しています。")));
     }
 }
 

@@ -1,13 +1,13 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -211,7 +211,8 @@ void tst_Form1::captions()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(panel.lblSeiriNum[probe[i]]->text(), expected[i]);
     for (int n = 2; n <= 72; ++n)
-        QVERIFY2(panel.lblSeiriNum[n]->text() != QStringLiteral("?"), qPrintable(QString::number(n)));
+        QVERIFY2(panel.lblSeiriNum[n]->text() != QStringLiteral("?"),
+                 qPrintable(QString::number(n)));
     QCOMPARE(panel.lblSeiriNum[0]->text(), QStringLiteral("１"));
     QCOMPARE(panel.lblSeiriNum[1]->font().family(), style < 2 ? kTicketFace : kWordFace);
     QCOMPARE(panel.lblSeiriNum[2]->font().family(), kTicketFace);
@@ -361,7 +362,8 @@ void tst_Form1::clockTick()
     QCOMPARE(hours.metaType(), QMetaType::fromType<qint16>());
     QCOMPARE(minutes.metaType(), QMetaType::fromType<qint16>());
     const int h = hours.toInt(), m = minutes.toInt();
-    QVERIFY((h == before.hour() && m == before.minute()) || (h == after.hour() && m == after.minute()));
+    QVERIFY((h == before.hour() && m == before.minute()) ||
+            (h == after.hour() && m == after.minute()));
 
     // Started, the timer drives the same tick.
     panel.TimeDegit[1]->setValue(QStringLiteral("x"));
@@ -537,8 +539,9 @@ void tst_Form1::nonPictureFile()
     QVERIFY(probe.seen);
     QCOMPARE(probe.title, QStringLiteral("エラー"));
     QCOMPARE(probe.icon, QMessageBox::Critical);
-    QCOMPARE(probe.text, QStringLiteral("エラーです。\r\n\r\nエラーコード：481"
-                                        "　指定した画像の内容が不正です。この部分では扱えません。"));
+    QCOMPARE(probe.text,
+             QStringLiteral("エラーです。\r\n\r\nエラーコード：481"
+                            "　指定した画像の内容が不正です。この部分では扱えません。"));
     // The colours follow the message.
     QCOMPARE(colourWhileShown, QColor(0, 128, 0));
     QCOMPARE(panel.Picture(), before);
@@ -661,7 +664,8 @@ void tst_Form1::errorTexts_data()
     const QString head = QStringLiteral("エラーです。\r\n\r\nエラーコード：");
     const QString internal = QStringLiteral(
         "　内部的なエラーです。ソラネコ社へ報告してください。エラー場所：frmCtl.Option4_Click()");
-    const QString notFound = QStringLiteral("　画像ファイルが見つからないか、指定している場所が不正です。");
+    const QString notFound =
+        QStringLiteral("　画像ファイルが見つからないか、指定している場所が不正です。");
     const QString device = QStringLiteral("　デバイスエラーもしくは準備が出来ていません。");
     QTest::newRow("7") << 7 << head + "7" + internal;
     QTest::newRow("28") << 28 << head + "28" + internal;

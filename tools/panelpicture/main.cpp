@@ -122,10 +122,8 @@ int main(int argc, char **argv)
     const QFont big = printFont(40, QFont::Black);
     const QRect upper = panel.lblSeiriNum[1]->geometry() | panel.Degit[25]->geometry();
     const QRect lower = panel.lblSeiriNum[37]->geometry() | panel.Degit[61]->geometry();
-    drawWord(p, QRect(wordLeft, upper.center().y() - 26, wordWidth, 52), QStringLiteral("運"),
-             big);
-    drawWord(p, QRect(wordLeft, lower.center().y() - 26, wordWidth, 52), QStringLiteral("賃"),
-             big);
+    drawWord(p, QRect(wordLeft, upper.center().y() - 26, wordWidth, 52), QStringLiteral("運"), big);
+    drawWord(p, QRect(wordLeft, lower.center().y() - 26, wordWidth, 52), QStringLiteral("賃"), big);
 
     // "整理券" over the first label row.
     p.setFont(printFont(17, QFont::Bold));
