@@ -1,19 +1,76 @@
+#include <QComboBox>
+#include <QImage>
+#include <QPlainTextEdit>
+
+#include <optional>
+
+#include "TicketPluginFormat.h"
+#include "codec/Cp932.h"
 #include "reslib.h"
 
 namespace reslib {
+namespace {
 
-// Placeholders until the plug-in format is built: no file is a plug-in, nothing is drawn.
-int KZ4_GetPlgInfo(const QByteArray &, PluginInfo *)
+// The file is read afresh on every call: it is small, and a plug-in being edited by its
+// author shows its changes at the next stop.
+std::optional<TicketPlugin> load(const QByteArray &path)
 {
-    return 0;
+    if (path.isEmpty())
+        return std::nullopt;
+    TicketPluginResult r = loadTicketPlugin(codec::fromCp932(path));
+    if (!r.ok())
+        return std::nullopt;
+    return std::move(r.plugin);
 }
 
-void KZ4_SetPlgComment(const QByteArray &, QPlainTextEdit *) {}
+} // namespace
 
-void KZ4_SetCorpAddList(const QByteArray &, QComboBox *) {}
+int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info)
+{
+    if (!info)
+        return 0;
+    const auto plugin = load(path);
+    if (!plugin)
+        return 0;
+    *info = describeTicketPlugin(*plugin);
+    return 1;
+}
 
-void KZ4_DrawSeiriken(const QByteArray &, QImage *, const QByteArray &, const QByteArray &,
-                      const QByteArray &, qint32, qint16, qint16, qint16)
-{}
+void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box)
+{
+    if (!box)
+        return;
+    if (const auto plugin = load(path))
+        box->setPlainText(plugin->remarks.join(u'\n'));
+}
+
+void KZ4_SetCorpAddList(const QByteArray &path, QComboBox *list)
+{
+    if (!list)
+        return;
+    if (const auto plugin = load(path))
+        list->addItems(plugin->companies);
+}
+
+// An empty or unreadable plug-in leaves the ticket blank.
+void KZ4_DrawSeiriken(const QByteArray &path, QImage *dc, const QByteArray &stopName,
+                      const QByteArray &dateText, const QByteArray &timeText, qint32 routeNumber,
+                      qint16 ticketNumber, qint16 stopIndex, qint16 companyIndex)
+{
+    if (!dc || dc->isNull())
+        return;
+    const auto plugin = load(path);
+    if (!plugin)
+        return;
+    TicketValues values;
+    values.stopName = codec::fromCp932(stopName);
+    values.date = codec::fromCp932(dateText);
+    values.time = codec::fromCp932(timeText);
+    values.route = routeNumber;
+    values.ticketNumber = ticketNumber;
+    values.stopIndex = stopIndex;
+    values.companyIndex = companyIndex;
+    drawTicket(*plugin, *dc, values);
+}
 
 } // namespace reslib
