@@ -403,7 +403,7 @@ private:
 
     std::optional<std::vector<int>> numbers(const QString &rest, int count)
     {
-        const QStringList parts = rest.split(u' ', Qt::SkipEmptyParts);
+        const QStringList parts = rest.simplified().split(u' ', Qt::SkipEmptyParts);
         if (parts.size() != count)
             return std::nullopt;
         std::vector<int> out;
