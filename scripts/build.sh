@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or the folder given as $1, with extra cmake arguments).
+# PERUMO_JOBS limits the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${PERUMO_BUILD_TYPE:-RelWithDebInfo} \
   -DPERUMO_WERROR=ON "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "${PERUMO_JOBS:-$(nproc)}"

@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
-  python3 python3-fonttools
+  python3 python3-fonttools tzdata
 )
 
 missing=()
@@ -23,6 +23,10 @@ fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup.sh: run as root or install sudo; missing packages: ${missing[*]}" >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive

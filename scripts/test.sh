@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs every test twice: a normal build in build/ and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. PERUMO_JOBS limits the
+# parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${PERUMO_JOBS:-$(nproc)}
 
 scripts/build.sh build
 (cd build && ctest --output-on-failure --parallel "$jobs")

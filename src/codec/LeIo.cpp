@@ -2,6 +2,8 @@
 
 #include "Cp932.h"
 
+#include <QtEndian>
+
 namespace codec {
 
 bool LeReader::readU16(quint16 &v)
@@ -39,6 +41,15 @@ bool LeReader::readI32(qint32 &v)
     if (!readU32(u))
         return false;
     v = qint32(u);
+    return true;
+}
+
+bool LeReader::readI16Array(qint16 *out, qsizetype n)
+{
+    if (n < 0 || remaining() / 2 < n)
+        return false;
+    qFromLittleEndian<qint16>(m_data.data() + m_pos, n, out);
+    m_pos += 2 * n;
     return true;
 }
 

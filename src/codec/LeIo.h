@@ -12,12 +12,16 @@ namespace codec {
 class LeReader
 {
 public:
+    // The reader views the bytes; they must outlive it, so a temporary is refused.
     explicit LeReader(QByteArrayView data) : m_data(data) {}
+    explicit LeReader(QByteArray &&) = delete;
 
     bool readI16(qint16 &v);
     bool readU16(quint16 &v);
     bool readI32(qint32 &v);
     bool readU32(quint32 &v);
+    // n values at once; fails as a whole, reading nothing, when fewer than n remain.
+    bool readI16Array(qint16 *out, qsizetype n);
     bool readBytes(qsizetype n, QByteArray &out);
     // 16-bit byte length followed by that many code page 932 bytes.
     bool readText(QString &out);

@@ -25,7 +25,7 @@ FareFileError truncated(qint16 count, int record, const QString &field, qsizetyp
 {
     return makeError(FareFileError::Kind::Truncated, offset,
                      QStringLiteral("料金データファイルが壊れています。\n"
-                                    "%1 件中 %2 件目のデータの%3の途中でファイルが終わっています"
+                                    "%1 件中 %2 件目のデータの「%3」の途中でファイルが終わっています"
                                     "（%4 バイト目から、ファイルの大きさは %5 バイト）。")
                          .arg(count)
                          .arg(record)
@@ -115,10 +115,10 @@ Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes)
         if (!in.readI16(r.ticketNumber))
             return truncated(count, number, QStringLiteral("整理券番号"), in.offset(),
                              bytes.size());
-        for (int v = 0; v < 150; ++v) {
-            if (!in.readI16(r.values[size_t(v)]))
-                return truncated(count, number, QStringLiteral("データ値 %1").arg(v + 1),
-                                 in.offset(), bytes.size());
+        if (!in.readI16Array(r.values.data(), qsizetype(r.values.size()))) {
+            const qsizetype whole = in.remaining() / 2;
+            return truncated(count, number, QStringLiteral("データ値 %1").arg(whole + 1),
+                             in.offset() + 2 * whole, bytes.size());
         }
     }
     return records;
@@ -135,14 +135,10 @@ Result<std::vector<StopRecord>> ReadFareFile(const QString &path)
 void FillFareTable(const std::vector<StopRecord> &records)
 {
     ClearFareTable();
-    const int n = int(std::min<size_t>(records.size(), size_t(kTableRows)));
-    for (int e = 1; e <= n; ++e) {
-        const StopRecord &r = records[size_t(e - 1)];
-        SetFareCell(e, 1, r.name);
-        SetFareCell(e, 2, r.ticketNumber);
-        for (int c = 3; c <= 152; ++c)
-            SetFareCell(e, c, r.values[size_t(c - 3)]);
-    }
+    // Whole rows at once: the same as storing every column through SetFareCell, without
+    // 45,000 calls for a full route.
+    const size_t n = std::min<size_t>(records.size(), size_t(kTableRows));
+    std::copy_n(records.begin(), n, FareTable.begin() + 1);
 }
 
 Result<qint16> LoadFareTable(const QByteArray &bytes)

@@ -170,7 +170,8 @@ void tst_codec::readerValues()
 void tst_codec::readerRunsOut()
 {
     // Three bytes: enough for one 16-bit value, not for a 32-bit one.
-    LeReader in(QByteArray("\x01\x02\x03", 3));
+    const QByteArray threeBytes("\x01\x02\x03", 3);
+    LeReader in(threeBytes);
     qint32 i32 = 77;
     QVERIFY(!in.readI32(i32));
     QCOMPARE(i32, 77);
@@ -187,13 +188,28 @@ void tst_codec::readerRunsOut()
     QVERIFY(!in.readBytes(-1, bytes));
     QCOMPARE(bytes, QByteArray("kept"));
 
+    // Five bytes hold two whole values, not three.
+    const QByteArray fiveBytes("\x01\x00\xff\xff\x05", 5);
+    LeReader values(fiveBytes);
+    qint16 three[3] = {7, 7, 7};
+    QVERIFY(!values.readI16Array(three, 3));
+    QCOMPARE(three[0], qint16(7));
+    QCOMPARE(values.offset(), qsizetype(0));
+    QVERIFY(values.readI16Array(three, 2));
+    QCOMPARE(three[0], qint16(1));
+    QCOMPARE(three[1], qint16(-1));
+    QCOMPARE(three[2], qint16(7));
+    QCOMPARE(values.offset(), qsizetype(4));
+
     // A text whose length runs past the end fails as a whole.
-    LeReader text(QByteArray("\x05\x00" "abc", 5));
+    const QByteArray shortText("\x05\x00" "abc", 5);
+    LeReader text(shortText);
     QString out = QStringLiteral("kept");
     QVERIFY(!text.readText(out));
     QCOMPARE(out, QStringLiteral("kept"));
     QCOMPARE(text.offset(), qsizetype(0));
-    LeReader half(QByteArray("\x05", 1));
+    const QByteArray halfLength("\x05", 1);
+    LeReader half(halfLength);
     QVERIFY(!half.readText(out));
     QCOMPARE(half.offset(), qsizetype(0));
 }
