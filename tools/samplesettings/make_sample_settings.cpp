@@ -1,0 +1,75 @@
+// Writes the settings file of the sample route: folders, sounds and the ticket plug-in under
+// samples/, named relative to it, since the program is started with samples/ as its working
+// folder. scripts/run.sh puts it beside the program when none is there yet.
+//
+//   make_sample_settings OUT.in4
+
+#include <QCoreApplication>
+#include <QSaveFile>
+
+#include <cstdio>
+
+#include "settings/SettingsFile.h"
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sample_settings OUT.in4\n");
+        return 2;
+    }
+    constexpr qint16 selected = -1;
+    SettingsRecord r;
+    r.Text2_0 = QStringLiteral("fare");
+    r.Text2_1 = QStringLiteral("announce");
+
+    r.Check1 = 1;
+    r.Command5 = {0x008000, 0x00C000, 0x00C000};
+    r.Combo2 = 0;
+    r.Option3_0 = selected;
+    r.Option3_7 = selected;
+    r.Option3_3 = selected;
+    r.Option3_4 = selected;
+
+    r.Command8 = {0x808080, 0x969696, 0x72D2F8};
+    r.Command9 = {0x202020, 0x00BEFF};
+    r.Combo3 = 0;
+
+    r.txtSelectSound0 = QStringLiteral("sounds/routeset.wav");
+    r.txtSelectSound1 = QStringLiteral("sounds/key.wav");
+    r.Option2_0 = selected; // one sound for every step
+    r.Option6_1 = selected; // fares change while it plays
+    r.txtSelectSound7 = QStringLiteral("sounds/step.wav");
+    r.txtSelectSound8 = QStringLiteral("sounds/chime_pinpon.wav");
+    r.txtSelectSound9 = QStringLiteral("sounds/chime_3tone.wav");
+    r.txtSelectSound10 = QStringLiteral("sounds/chime_down.wav");
+    r.Option2_3 = selected; // pre-announcement sound by the announcement's flag
+    r.Option7_0 = selected; // speech starts when the chime has ended
+    r.txtSelectSound3 = QStringLiteral("sounds/chime_pinpon.wav");
+    r.txtSelectSound4 = QStringLiteral("sounds/chime_pinpon.wav");
+    r.txtSelectSound5 = QStringLiteral("sounds/chime_3tone.wav");
+    r.txtSelectSound6 = QStringLiteral("sounds/chime_down.wav");
+
+    r.chkUseSeiriPrev = 1;
+    r.txtSeiriPlgDir = QStringLiteral("tickets/hibari.4SP");
+    r.Option4_0 = selected;
+    r.Label10 = QStringLiteral("2026/04/01");
+
+    r.EntryFrame = 0;
+    r.HScroll1_0 = 5;
+    r.HScroll1_1 = 1500;
+    // The console under the panel's right end, the panel in the top-left corner (twips).
+    r.CtlLeft = (827 - 359) * 15;
+    r.CtlTop = 300 * 15;
+    r.FormLeft = 0;
+    r.FormTop = 0;
+
+    const SettingsWriteResult w = WriteSettingsRecord(r);
+    QSaveFile out(QString::fromLocal8Bit(argv[1]));
+    if (w.failedField != 0 || !out.open(QIODevice::WriteOnly) || out.write(w.bytes) != w.bytes.size()
+        || !out.commit()) {
+        std::fprintf(stderr, "make_sample_settings: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
