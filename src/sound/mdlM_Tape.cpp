@@ -124,6 +124,20 @@ bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry)
     return true;
 }
 
+AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes)
+{
+    const QStringList lines = SplitLines(bytes);
+    AnnouncementFile file;
+    file.entries.assign(size_t(lines.size()), AnnouncementEntry{});
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!ParseAnnouncementLine(lines[i], &file.entries[size_t(i)])) {
+            file.badLine = qint32(i + 1);
+            break;
+        }
+    }
+    return file;
+}
+
 void InitSpeech(TapeView &view)
 {
     InitSpeech(view, [] { return CreateSpeechEngine(); });
@@ -163,21 +177,14 @@ void LoadAnnouncements(TapeView &view, const QString &folder, const QString &rou
         view.SetTapeFrameEnabled(false);
         return;
     }
-    const QStringList lines = SplitLines(bytes);
-    AnnouncementCount = qint32(lines.size());
-    AnnouncementList.assign(size_t(AnnouncementCount), AnnouncementEntry{});
-    AnnouncementIndex = 0;
+    AnnouncementFile parsed = ParseAnnouncementFile(bytes);
+    AnnouncementCount = qint32(parsed.entries.size());
+    AnnouncementList = std::move(parsed.entries);
+    AnnouncementIndex = parsed.badLine;
     // An empty file holds no entry to step to.
-    if (AnnouncementCount == 0) {
+    if (AnnouncementCount == 0 || parsed.badLine != 0) {
         view.SetTapeFrameEnabled(false);
         return;
-    }
-    for (const QString &line : lines) {
-        ++AnnouncementIndex;
-        if (!ParseAnnouncementLine(line, &AnnouncementList[size_t(AnnouncementIndex - 1)])) {
-            view.SetTapeFrameEnabled(false);
-            return;
-        }
     }
     if (SpeechAvailable) {
         view.SetTapeFrameEnabled(true);

@@ -7,6 +7,7 @@
 // The console reaches the tape through TapeView; the data step that an entry may ask for is
 // the caller's business (fare/).
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -65,6 +66,15 @@ extern SoundPlayer PlaySound;
 // say. False for a line that lacks a field, has one too many or a flag that is no 16-bit
 // whole number.
 bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry);
+
+// A whole announcement file's bytes: one entry per line, every line counted. Reading stops at
+// the first line that cannot be read; that and every later entry stay empty.
+struct AnnouncementFile
+{
+    std::vector<AnnouncementEntry> entries;
+    qint32 badLine = 0; // 1-based number of the line that stopped reading; 0 when none did
+};
+AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes);
 
 // With the default engine, or the one the factory makes.
 void InitSpeech(TapeView &view);
