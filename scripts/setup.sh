@@ -6,7 +6,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl1-mesa-dev
   libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
-  libespeak-ng-dev espeak-ng-data libmecab-dev mecab mecab-ipadic-utf8
+  libespeak-ng-dev espeak-ng-data libmecab-dev mecab mecab-utils mecab-ipadic-utf8
+  lame  # only tools/sounds/make_sounds.py, for the MP3 samples
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick

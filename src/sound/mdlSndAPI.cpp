@@ -1,32 +1,238 @@
 #include "mdlSndAPI.h"
 
-// Placeholder until the mixer is built: every play is silent.
+#include "Mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <QDateTime>
+
+#include <array>
+#include <list>
+#include <memory>
+
 namespace mdlSndAPI {
+namespace {
 
-void PlaySlotSound(const QString &, const QString &, qint16, qint16) {}
+using ChunkPtr = std::shared_ptr<Mix_Chunk>;
 
-void CloseAllSounds() {}
-
-QString SlotAlias(const QString &)
+struct Slot
 {
+    ChunkPtr chunk; // the opened sound; playing or finished
+};
+
+std::array<Slot, sound::kSlotCount> g_slots;
+int g_closeHook = 0;
+
+// Decoded sounds, most recent first. A MIDI file takes FluidSynth a few hundred
+// milliseconds to render, too long for a key sound on every press; a file changed on disk
+// is decoded again.
+struct Decoded
+{
+    QString path;
+    qint64 size = 0;
+    QDateTime modified;
+    ChunkPtr chunk;
+};
+std::list<Decoded> g_decoded;
+constexpr qint64 kDecodedBytes = 32 * 1024 * 1024;
+
+QString ExeBase()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+// The slot's channel, found through its alias as the slot is known by it; -1 for none.
+int SlotChannel(const QString &slot)
+{
+    const QString alias = SlotAlias(slot);
+    if (alias.isEmpty())
+        return -1;
+    for (int i = 0; i < sound::kSlotCount; ++i) {
+        if (alias.compare(ExeBase() + QStringLiteral("S%1").arg(i + 1), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void CloseSlot(int channel)
+{
+    Slot &s = g_slots[size_t(channel)];
+    if (!s.chunk)
+        return;
+    Mix_HaltChannel(channel);
+    s.chunk.reset();
+}
+
+enum class SoundType { None, Wave, Mpeg, Midi };
+
+SoundType TypeOf(const QString &file)
+{
+    const QString last = file.right(3).trimmed().toUpper();
+    if (last == QLatin1String("WAV"))
+        return SoundType::Wave;
+    if (last == QLatin1String("MP3"))
+        return SoundType::Mpeg;
+    if (last == QLatin1String("MID"))
+        return SoundType::Midi;
+    return SoundType::None;
+}
+
+bool EnsureMixer()
+{
+    if (!sound::OpenMixer())
+        return false;
+    if (!g_closeHook) {
+        // Decoded sounds are in the format of the device that is closing.
+        g_closeHook = sound::AddMixerCloseHook([] {
+            for (int i = 0; i < sound::kSlotCount; ++i)
+                CloseSlot(i);
+            g_decoded.clear();
+        });
+    }
+    return true;
+}
+
+// FluidSynth renders at its default gain of 0.2, far below what wave files play at, and goes
+// on rendering the instruments' release long after anything can be heard (ten seconds of a
+// glockenspiel). Lift the level to a gain of 0.5 and end the sound where it falls below
+// -60 dB, so a waiting play ends when the music does.
+void FinishMidi(Mix_Chunk *chunk)
+{
+    if (sound::CurrentMixerSpec().format != AUDIO_S16SYS)
+        return;
+    auto *s = reinterpret_cast<Sint16 *>(chunk->abuf);
+    const Uint32 count = chunk->alen / 2;
+    Uint32 end = 0;
+    for (Uint32 i = 0; i < count; ++i) {
+        const int v = qBound(-32768, s[i] * 5 / 2, 32767);
+        s[i] = Sint16(v);
+        if (v > 32 || v < -32)
+            end = i + 1;
+    }
+    const Uint32 frame = Uint32(sound::CurrentMixerSpec().channels);
+    end = (end + frame - 1) / frame * frame;
+    chunk->alen = end * 2;
+}
+
+ChunkPtr Decode(const QString &file, SoundType type)
+{
+    const QFileInfo info(file);
+    for (auto it = g_decoded.begin(); it != g_decoded.end(); ++it) {
+        if (it->path == info.absoluteFilePath() && it->size == info.size()
+            && it->modified == info.lastModified()) {
+            g_decoded.splice(g_decoded.begin(), g_decoded, it);
+            return it->chunk;
+        }
+    }
+    // WAV, MP3 and MIDI are all decoded whole into one chunk; MIDI through FluidSynth.
+    Mix_Chunk *raw = Mix_LoadWAV(QFile::encodeName(file).constData());
+    if (!raw)
+        return {};
+    if (type == SoundType::Midi)
+        FinishMidi(raw);
+    ChunkPtr chunk(raw, Mix_FreeChunk);
+    if (qint64(raw->alen) > kDecodedBytes)
+        return chunk;
+    g_decoded.push_front({info.absoluteFilePath(), info.size(), info.lastModified(), chunk});
+    qint64 total = 0;
+    for (auto it = g_decoded.begin(); it != g_decoded.end();) {
+        total += it->chunk->alen;
+        it = total > kDecodedBytes ? g_decoded.erase(it) : std::next(it);
+    }
+    return chunk;
+}
+
+qint64 ChunkMilliseconds(const Mix_Chunk *chunk)
+{
+    const sound::MixerSpec spec = sound::CurrentMixerSpec();
+    const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (frameBytes <= 0 || spec.rate <= 0)
+        return 0;
+    return qint64(chunk->alen) / frameBytes * 1000 / spec.rate;
+}
+
+} // namespace
+
+QString SlotAlias(const QString &slot)
+{
+    static const std::array<QLatin1String, sound::kSlotCount> names = {
+        QLatin1String("S1"), QLatin1String("S2"), QLatin1String("S3"), QLatin1String("S4")};
+    for (const QLatin1String &n : names) {
+        if (slot.compare(n, Qt::CaseInsensitive) == 0)
+            return ExeBase() + n;
+    }
     return {};
 }
 
-bool SlotIsOpen(const QString &)
+void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
 {
-    return false;
+    // Nothing is touched for a missing file: what the slot plays goes on.
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    const int channel = SlotChannel(slot);
+    if (channel < 0)
+        return;
+    CloseSlot(channel);
+
+    if (TypeOf(file) == SoundType::None)
+        return;
+    if (!EnsureMixer())
+        return;
+    const ChunkPtr decoded = Decode(file, TypeOf(file));
+    if (!decoded)
+        return;
+    g_slots[size_t(channel)].chunk = decoded;
+    Mix_Chunk *chunk = decoded.get();
+
+    if (wait != 0) {
+        if (Mix_PlayChannel(channel, chunk, 0) < 0)
+            return;
+        // A device that stops consuming samples must not hold the program for ever.
+        QDeadlineTimer deadline(ChunkMilliseconds(chunk) + 2000);
+        while (Mix_Playing(channel) && !deadline.hasExpired())
+            SDL_Delay(2);
+        if (pause > 0)
+            QThread::msleep(static_cast<unsigned long>(pause));
+    } else {
+        Mix_HaltChannel(channel);
+        Mix_PlayChannel(channel, chunk, 0);
+        QThread::yieldCurrentThread();
+    }
 }
 
-bool SlotIsPlaying(const QString &)
+void CloseAllSounds()
 {
-    return false;
+    for (int i = 0; i < sound::kSlotCount; ++i)
+        CloseSlot(i);
+}
+
+bool SlotIsOpen(const QString &slot)
+{
+    const int channel = SlotChannel(slot);
+    return channel >= 0 && g_slots[size_t(channel)].chunk != nullptr;
+}
+
+bool SlotIsPlaying(const QString &slot)
+{
+    const int channel = SlotChannel(slot);
+    return SlotIsOpen(slot) && sound::MixerIsOpen() && Mix_Playing(channel);
 }
 
 bool AudioAvailable()
 {
-    return false;
+    return EnsureMixer();
 }
 
-void CloseMixer() {}
+void CloseMixer()
+{
+    sound::CloseMixer();
+}
 
 } // namespace mdlSndAPI
