@@ -14,7 +14,12 @@ namespace {
 enum class State { Closed, Open, Failed };
 State g_state = State::Closed;
 MixerSpec g_spec;
-std::map<int, std::function<void()>> g_hooks;
+// Never destroyed: a speech engine held in a static may remove its hook at exit.
+std::map<int, std::function<void()>> &Hooks()
+{
+    static auto *hooks = new std::map<int, std::function<void()>>;
+    return *hooks;
+}
 int g_nextHook = 1;
 
 // 1024 frames at 44.1 kHz: about 23 ms from a play to the speaker.
@@ -90,13 +95,13 @@ MixerSpec CurrentMixerSpec()
 int AddMixerCloseHook(std::function<void()> hook)
 {
     const int id = g_nextHook++;
-    g_hooks.emplace(id, std::move(hook));
+    Hooks().emplace(id, std::move(hook));
     return id;
 }
 
 void RemoveMixerCloseHook(int id)
 {
-    g_hooks.erase(id);
+    Hooks().erase(id);
 }
 
 void CloseMixer()
@@ -106,7 +111,7 @@ void CloseMixer()
     if (was != State::Open)
         return;
     // Copy first: a hook may remove itself.
-    const auto hooks = g_hooks;
+    const auto hooks = Hooks();
     for (const auto &[id, hook] : hooks)
         hook();
     Mix_HaltChannel(-1);
