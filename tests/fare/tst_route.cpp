@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -151,6 +152,7 @@ private slots:
     void optionsDialogIsModalOverBothWindows();
     void versionText();
     void tapeNextAtTheEndStillSteps();
+    void sampleRouteAnnouncesEveryStop();
 
 private:
     void press(const QString &keys);
@@ -691,6 +693,44 @@ void tst_Route::tapeNextAtTheEndStillSteps()
     QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
     QCOMPARE(engine->spoken.size(), 3);
     m_ctl->Command2[1]->setEnabled(true);
+}
+
+// The sample announcements walk the sample route: each data step lands on the stop that its
+// announcement names, and the last one on the terminal.
+void tst_Route::sampleRouteAnnouncesEveryStop()
+{
+    const QDir samples(QStringLiteral(PERUMO_SOURCE_DIR "/samples"));
+    for (const char *file : {"fare/1.hy3", "announce/1tp.csv"}) {
+        const QString from = samples.filePath(QString::fromLatin1(file));
+        const QString to = QFileInfo(from).fileName();
+        QFile::remove(to);
+        QVERIFY2(QFile::copy(from, to), file);
+    }
+    FakeEngine *engine = nullptr;
+    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+        auto e = std::make_unique<FakeEngine>();
+        engine = e.get();
+        return e;
+    });
+    setRoute(QStringLiteral("1"), QStringLiteral("1"));
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+    const int count = mdlM_Tape::AnnouncementCount;
+    QVERIFY(count > DataIo::StopCount);
+    for (int i = 1; i <= count; ++i) {
+        const qint16 before = DataIo::CurrentStop;
+        QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
+        QCOMPARE(engine->spoken.size(), i);
+        const QString &text = engine->spoken.last();
+        if (mdlM_Tape::StepFlag(i) == 1) {
+            QCOMPARE(DataIo::CurrentStop, qint16(before + 1));
+            const QString &stop = DataIo::FareTable[DataIo::CurrentStop + 1].name;
+            QVERIFY2(text.startsWith(QStringLiteral("次は、")) && text.contains(stop),
+                     qPrintable(text + QStringLiteral(" / ") + stop));
+        } else {
+            QCOMPARE(DataIo::CurrentStop, before);
+        }
+    }
+    QCOMPARE(DataIo::CurrentStop + 1, int(DataIo::StopCount));
 }
 
 QTEST_MAIN(tst_Route)
