@@ -8,7 +8,7 @@ packages=(
   libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
   libespeak-ng-dev espeak-ng-data libmecab-dev mecab mecab-utils mecab-ipadic-utf8
   lame  # only tools/sounds/make_sounds.py, for the MP3 samples
-  fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk qt6-translations-l10n
   libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick
   python3 python3-fonttools tzdata

@@ -6,6 +6,7 @@
 // are declarative files of ours: nothing from a plug-in is ever run as code.
 
 #include <QByteArray>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -64,6 +65,9 @@ int Call_dlg111(QWidget *owner, SystemTime *date);
 QByteArray Kz3FileDlg(QWidget *owner, int flags, const QByteArray &filter,
                       const QByteArray &initial, const QByteArray &title);
 QByteArray Kz3FolderDlg(QWidget *owner, const QByteArray &title);
+// The file dialog's name filters for a filter list, one "description (patterns)" per pair.
+// Patterns match without regard to letter case; a list without its final NUL is read alike.
+QStringList FileDlgNameFilters(const QByteArray &filter);
 // Colour dialog over 0x00BBGGRR colours: non-zero when a colour was chosen. The custom
 // colours are in/out whatever the result.
 int Kz3ChooseColor(QWidget *owner, quint32 *color, CustomColorTable *customColors);

@@ -71,4 +71,6 @@ struct OptionState
 
     // Kept beside the options: the colour dialog's custom colours.
     std::array<Colorref, 17> CustomColors{};
+
+    bool operator==(const OptionState &) const = default;
 };

@@ -1,11 +1,34 @@
 #pragma once
-// The options dialog "オプション": six pages whose controls edit the one OptionState in place.
+// The options dialog "オプション": six pages whose controls are the live home of the one
+// OptionState. Every control change, by the user or by the program (start-up defaults, the
+// settings file), lands in the state and re-runs the enabling rules at once; there is no
+// Cancel. "OK" applies the display options to the panel (SetProp) and hides the dialog.
+// Arrays of controls keep the indexes the settings file and the other windows use.
 
 #include <QDialog>
 
-#include "OptionState.h"
+#include <array>
 
+#include "OptionState.h"
+#include "reslib/reslib.h"
+
+class ColorButton;
 class Form1;
+class M_Degit;
+class NotifyLabel;
+class PageButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
 
 // What SetProp needs of the control panel: the backlight mode selected there and its switch.
 class BacklightHost
@@ -22,14 +45,141 @@ class frmOption : public QDialog
     Q_OBJECT
 public:
     explicit frmOption(Form1 *panel, QWidget *parent = nullptr);
+    ~frmOption() override;
 
     const OptionState &Options() const { return m_options; }
     void setBacklightHost(BacklightHost *host) { m_backlightHost = host; }
 
+    // Pushes the display options onto the panel and runs the backlight switch.
     void SetProp();
+    // A folder from the folder dialog; empty when cancelled.
+    QString GetPathString();
+    // Lets the user choose the colour of one colour button; a cancel keeps it.
+    void GetBtnColor(ColorButton *button);
+    // Fills the numbering-style list and selects its first entry.
+    void AddComboItem();
+    // The preview cell takes the three digit colours of Command8(0..2).
+    void ApplyPreviewColors();
+    // Loads a ticket plug-in's description into page 6: 0 failure, 2 success.
+    int SetPlgin(const QString &path);
+
+    // Writers for the start-up defaults and the settings file; each goes through the controls.
+    void setAutoTicketNumbers(bool on);
+    void setTicketNumberColors(const std::array<Colorref, 3> &colors);
+    void setCustomColors(const reslib::CustomColorTable &colors);
+
+    int currentPage() const;
+    // The numbering-style captions, index 0..11.
+    static QString TicketNumberStyleCaption(int index);
+
+    // Pages: the six push-like page buttons and their frames.
+    std::array<PageButton *, 6> Option1{};
+    std::array<QGroupBox *, 6> fraPage{};
+    QPushButton *Command4 = nullptr; // "OK"
+
+    // Page 1: data folders.
+    std::array<QLineEdit *, 2> Text2{};
+    std::array<QPushButton *, 2> Command3{};  // "..." folder choice
+    std::array<QPushButton *, 2> Command10{}; // open in the file manager
+
+    // Page 2: ticket-number labels and panel pictures.
+    QCheckBox *Check1 = nullptr;
+    QFrame *fraTicketNumbers = nullptr; // a frame without caption, enabled while Check1 is checked
+    QLabel *Label15 = nullptr;
+    std::array<ColorButton *, 3> Command5{}; // label colour at OFF, ON1, ON2
+    QComboBox *Combo2 = nullptr;
+    QCheckBox *Check2 = nullptr;
+    QGroupBox *fraPanel = nullptr;
+    // 0 built-in automatically, 1 individually; OFF 7 built-in / 6 user; ON1 3 / 2; ON2 4 / 5.
+    std::array<QRadioButton *, 8> Option3{};
+    std::array<QGroupBox *, 3> fraPanelMode{}; // shown while Option3(1) is chosen
+    std::array<QLineEdit *, 3> txtSelectPanel{};
+    std::array<QPushButton *, 3> Command6{};
+    QLabel *Label12 = nullptr; // the yellow bar under the note
+    QLabel *Label5_1 = nullptr;
+
+    // Page 3: digit colours and information digits.
+    QGroupBox *fraDigitColors = nullptr;
+    std::array<ColorButton *, 3> Command8{}; // back, unlit, lit
+    M_Degit *M_Degit1 = nullptr;
+    QGroupBox *fraInfoDigits = nullptr;
+    // 0 stop order, 1 ticket number, 2 route number, 3 data column, 4 count from zero.
+    std::array<QCheckBox *, 5> Check3{};
+    // Cells of 0..3 (0 stop order, 1 ticket number, 2 route number, 3 data column) and the
+    // data column in 4.
+    std::array<QComboBox *, 5> Combo4{};
+    QLabel *Label7 = nullptr;
+
+    // Page 4: stop-name display.
+    std::array<ColorButton *, 2> Command9{}; // back, fore
+    QComboBox *Combo3 = nullptr;
+    QCheckBox *Check4 = nullptr;
+
+    // Page 5: sounds. Boxes 0 route set, 1 reset, 3 pre-announcement always, 4..6 by flag,
+    // 7 step always, 8..10 by column value. Index 2 is unused and stays null.
+    std::array<QLineEdit *, 11> txtSelectSound{};
+    std::array<QPushButton *, 11> cmdSelectSound{};
+    // 0 step always, 1 step by column; 2 pre-announcement always, 3 by flag.
+    std::array<QRadioButton *, 4> Option2{};
+    std::array<QPushButton *, 2> Option5{}; // 1 step sounds, 0 pre-announcement sounds
+    QStackedWidget *stkSound = nullptr;
+    QGroupBox *fraStepSound = nullptr;
+    QGroupBox *fraPreSound = nullptr;
+    std::array<QRadioButton *, 2> Option6{}; // step sound: 0 synchronous, 1 asynchronous
+    std::array<QRadioButton *, 2> Option7{}; // pre-announcement: 0 synchronous, 1 asynchronous
+    QComboBox *Combo1 = nullptr;
+    QLabel *Label1_7 = nullptr;
+
+    // Page 6: ticket preview.
+    QCheckBox *chkUseSeiriPrev = nullptr;
+    QGroupBox *fraPlugin = nullptr;
+    QLineEdit *txtSeiriPlgDir = nullptr;
+    QPushButton *Command1 = nullptr;  // choose a plug-in
+    QPushButton *Command11 = nullptr; // clear the plug-in
+    QListWidget *List1 = nullptr;
+    QPlainTextEdit *txtPlginComment = nullptr;
+    QGroupBox *fraDate = nullptr;
+    std::array<QRadioButton *, 3> Option4{};
+    QLabel *Label14 = nullptr;
+    NotifyLabel *Label10 = nullptr; // the fixed date, yyyy/mm/dd
+    QPushButton *Command7 = nullptr;
+
+    // Page 6 plug-in buttons: "..." and the cross.
+    void onChoosePlugin();
+    void onClearPlugin();
+
+public slots:
+    // No Cancel and no close box: Escape and a close request leave the dialog as it is.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void setupPages();
+    QWidget *setupPage1();
+    QWidget *setupPage2();
+    QWidget *setupPage3();
+    QWidget *setupPage4();
+    QWidget *setupPage5();
+    QWidget *setupPage6();
+    void setupWiring();
+    void Form_Load();
+
+    void readControls();
+    void applyRules();
+    void onControlChanged();
+
+    void showPage(int index);
+    void chooseFolder(int index);
+    void openFolder(int index);
+    void choosePanelFile(int index);
+    void chooseSoundFile(int index);
+    void chooseFixedDate();
+
     Form1 *m_panel;
     BacklightHost *m_backlightHost = nullptr;
     OptionState m_options;
+    QStackedWidget *m_pages = nullptr;
+    QButtonGroup *m_pageGroup = nullptr;
 };

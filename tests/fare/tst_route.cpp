@@ -655,7 +655,15 @@ void tst_Route::versionText()
     QVERIFY(!lines[3].isEmpty());
     QVERIFY(lines[4].endsWith(QStringLiteral("2031")));
     QCOMPARE(lines[5], QString()); // every credit line ends in CR LF
+    // The version box is modal; it is closed once it is up.
+    bool panelDisabled = false;
+    QTimer::singleShot(0, this, [&] {
+        panelDisabled = !m_panel->isEnabled();
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
     QTest::mouseClick(m_ctl->Command8, Qt::LeftButton);
+    QVERIFY(panelDisabled);
     QVERIFY(m_panel->isEnabled());
 }
 
