@@ -174,10 +174,6 @@ void frmOption::setupPages()
     m_pages->setGeometry(kMargin + px(kPageButtonWidth) + kMargin, kMargin, px(kPageWidth),
                          px(kPageHeight));
     m_pageGroup = new QButtonGroup(this);
-    QWidget *(frmOption::*const builders[6])() = {
-        &frmOption::setupPage1, &frmOption::setupPage2, &frmOption::setupPage3,
-        &frmOption::setupPage4, &frmOption::setupPage5, &frmOption::setupPage6,
-    };
     for (int i = 0; i < 6; ++i) {
         Option1[i] = new PageButton(S(kPages[i].button), this);
         const int top = kMargin + px(i * kPageButtonHeight);
@@ -186,9 +182,14 @@ void frmOption::setupPages()
         m_pageGroup->addButton(Option1[i], i);
         fraPage[i] = new QGroupBox(S(kPages[i].frame), m_pages);
         fraPage[i]->setObjectName(QStringLiteral("fraPage%1").arg(i));
-        (this->*builders[i])();
         m_pages->addWidget(fraPage[i]);
     }
+    setupPage1();
+    setupPage2();
+    setupPage3();
+    setupPage4();
+    setupPage5();
+    setupPage6();
     Option1[0]->setChecked(true);
 
     for (QComboBox *list : findChildren<QComboBox *>())
@@ -201,7 +202,7 @@ void frmOption::setupPages()
                           height() - kMargin + 2 - ok.height(), ok.width(), ok.height());
 }
 
-QWidget *frmOption::setupPage1()
+void frmOption::setupPage1()
 {
     QGroupBox *page = fraPage[0];
     auto *layout = PageLayout(page);
@@ -223,10 +224,9 @@ QWidget *frmOption::setupPage1()
         layout->addLayout(row);
     }
     layout->addStretch(1);
-    return page;
 }
 
-QWidget *frmOption::setupPage2()
+void frmOption::setupPage2()
 {
     QGroupBox *page = fraPage[1];
     const OptionState initial;
@@ -336,10 +336,9 @@ QWidget *frmOption::setupPage2()
     barLayout->addWidget(Label5_1);
     layout->addWidget(Label12);
     layout->addStretch(1);
-    return page;
 }
 
-QWidget *frmOption::setupPage3()
+void frmOption::setupPage3()
 {
     QGroupBox *page = fraPage[2];
     const OptionState initial;
@@ -412,10 +411,9 @@ QWidget *frmOption::setupPage3()
     info->addWidget(Label7);
     layout->addWidget(fraInfoDigits);
     layout->addStretch(1);
-    return page;
 }
 
-QWidget *frmOption::setupPage4()
+void frmOption::setupPage4()
 {
     QGroupBox *page = fraPage[3];
     const OptionState initial;
@@ -441,10 +439,9 @@ QWidget *frmOption::setupPage4()
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
     layout->addStretch(1);
-    return page;
 }
 
-QWidget *frmOption::setupPage5()
+void frmOption::setupPage5()
 {
     QGroupBox *page = fraPage[4];
     auto *layout = PageLayout(page);
@@ -569,10 +566,9 @@ QWidget *frmOption::setupPage5()
                            u"ので、あらかじめご了承ください。"),
                          page);
     layout->addWidget(Label1_7);
-    return page;
 }
 
-QWidget *frmOption::setupPage6()
+void frmOption::setupPage6()
 {
     QGroupBox *page = fraPage[5];
     auto *layout = PageLayout(page);
@@ -653,7 +649,6 @@ QWidget *frmOption::setupPage6()
         keep.setRetainSizeWhenHidden(true);
         frame->setSizePolicy(keep);
     }
-    return page;
 }
 
 void frmOption::setupWiring()

@@ -157,12 +157,12 @@ protected:
 
 private:
     void setupPages();
-    QWidget *setupPage1();
-    QWidget *setupPage2();
-    QWidget *setupPage3();
-    QWidget *setupPage4();
-    QWidget *setupPage5();
-    QWidget *setupPage6();
+    void setupPage1();
+    void setupPage2();
+    void setupPage3();
+    void setupPage4();
+    void setupPage5();
+    void setupPage6();
     void setupWiring();
     void Form_Load();
 
