@@ -90,8 +90,8 @@ bool EnsureStarted()
     if (t.rate > 0)
         return true;
     // 20 ms blocks: the first samples reach the mixer soon after a text is handed over.
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr,
-                                       espeakINITIALIZE_DONT_EXIT);
+    const int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
         return false;
     espeak_SetSynthCallback(OnSamples);
@@ -154,8 +154,8 @@ bool Synthesize(const QString &voice, const QString &text, const VoiceParams &pa
     SynthThread &t = Thread();
     t.sink = &sink;
     t.sinkStopped = false;
-    const espeak_ERROR e = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0,
-                                        POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    const espeak_ERROR e = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER,
+                                        0, espeakCHARS_UTF8, nullptr, nullptr);
     t.sink = nullptr;
     return e == EE_OK || t.sinkStopped;
 }

@@ -214,9 +214,10 @@ bool IsKana(QChar c)
 QString LetterName(QChar c)
 {
     static const char16_t *names[26] = {
-        u"エー", u"ビー", u"シー", u"ディー", u"イー", u"エフ", u"ジー", u"エイチ", u"アイ",
-        u"ジェー", u"ケー", u"エル", u"エム", u"エヌ", u"オー", u"ピー", u"キュー", u"アール",
-        u"エス", u"ティー", u"ユー", u"ブイ", u"ダブリュー", u"エックス", u"ワイ", u"ゼット"};
+        u"エー",   u"ビー",       u"シー",     u"ディー", u"イー",  u"エフ",   u"ジー",
+        u"エイチ", u"アイ",       u"ジェー",   u"ケー",   u"エル",  u"エム",   u"エヌ",
+        u"オー",   u"ピー",       u"キュー",   u"アール", u"エス",  u"ティー", u"ユー",
+        u"ブイ",   u"ダブリュー", u"エックス", u"ワイ",   u"ゼット"};
     const char16_t u = c.toUpper().unicode();
     if (u >= 'A' && u <= 'Z')
         return QString::fromUtf16(names[u - 'A']);
@@ -236,13 +237,20 @@ int KanjiDigit(QChar c)
 quint64 KanjiUnit(QChar c)
 {
     switch (c.unicode()) {
-    case u'十': return 10;
-    case u'百': return 100;
-    case u'千': return 1000;
-    case u'万': return 10000;
-    case u'億': return 100000000ull;
-    case u'兆': return 1000000000000ull;
-    default: return 0;
+    case u'十':
+        return 10;
+    case u'百':
+        return 100;
+    case u'千':
+        return 1000;
+    case u'万':
+        return 10000;
+    case u'億':
+        return 100000000ull;
+    case u'兆':
+        return 1000000000000ull;
+    default:
+        return 0;
     }
 }
 
@@ -400,9 +408,22 @@ void ReadNumberRun(QString raw, const QString &counter, bool *counterRead, Outpu
 QChar PauseFor(QChar c)
 {
     switch (c.unicode()) {
-    case u'、': case u',': case u'，': case u'・': case u';': case u':':
+    case u'、':
+    case u',':
+    case u'，':
+    case u'・':
+    case u';':
+    case u':':
+    case u'(':
+    case u'（': // 新町（東）: a breath before the bracket, none after
         return u'、';
-    case u'。': case u'.': case u'．': case u'!': case u'！': case u'?': case u'？':
+    case u'。':
+    case u'.':
+    case u'．':
+    case u'!':
+    case u'！':
+    case u'?':
+    case u'？':
         return u'。';
     default:
         return QChar();
@@ -464,13 +485,25 @@ QString Pron(const QString &pron)
 bool IsDirectionWord(const QString &s)
 {
     static const QStringList words = {
-        QStringLiteral("前"),   QStringLiteral("後ろ"), QStringLiteral("奥"),
-        QStringLiteral("中"),   QStringLiteral("後"),   QStringLiteral("右"),
-        QStringLiteral("左"),   QStringLiteral("上"),   QStringLiteral("下"),
-        QStringLiteral("手前"), QStringLiteral("先"),   QStringLiteral("こちら"),
+        QStringLiteral("前"),     QStringLiteral("後ろ"),   QStringLiteral("奥"),
+        QStringLiteral("中"),     QStringLiteral("後"),     QStringLiteral("右"),
+        QStringLiteral("左"),     QStringLiteral("上"),     QStringLiteral("下"),
+        QStringLiteral("手前"),   QStringLiteral("先"),     QStringLiteral("こちら"),
         QStringLiteral("そちら"), QStringLiteral("あちら"), QStringLiteral("どちら"),
-        QStringLiteral("窓側"), QStringLiteral("通路側")};
+        QStringLiteral("窓側"),   QStringLiteral("通路側")};
     return words.contains(s);
+}
+
+// Compatibility kanji become their standard forms; the variants of names that code page
+// 932 carries (髙田, 﨑) read as the standard kanji do, which the dictionary knows.
+QString Standardised(const QString &text)
+{
+    static const std::pair<char16_t, char16_t> variants[] = {
+        {u'髙', u'高'}, {u'﨑', u'崎'}, {u'德', u'徳'}, {u'濵', u'浜'}, {u'槗', u'橋'}};
+    QString t = text.normalized(QString::NormalizationForm_C);
+    for (const auto &[from, to] : variants)
+        t.replace(QChar(from), QChar(to));
+    return t;
 }
 
 } // namespace
@@ -622,7 +655,7 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
     std::vector<Token> toks;
     {
         std::lock_guard lock(m_impl->mutex);
-        toks = m_impl->tokens(text);
+        toks = m_impl->tokens(Standardised(text));
     }
     Reading result;
     Output out;
@@ -640,16 +673,16 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
                     raw += toks[j++].surface;
                     continue;
                 }
-                if (j + 1 < toks.size() && IsNumberSeparator(toks[j].surface)
-                    && toks[j + 1].isNumber() && !toks[j + 1].spaceBefore) {
+                if (j + 1 < toks.size() && IsNumberSeparator(toks[j].surface) &&
+                    toks[j + 1].isNumber() && !toks[j + 1].spaceBefore) {
                     raw += toks[j].surface + toks[j + 1].surface;
                     j += 2;
                     continue;
                 }
                 break;
             }
-            const QString counter = j < toks.size() && !toks[j].spaceBefore ? toks[j].surface
-                                                                            : QString();
+            const QString counter =
+                j < toks.size() && !toks[j].spaceBefore ? toks[j].surface : QString();
             bool counterRead = false;
             ReadNumberRun(raw, counter, &counterRead, &out);
             if (counterRead)
@@ -687,8 +720,8 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
 
         // 方 after の or な is a person (お降りの方) unless it points somewhere (奥の方へ).
         if (t.surface == u"方" && t.pos(1) == u"非自立") {
-            const bool towards = (i + 1 < toks.size() && toks[i + 1].surface == u"へ")
-                                 || (i >= 2 && IsDirectionWord(toks[i - 2].surface));
+            const bool towards = (i + 1 < toks.size() && toks[i + 1].surface == u"へ") ||
+                                 (i >= 2 && IsDirectionWord(toks[i - 2].surface));
             out.kana(towards ? QStringLiteral("ホー") : QStringLiteral("カタ"));
             continue;
         }

@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QString>
+#include <QTimer>
 
 #include <map>
 
@@ -14,13 +16,30 @@ namespace {
 enum class State { Closed, Open, Failed };
 State g_state = State::Closed;
 MixerSpec g_spec;
-// Never destroyed: a speech engine held in a static may remove its hook at exit.
-std::map<int, std::function<void()>> &Hooks()
+struct User
 {
-    static auto *hooks = new std::map<int, std::function<void()>>;
-    return *hooks;
+    std::function<void()> onClose;
+    std::function<bool()> busy;
+};
+
+// Never destroyed: a speech engine held in a static may remove itself at exit.
+std::map<int, User> &Users()
+{
+    static auto *users = new std::map<int, User>;
+    return *users;
 }
-int g_nextHook = 1;
+int g_nextUser = 1;
+int g_idleTime = 30000;
+QTimer *g_idleTimer = nullptr;
+
+bool AnyUserBusy()
+{
+    for (const auto &[id, user] : Users()) {
+        if (user.busy && user.busy())
+            return true;
+    }
+    return false;
+}
 
 // 1024 frames at 44.1 kHz: about 23 ms from a play to the speaker.
 constexpr int kRate = 44100;
@@ -33,10 +52,8 @@ const char *SoundFontPath()
     // The small GM font first: FluidSynth loads the font again for every MIDI file opened.
     static const QByteArray path = [] {
         const char *candidates[] = {
-            "/usr/share/sounds/sf2/TimGM6mb.sf2",
-            "/usr/share/sounds/sf2/default-GM.sf2",
-            "/usr/share/sounds/sf3/default-GM.sf3",
-            "/usr/share/soundfonts/default.sf2",
+            "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/default-GM.sf2",
+            "/usr/share/sounds/sf3/default-GM.sf3", "/usr/share/soundfonts/default.sf2",
             "/usr/share/sounds/sf2/FluidR3_GM.sf2",
         };
         for (const char *c : candidates) {
@@ -92,16 +109,38 @@ MixerSpec CurrentMixerSpec()
     return g_spec;
 }
 
-int AddMixerCloseHook(std::function<void()> hook)
+int AddMixerUser(std::function<void()> onClose, std::function<bool()> busy)
 {
-    const int id = g_nextHook++;
-    Hooks().emplace(id, std::move(hook));
+    const int id = g_nextUser++;
+    Users().emplace(id, User{std::move(onClose), std::move(busy)});
     return id;
 }
 
-void RemoveMixerCloseHook(int id)
+void RemoveMixerUser(int id)
 {
-    Hooks().erase(id);
+    Users().erase(id);
+}
+
+void NoteMixerUse()
+{
+    if (g_state != State::Open || !QCoreApplication::instance())
+        return;
+    if (!g_idleTimer) {
+        g_idleTimer = new QTimer(QCoreApplication::instance());
+        g_idleTimer->setSingleShot(true);
+        QObject::connect(g_idleTimer, &QTimer::timeout, [] {
+            if (AnyUserBusy())
+                g_idleTimer->start(g_idleTime);
+            else
+                CloseMixer();
+        });
+    }
+    g_idleTimer->start(g_idleTime);
+}
+
+void SetMixerIdleTime(int milliseconds)
+{
+    g_idleTime = milliseconds;
 }
 
 void CloseMixer()
@@ -110,10 +149,14 @@ void CloseMixer()
     g_state = State::Closed;
     if (was != State::Open)
         return;
-    // Copy first: a hook may remove itself.
-    const auto hooks = Hooks();
-    for (const auto &[id, hook] : hooks)
-        hook();
+    if (g_idleTimer)
+        g_idleTimer->stop();
+    // Copy first: a user may remove itself.
+    const auto users = Users();
+    for (const auto &[id, user] : users) {
+        if (user.onClose)
+            user.onClose();
+    }
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     Mix_Quit();

@@ -24,13 +24,20 @@ bool OpenMixer();
 bool MixerIsOpen();
 MixerSpec CurrentMixerSpec();
 
-// Run on the caller's thread just before the device closes, so users of a channel can
-// drop what they hold there. Returns an id for RemoveMixerCloseHook().
-int AddMixerCloseHook(std::function<void()> hook);
-void RemoveMixerCloseHook(int id);
+// A user of the mixer: onClose runs on the caller's thread just before the device closes, so
+// it can drop what it holds on its channels; busy says whether it is playing. Returns an id
+// for RemoveMixerUser().
+int AddMixerUser(std::function<void()> onClose, std::function<bool()> busy);
+void RemoveMixerUser(int id);
 
-// Runs the close hooks, closes the device and forgets an earlier failure to open it.
+// Runs the users' onClose, closes the device and forgets an earlier failure to open it.
 void CloseMixer();
+
+// Called after each play: once no user has been busy for the idle time, the device closes,
+// so an idle program keeps no audio thread waking every period. The next play opens it
+// again. Needs a running event loop; without one the device stays open.
+void NoteMixerUse();
+void SetMixerIdleTime(int milliseconds); // 30 s unless set
 
 // The General MIDI soundfont MIDI files are rendered with; empty when none is installed.
 const char *SoundFontPath();

@@ -14,6 +14,7 @@
 #include <QSettings>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -62,14 +63,15 @@ public:
         , m_out(std::make_shared<SpeechOutput>())
     {
         loadParams();
-        m_closeHook = sound::AddMixerCloseHook([this] { detach(); });
+        m_mixerUser = sound::AddMixerUser([this] { detach(); },
+                                          [this] { return Status() == StatusSpeaking; });
     }
 
     ~DefaultSpeechEngine() override
     {
         Stop();
         detach();
-        sound::RemoveMixerCloseHook(m_closeHook);
+        sound::RemoveMixerUser(m_mixerUser);
     }
 
     void Speak(const QString &text) override { speakWith(text, m_params); }
@@ -172,33 +174,44 @@ private:
             std::lock_guard lock(m_out->mutex);
             m_out->producing = true;
         }
+        sound::NoteMixerUse();
         // Reading and synthesis both run on the synthesis thread: Speak returns at once.
-        sound::EspeakVoice::Post([out = m_out, reader = m_reader, voice = m_voice, text,
-                                  params, generation] {
-            auto current = [&] {
+        sound::EspeakVoice::Post(
+            [out = m_out, reader = m_reader, voice = m_voice, text, params, generation] {
+                auto current = [&] {
+                    std::lock_guard lock(out->mutex);
+                    return out->generation == generation;
+                };
+                if (!current())
+                    return;
+                const QString kana = reader->Read(text).kana;
+                // The voice opens with some 40 ms of silence; the announcement starts without it.
+                bool leading = true;
+                const sound::EspeakVoice::Sink sink = [&](const qint16 *samples, int count) {
+                    if (leading) {
+                        while (count > 0 && std::abs(int(*samples)) <= 64) {
+                            ++samples;
+                            --count;
+                        }
+                        leading = count == 0;
+                    }
+                    std::lock_guard lock(out->mutex);
+                    if (out->generation != generation || !out->stream)
+                        return false;
+                    if (count > 0)
+                        SDL_AudioStreamPut(out->stream, samples, count * int(sizeof(qint16)));
+                    return true;
+                };
+                const bool ok =
+                    kana.isEmpty() || sound::EspeakVoice::Synthesize(voice, kana, params, sink);
                 std::lock_guard lock(out->mutex);
-                return out->generation == generation;
-            };
-            if (!current())
-                return;
-            const QString kana = reader->Read(text).kana;
-            const sound::EspeakVoice::Sink sink = [&](const qint16 *samples, int count) {
-                std::lock_guard lock(out->mutex);
-                if (out->generation != generation || !out->stream)
-                    return false;
-                SDL_AudioStreamPut(out->stream, samples, count * int(sizeof(qint16)));
-                return true;
-            };
-            const bool ok = kana.isEmpty()
-                            || sound::EspeakVoice::Synthesize(voice, kana, params, sink);
-            std::lock_guard lock(out->mutex);
-            if (out->generation != generation)
-                return;
-            if (out->stream)
-                SDL_AudioStreamFlush(out->stream);
-            out->producing = false;
-            out->failed = !ok;
-        });
+                if (out->generation != generation)
+                    return;
+                if (out->stream)
+                    SDL_AudioStreamFlush(out->stream);
+                out->producing = false;
+                out->failed = !ok;
+            });
     }
 
     void loadParams()
@@ -206,7 +219,8 @@ private:
         const QSettings s(m_settingsFile, QSettings::IniFormat);
         const VoiceParams normal;
         m_params.rate = qBound(80, s.value(QStringLiteral("Voice/Rate"), normal.rate).toInt(), 450);
-        m_params.pitch = qBound(0, s.value(QStringLiteral("Voice/Pitch"), normal.pitch).toInt(), 100);
+        m_params.pitch =
+            qBound(0, s.value(QStringLiteral("Voice/Pitch"), normal.pitch).toInt(), 100);
         m_params.volume =
             qBound(0, s.value(QStringLiteral("Voice/Volume"), normal.volume).toInt(), 100);
     }
@@ -226,7 +240,7 @@ private:
     std::shared_ptr<SpeechOutput> m_out;
     VoiceParams m_params;
     Mix_Chunk *m_silence = nullptr;
-    int m_closeHook = 0;
+    int m_mixerUser = 0;
 };
 
 } // namespace
@@ -239,14 +253,14 @@ std::unique_ptr<SpeechEngine> CreateSpeechEngine()
 std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &config, QString *error)
 {
     QString why;
-    std::shared_ptr<KanaReader> reader = KanaReader::Create(config.mecabDicDir, config.userDic,
-                                                            &why);
+    std::shared_ptr<KanaReader> reader =
+        KanaReader::Create(config.mecabDicDir, config.userDic, &why);
     if (!reader || !sound::EspeakVoice::Load(config.voice, &why)) {
         if (error)
             *error = why;
         return nullptr;
     }
-    const QString settings = config.settingsFile.isEmpty() ? DefaultSettingsFile()
-                                                           : config.settingsFile;
+    const QString settings =
+        config.settingsFile.isEmpty() ? DefaultSettingsFile() : config.settingsFile;
     return std::make_unique<DefaultSpeechEngine>(std::move(reader), config.voice, settings);
 }

@@ -15,11 +15,10 @@ VoiceAdjustDialog::VoiceAdjustDialog(const sound::VoiceParams &params,
 {
     setObjectName(QStringLiteral("VoiceAdjustDialog"));
     auto *grid = new QGridLayout;
-    sldRate = addRow(grid, 0, QStringLiteral("速さ"), 80, 450, params.rate,
-                     QStringLiteral("語/分"));
+    sldRate =
+        addRow(grid, 0, QStringLiteral("速さ"), 80, 450, params.rate, QStringLiteral("語/分"));
     sldPitch = addRow(grid, 1, QStringLiteral("高さ"), 0, 100, params.pitch, QString());
-    sldVolume = addRow(grid, 2, QStringLiteral("音量"), 0, 100, params.volume,
-                       QStringLiteral("%"));
+    sldVolume = addRow(grid, 2, QStringLiteral("音量"), 0, 100, params.volume, QStringLiteral("%"));
 
     cmdTry = new QPushButton(QStringLiteral("試聴"));
     cmdDefault = new QPushButton(QStringLiteral("標準に戻す"));
@@ -50,6 +49,10 @@ VoiceAdjustDialog::VoiceAdjustDialog(const sound::VoiceParams &params,
         sldPitch->setValue(normal.pitch);
         sldVolume->setValue(normal.volume);
     });
+    // Enter keeps the values; the try-it button is for the mouse.
+    cmdTry->setAutoDefault(false);
+    cmdDefault->setAutoDefault(false);
+    sldRate->setFocus();
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
 }
 

@@ -28,7 +28,7 @@ struct Slot
 };
 
 std::array<Slot, sound::kSlotCount> g_slots;
-int g_closeHook = 0;
+int g_mixerUser = 0;
 
 // Decoded sounds, most recent first. A MIDI file takes FluidSynth a few hundred
 // milliseconds to render, too long for a key sound on every press; a file changed on disk
@@ -88,13 +88,20 @@ bool EnsureMixer()
 {
     if (!sound::OpenMixer())
         return false;
-    if (!g_closeHook) {
-        // Decoded sounds are in the format of the device that is closing.
-        g_closeHook = sound::AddMixerCloseHook([] {
-            for (int i = 0; i < sound::kSlotCount; ++i)
-                CloseSlot(i);
-            g_decoded.clear();
-        });
+    if (!g_mixerUser) {
+        // The device always opens in one format, so decoded sounds stay good for the next.
+        g_mixerUser = sound::AddMixerUser(
+            [] {
+                for (int i = 0; i < sound::kSlotCount; ++i)
+                    CloseSlot(i);
+            },
+            [] {
+                for (int i = 0; i < sound::kSlotCount; ++i) {
+                    if (Mix_Playing(i))
+                        return true;
+                }
+                return false;
+            });
     }
     return true;
 }
@@ -125,8 +132,8 @@ ChunkPtr Decode(const QString &file, SoundType type)
 {
     const QFileInfo info(file);
     for (auto it = g_decoded.begin(); it != g_decoded.end(); ++it) {
-        if (it->path == info.absoluteFilePath() && it->size == info.size()
-            && it->modified == info.lastModified()) {
+        if (it->path == info.absoluteFilePath() && it->size == info.size() &&
+            it->modified == info.lastModified()) {
             g_decoded.splice(g_decoded.begin(), g_decoded, it);
             return it->chunk;
         }
@@ -191,6 +198,7 @@ void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16
     g_slots[size_t(channel)].chunk = decoded;
     Mix_Chunk *chunk = decoded.get();
 
+    sound::NoteMixerUse();
     if (wait != 0) {
         if (Mix_PlayChannel(channel, chunk, 0) < 0)
             return;

@@ -3,6 +3,7 @@
 // a constant level (so a second sound mixed in stays apart from the ramp).
 
 #include "DiskAudio.h"
+#include "sound/Mixer.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QCoreApplication>
@@ -19,17 +20,19 @@ constexpr int kLevel = 8000;
 
 struct Run
 {
-    int first = 0;  // value of its first sample
-    int last = 0;   // value of its last sample
+    int first = 0; // value of its first sample
+    int last = 0;  // value of its last sample
     int frames = 0;
 };
 
-// Runs of the ramp in v - offset: values that rise by at most 3 a frame, and rise in all
-// by nearly their length. A constant level is no run; a drop starts a new one.
+// Runs of the ramp in v - offset: values that rise by 1 to 3 a frame (format conversion
+// rounds some frames to their neighbour's value, never two in a row) and rise in all by
+// nearly their length. A constant level is no run; a drop starts a new one.
 std::vector<Run> RampRuns(const std::vector<qint16> &samples, int offset)
 {
     std::vector<Run> runs;
     Run cur;
+    bool heldLast = false;
     auto close = [&] {
         if (cur.frames >= 20 && cur.last - cur.first >= cur.frames * 9 / 10)
             runs.push_back(cur);
@@ -37,8 +40,11 @@ std::vector<Run> RampRuns(const std::vector<qint16> &samples, int offset)
     };
     for (qint16 s : samples) {
         const int v = int(s) - offset;
-        if (cur.frames && (v < cur.last || v > cur.last + 3))
+        const bool rising = v > cur.last && v <= cur.last + 3;
+        const bool held = v == cur.last && !heldLast;
+        if (cur.frames && !rising && !held)
             close();
+        heldLast = cur.frames && held;
         if (v <= 0 || v > kRampFrames + 10)
             continue;
         if (!cur.frames)
@@ -85,6 +91,7 @@ private slots:
     void mp3AndMidiProduceSamples();
     void closeAllSoundsClosesEverySlot();
     void noAudioDeviceIsSilent();
+    void idleDeviceClosesAfterTheSound();
 
 private:
     QString fixture(const QString &name) const { return m_dir.filePath(name); }
@@ -103,15 +110,16 @@ void tst_sound::initTestCase()
     QVERIFY(sound::WriteWav(fixture(QStringLiteral("ramp.wav")), ramp, kOutRate, 1));
     QVERIFY(sound::WriteWav(fixture(QStringLiteral("level.wav")), level, kOutRate, 1));
     // Wave data under every name: only the name decides whether it is played.
-    for (const char *name : {"tone.wav", "tone.Wav", "tone.WAV", "tone.midi", "tone.mpeg",
-                             "tone.ogg"})
-        QVERIFY(QFile::copy(fixture(QStringLiteral("ramp.wav")), fixture(QString::fromLatin1(name))));
+    for (const char *name :
+         {"tone.wav", "tone.Wav", "tone.WAV", "tone.midi", "tone.mpeg", "tone.ogg"})
+        QVERIFY(
+            QFile::copy(fixture(QStringLiteral("ramp.wav")), fixture(QString::fromLatin1(name))));
 }
 
 void tst_sound::init()
 {
-    m_disk = std::make_unique<DiskAudio>(m_dir, QString::fromLatin1(QTest::currentTestFunction())
-                                                    + QString::fromLatin1(QTest::currentDataTag()));
+    m_disk = std::make_unique<DiskAudio>(m_dir, QString::fromLatin1(QTest::currentTestFunction()) +
+                                                    QString::fromLatin1(QTest::currentDataTag()));
 }
 
 void tst_sound::cleanup()
@@ -197,8 +205,7 @@ void tst_sound::secondPlayRestartsTheSlot()
     QVERIFY(runs[0].last < kRampFrames - 1000); // cut off
     QVERIFY(runs[1].first < 50);                // from the start again
     QVERIFY(runs[1].frames > kRampFrames - 50);
-    qInfo("first play %d frames before the cut, second %d frames", runs[0].frames,
-          runs[1].frames);
+    qInfo("first play %d frames before the cut, second %d frames", runs[0].frames, runs[1].frames);
 }
 
 void tst_sound::playOnS2CutsS2ButNotS3()
@@ -265,7 +272,8 @@ void tst_sound::mp3AndMidiProduceSamples()
     QFETCH(QString, file);
     QFETCH(double, seconds);
     if (file.endsWith(QLatin1String("CHIME.MID")) && !QFileInfo::exists(file))
-        QVERIFY(QFile::copy(QStringLiteral(PERUMO_SOURCE_DIR "/samples/sounds/chime_3tone.mid"), file));
+        QVERIFY(
+            QFile::copy(QStringLiteral(PERUMO_SOURCE_DIR "/samples/sounds/chime_3tone.mid"), file));
     QElapsedTimer t;
     t.start();
     PlaySlotSound(file, QStringLiteral("S3"), -1, 0);
@@ -275,7 +283,8 @@ void tst_sound::mp3AndMidiProduceSamples()
     const std::vector<qint16> out = m_disk->left();
     const int loud = CountAbove(out, 100);
     qInfo("%s: %d of %zu frames above 100 (%.2f s of sound), waiting play %lld ms",
-          qPrintable(QFileInfo(file).fileName()), loud, out.size(), double(loud) / kOutRate, waited);
+          qPrintable(QFileInfo(file).fileName()), loud, out.size(), double(loud) / kOutRate,
+          waited);
     QVERIFY(loud > seconds * kOutRate);
 }
 
@@ -308,6 +317,22 @@ void tst_sound::noAudioDeviceIsSilent()
     CloseMixer();
     // Closing forgets the failure: the next play finds the device again.
     QVERIFY(AudioAvailable());
+}
+
+void tst_sound::idleDeviceClosesAfterTheSound()
+{
+    sound::SetMixerIdleTime(100);
+    PlaySlotSound(fixture(QStringLiteral("ramp.wav")), QStringLiteral("S1"), 0, 0);
+    QVERIFY(sound::MixerIsOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!sound::MixerIsOpen(), 3000);
+    sound::SetMixerIdleTime(30000);
+    // Closed only once the sound had played to its end.
+    const std::vector<Run> runs = RampRuns(m_disk->left(), 0);
+    QCOMPARE(runs.size(), size_t(1));
+    QVERIFY(runs[0].frames > kRampFrames - 50);
+    // and opened again by the next play
+    PlaySlotSound(fixture(QStringLiteral("ramp.wav")), QStringLiteral("S1"), 0, 0);
+    QVERIFY(SlotIsPlaying(QStringLiteral("S1")));
 }
 
 QTEST_GUILESS_MAIN(tst_sound)

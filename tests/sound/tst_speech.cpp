@@ -3,6 +3,7 @@
 #include "DiskAudio.h"
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
+#include "sound/Mixer.h"
 #include "sound/SpeechEngine.h"
 #include "sound/VoiceAdjustDialog.h"
 #include "sound/mdlSndAPI.h"
@@ -18,13 +19,13 @@ namespace {
 
 const QString kShort = QStringLiteral("終点です。");
 const QString kAnnouncement = QStringLiteral("次は、市役所前です。");
-const QString kLong = QStringLiteral(
-    "このバスは、市立図書館経由、駅南口行きです。次は、市役所前です。"
-    "お降りの方は、お近くの降車ボタンでお知らせください。");
+const QString kLong =
+    QStringLiteral("このバスは、市立図書館経由、駅南口行きです。次は、市役所前です。"
+                   "お降りの方は、お近くの降車ボタンでお知らせください。");
 
 struct Voiced
 {
-    int frames = 0;      // frames louder than the threshold
+    int frames = 0;       // frames louder than the threshold
     qsizetype first = -1; // first and last of them
     qsizetype last = -1;
 };
@@ -56,9 +57,8 @@ Reference Synthesised(const QString &text)
     Reference r;
     auto reader = KanaReader::Create({}, {});
     std::vector<qint16> samples;
-    if (!reader
-        || !sound::EspeakVoice::SynthesizeAll(QStringLiteral("ja"), reader->Read(text).kana,
-                                              sound::VoiceParams{}, &samples))
+    if (!reader || !sound::EspeakVoice::SynthesizeAll(QStringLiteral("ja"), reader->Read(text).kana,
+                                                      sound::VoiceParams{}, &samples))
         return r;
     const int rate = sound::EspeakVoice::SampleRate();
     r.seconds = double(samples.size()) / rate;
@@ -83,17 +83,23 @@ private slots:
     void creationFailsWithoutVoiceOrDictionary_data();
     void creationFailsWithoutVoiceOrDictionary();
     void adjustmentDialogKeepsItsValues();
+    void idleDeviceWaitsForTheSpeech();
 
 private:
     std::unique_ptr<SpeechEngine> engine()
     {
         SpeechEngineConfig config;
-        config.settingsFile = m_dir.filePath(QStringLiteral("voice.ini"));
+        config.settingsFile = settingsFile();
         QString error;
         auto e = CreateSpeechEngine(config, &error);
         if (!e)
             qWarning("no engine: %s", qPrintable(error));
         return e;
+    }
+    // One per test: the dialog's test changes the values it holds.
+    QString settingsFile() const
+    {
+        return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".ini");
     }
     bool waitIdle(SpeechEngine &e)
     {
@@ -115,8 +121,8 @@ void tst_speech::initTestCase()
 
 void tst_speech::init()
 {
-    m_disk = std::make_unique<DiskAudio>(m_dir, QString::fromLatin1(QTest::currentTestFunction())
-                                                    + QString::fromLatin1(QTest::currentDataTag()));
+    m_disk = std::make_unique<DiskAudio>(m_dir, QString::fromLatin1(QTest::currentTestFunction()) +
+                                                    QString::fromLatin1(QTest::currentDataTag()));
 }
 
 void tst_speech::cleanup()
@@ -198,9 +204,15 @@ void tst_speech::creationFailsWithoutVoiceOrDictionary_data()
     QTest::addColumn<QString>("voice");
     QTest::addColumn<QString>("dicDir");
     QTest::addColumn<QString>("userDic");
-    QTest::newRow("no such voice") << "xx-novoice" << "" << "";
-    QTest::newRow("no MeCab dictionary") << "ja" << "/nonexistent/ipadic-utf8" << "";
-    QTest::newRow("no user dictionary") << "ja" << "" << "/nonexistent/perumo-bus.dic";
+    QTest::newRow("no such voice") << "xx-novoice"
+                                   << ""
+                                   << "";
+    QTest::newRow("no MeCab dictionary") << "ja"
+                                         << "/nonexistent/ipadic-utf8"
+                                         << "";
+    QTest::newRow("no user dictionary") << "ja"
+                                        << ""
+                                        << "/nonexistent/perumo-bus.dic";
 }
 
 void tst_speech::creationFailsWithoutVoiceOrDictionary()
@@ -212,7 +224,7 @@ void tst_speech::creationFailsWithoutVoiceOrDictionary()
     config.voice = voice;
     config.mecabDicDir = dicDir;
     config.userDic = userDic;
-    config.settingsFile = m_dir.filePath(QStringLiteral("voice.ini"));
+    config.settingsFile = settingsFile();
     QString error;
     QVERIFY(!CreateSpeechEngine(config, &error));
     QVERIFY(!error.isEmpty());
@@ -221,8 +233,7 @@ void tst_speech::creationFailsWithoutVoiceOrDictionary()
 
 void tst_speech::adjustmentDialogKeepsItsValues()
 {
-    const QString file = m_dir.filePath(QStringLiteral("voice.ini"));
-    QFile::remove(file);
+    const QString file = settingsFile();
     auto e = engine();
     QVERIFY(e);
     QWidget owner;
@@ -270,6 +281,24 @@ void tst_speech::adjustmentDialogKeepsItsValues()
     QCOMPARE(shownRate, 250);
     const QSettings s(file, QSettings::IniFormat);
     QCOMPARE(s.value(QStringLiteral("Voice/Rate")).toInt(), 250);
+}
+
+void tst_speech::idleDeviceWaitsForTheSpeech()
+{
+    auto e = engine();
+    QVERIFY(e);
+    sound::SetMixerIdleTime(100);
+    e->Speak(kAnnouncement);
+    QTRY_VERIFY_WITH_TIMEOUT(!sound::MixerIsOpen(), 10000);
+    sound::SetMixerIdleTime(30000);
+    QCOMPARE(e->Status(), SpeechEngine::StatusIdle);
+    const Voiced out = VoicedFrames(m_disk->left());
+    const Reference ref = Synthesised(kAnnouncement);
+    QVERIFY(out.frames > ref.voicedAtOutRate * 9 / 10); // all of it was heard first
+    // The engine speaks again on the reopened device.
+    e->Speak(kShort);
+    QCOMPARE(e->Status(), SpeechEngine::StatusSpeaking);
+    QVERIFY(sound::MixerIsOpen());
 }
 
 QTEST_MAIN(tst_speech)

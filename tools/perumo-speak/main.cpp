@@ -40,8 +40,8 @@ int main(int argc, char **argv)
     }
     const KanaReader::Reading r = reader->Read(text);
     if (!r.unreadable.isEmpty()) {
-        err << "perumo-speak: 読めない部分があります: 「" << r.unreadable.join(QStringLiteral("」「"))
-            << "」\n";
+        err << "perumo-speak: 読めない部分があります: 「"
+            << r.unreadable.join(QStringLiteral("」「")) << "」\n";
         return 1;
     }
     if (r.kana.isEmpty()) {
@@ -55,8 +55,8 @@ int main(int argc, char **argv)
 
     const QString voice = QStringLiteral("ja");
     std::vector<qint16> samples;
-    if (!sound::EspeakVoice::Load(voice, &error)
-        || !sound::EspeakVoice::SynthesizeAll(voice, r.kana, sound::VoiceParams{}, &samples)) {
+    if (!sound::EspeakVoice::Load(voice, &error) ||
+        !sound::EspeakVoice::SynthesizeAll(voice, r.kana, sound::VoiceParams{}, &samples)) {
         err << "perumo-speak: " << (error.isEmpty() ? QStringLiteral("音声を作れません") : error)
             << "\n";
         return 1;

@@ -1,0 +1,191 @@
+// Speech latency and the cost of sound plays. The mixer runs on SDL's disk driver into
+// /dev/null, which consumes samples in real time like a sound card, 1024 frames (23 ms) a
+// period.
+
+#include "sound/EspeakVoice.h"
+#include "sound/KanaReader.h"
+#include "sound/Mixer.h"
+#include "sound/SpeechEngine.h"
+#include "sound/mdlSndAPI.h"
+
+#include <SDL_mixer.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 30 characters, as an announcement file holds them.
+const QString kAnnouncement =
+    QStringLiteral("次は、市役所前です。お降りの方は、ボタンでお知らせください。");
+
+std::atomic<Clock::rep> g_firstVoiced{0};
+
+// Chained after the engine's own effect on the speech channel: sees what the mixer mixes.
+void WatchVoice(int, void *buffer, int length, void *)
+{
+    if (g_firstVoiced.load())
+        return;
+    const auto *s = static_cast<const Sint16 *>(buffer);
+    for (int i = 0; i < length / 2; ++i) {
+        if (s[i] > 64 || s[i] < -64) {
+            g_firstVoiced = Clock::now().time_since_epoch().count();
+            return;
+        }
+    }
+}
+
+void BM_SpeakToFirstMixedSamples(benchmark::State &state)
+{
+    SpeechEngineConfig config;
+    config.settingsFile = QDir::temp().filePath(QStringLiteral("bench_sound.voice.ini"));
+    auto engine = CreateSpeechEngine(config);
+    if (!engine || kAnnouncement.size() != 30) {
+        state.SkipWithError("no speech engine");
+        return;
+    }
+    engine->Speak(QStringLiteral("テスト")); // attaches the engine to the mixer
+    QThread::msleep(300);
+    engine->Stop();
+    Mix_RegisterEffect(sound::kSpeechChannel, WatchVoice, nullptr, nullptr);
+    for (auto _ : state) {
+        engine->Stop();
+        QThread::msleep(60); // let the stopped voice drain from the device
+        g_firstVoiced = 0;
+        const auto t0 = Clock::now();
+        engine->Speak(kAnnouncement);
+        while (!g_firstVoiced.load())
+            QThread::usleep(200);
+        const Clock::time_point t1{Clock::duration(g_firstVoiced.load())};
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    engine->Stop();
+    Mix_UnregisterEffect(sound::kSpeechChannel, WatchVoice);
+}
+BENCHMARK(BM_SpeakToFirstMixedSamples)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// The synthesis part alone: reading and the voice's first 20 ms block, on its own thread.
+// The counter says how much silence the voice puts before the first sound it makes.
+void BM_SpeakToFirstSynthesisedSamples(benchmark::State &state)
+{
+    auto reader = KanaReader::Create({}, {});
+    QString error;
+    if (!reader || !sound::EspeakVoice::Load(QStringLiteral("ja"), &error)) {
+        state.SkipWithError("no voice");
+        return;
+    }
+    const int rate = sound::EspeakVoice::SampleRate();
+    double leadingSilence = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        double seconds = 0;
+        const auto t0 = Clock::now();
+        sound::EspeakVoice::Post([&] {
+            const QString kana = reader->Read(kAnnouncement).kana;
+            long before = 0;
+            sound::EspeakVoice::Synthesize(
+                QStringLiteral("ja"), kana, {}, [&](const qint16 *s, int n) {
+                    if (seconds == 0)
+                        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+                    for (int i = 0; i < n; ++i, ++before) {
+                        if (s[i] > 64 || s[i] < -64)
+                            return false;
+                    }
+                    return true;
+                });
+            leadingSilence = double(before) / rate;
+            done = true;
+        });
+        while (!done.load())
+            QThread::usleep(100);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["leading_silence_ms"] = leadingSilence * 1000;
+}
+BENCHMARK(BM_SpeakToFirstSynthesisedSamples)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Reading(benchmark::State &state)
+{
+    auto reader = KanaReader::Create({}, {});
+    if (!reader) {
+        state.SkipWithError("no dictionary");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader->Read(kAnnouncement));
+}
+BENCHMARK(BM_Reading)->Unit(benchmark::kMicrosecond);
+
+QString Sample(const char *name)
+{
+    return QStringLiteral(PERUMO_SOURCE_DIR "/samples/sounds/") + QString::fromLatin1(name);
+}
+
+// A non-waiting play of a sound played before: closing the slot and starting it again.
+void BM_NonWaitingPlay(benchmark::State &state, const char *name)
+{
+    const QString file = Sample(name);
+    if (!mdlSndAPI::AudioAvailable()) {
+        state.SkipWithError("no audio device");
+        return;
+    }
+    mdlSndAPI::PlaySlotSound(file, QStringLiteral("S1"), 0, 0);
+    for (auto _ : state)
+        mdlSndAPI::PlaySlotSound(file, QStringLiteral("S1"), 0, 0);
+    mdlSndAPI::CloseAllSounds();
+}
+BENCHMARK_CAPTURE(BM_NonWaitingPlay, wav, "chime_pinpon.wav")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NonWaitingPlay, mp3, "chime_pinpon.mp3")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_NonWaitingPlay, mid, "routeset.mid")->Unit(benchmark::kMicrosecond);
+
+// The first play of a file: it is decoded, a MIDI file rendered by FluidSynth.
+void BM_NonWaitingPlayFirstTime(benchmark::State &state, const char *name)
+{
+    QTemporaryDir dir;
+    if (!mdlSndAPI::AudioAvailable() || !dir.isValid()) {
+        state.SkipWithError("no audio device");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString copy =
+            dir.filePath(QString::number(n++) + QLatin1Char('_') + QString::fromLatin1(name));
+        QFile::copy(Sample(name), copy);
+        state.ResumeTiming();
+        mdlSndAPI::PlaySlotSound(copy, QStringLiteral("S1"), 0, 0);
+    }
+    mdlSndAPI::CloseAllSounds();
+}
+BENCHMARK_CAPTURE(BM_NonWaitingPlayFirstTime, wav, "chime_pinpon.wav")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NonWaitingPlayFirstTime, mp3, "chime_pinpon.mp3")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NonWaitingPlayFirstTime, mid, "routeset.mid")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 0);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    mdlSndAPI::CloseMixer();
+    return 0;
+}
