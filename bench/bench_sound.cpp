@@ -117,6 +117,21 @@ void BM_SpeakToFirstSynthesisedSamples(benchmark::State &state)
 }
 BENCHMARK(BM_SpeakToFirstSynthesisedSamples)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What the console's load spends on the engine: MeCab's dictionaries and the voice.
+void BM_CreateSpeechEngine(benchmark::State &state)
+{
+    SpeechEngineConfig config;
+    config.settingsFile = QDir::temp().filePath(QStringLiteral("bench_sound.voice.ini"));
+    for (auto _ : state) {
+        auto engine = CreateSpeechEngine(config);
+        if (!engine) {
+            state.SkipWithError("no speech engine");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_CreateSpeechEngine)->Unit(benchmark::kMillisecond);
+
 void BM_Reading(benchmark::State &state)
 {
     auto reader = KanaReader::Create({}, {});

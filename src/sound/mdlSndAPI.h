@@ -6,7 +6,8 @@
 // Each slot "S1".."S4" is known by its alias (the executable's base name followed by the
 // slot name) and holds at most one opened sound on a mixer channel of its own, so a new
 // sound on a slot cuts that slot only. WAV, MP3 and MIDI files are decoded whole when they
-// are opened. The mixer opens on first use; without an audio device every play is silent.
+// are opened. The mixer opens on first use and closes again after 30 s in which nothing
+// played; without an audio device every play is silent.
 
 #include <QString>
 
