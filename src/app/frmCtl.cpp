@@ -125,6 +125,7 @@ frmCtl::frmCtl(Form1 *panel, frmOption *options, QWidget *parent)
     setupBacklight();
     setupRoute();
     setupConsole();
+    setupPreview();
 }
 
 void frmCtl::setupLayout()

@@ -72,6 +72,12 @@ public:
     Form1 *panel() const { return m_panel; }
     frmOption *options() const { return m_options; }
 
+    // Opens or closes the ticket preview area by the state of Check4; the settings restore
+    // runs it through the toggle.
+    void Check4_Click();
+    // Puts the preview's persistent picture on the clipboard at the box's full size.
+    void MnuHideCopy_Click();
+
     // Puts the other entry frame in front, as a double-click on frame v does, and stores
     // EntryFrame v. The settings restore runs it with the saved value.
     void Frame1_DblClick(int v);
@@ -101,10 +107,13 @@ private:
     void setupEntryFrames();
     void setupKeypadRegions();
     void setupBacklight();
+    void setupPreview();
+    void layoutPreview();
 
     Form1 *m_panel;
     frmOption *m_options;
     std::function<bool()> m_closeHandler;
+    int m_closedHeight = 0;
 };
 
 // The executable's base name: file name without folder and extension.

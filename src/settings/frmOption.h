@@ -62,6 +62,9 @@ public:
     void ApplyPreviewColors();
     // Loads a ticket plug-in's description into page 6: 0 failure, 2 success.
     int SetPlgin(const QString &path);
+    // The console's company list and ticket preview box, which a loaded plug-in fills and
+    // sizes.
+    void setTicketPreviewTargets(QComboBox *companies, QWidget *previewBox);
 
     // Writers for the start-up defaults and the settings file; each goes through the controls.
     void setAutoTicketNumbers(bool on);
@@ -182,4 +185,6 @@ private:
     OptionState m_options;
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_pageGroup = nullptr;
+    QComboBox *m_companyList = nullptr;
+    QWidget *m_previewBox = nullptr;
 };

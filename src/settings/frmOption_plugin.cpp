@@ -1,13 +1,64 @@
+// Page 6's plug-in: loading its description into the page and the console, choosing one
+// through the file dialog, and clearing the choice.
+
 #include "frmOption.h"
 
-// Placeholders until the ticket plug-ins are built: no plug-in loads and the buttons do
-// nothing.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 
-int frmOption::SetPlgin(const QString &)
+#include "codec/Cp932.h"
+#include "reslib/reslib.h"
+#include "ticket/PluginProperties.h"
+
+void frmOption::setTicketPreviewTargets(QComboBox *companies, QWidget *previewBox)
 {
-    return 0;
+    m_companyList = companies;
+    m_previewBox = previewBox;
 }
 
-void frmOption::onChoosePlugin() {}
+int frmOption::SetPlgin(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    const QByteArray file = codec::toCp932(path);
+    reslib::PluginInfo info;
+    if (reslib::KZ4_GetPlgInfo(file, &info) == 0)
+        return 0;
+    reslib::KZ4_SetPlgComment(file, txtPlginComment);
+    List1->clear();
+    List1->addItems(PluginPropertyLines(info));
+    if (m_previewBox)
+        m_previewBox->resize(info.PreviewWidth, info.PreviewHeight);
+    if (info.CompanyCount >= 1 && m_companyList)
+        reslib::KZ4_SetCorpAddList(file, m_companyList);
+    return 2;
+}
 
-void frmOption::onClearPlugin() {}
+void frmOption::onChoosePlugin()
+{
+    static const QByteArray filter =
+        codec::toCp932(u"整理券プラグイン(*.4SP)") + '\0' + "*.4SP" + '\0' + '\0';
+    const QByteArray chosen =
+        reslib::Kz3FileDlg(this, 0, filter, QByteArray(), codec::toCp932(u"プラグインの選択"));
+    if (chosen.isEmpty())
+        return;
+    if (m_companyList)
+        m_companyList->clear();
+    const QString path = codec::fromCp932(chosen);
+    if (SetPlgin(path) != 0) {
+        txtSeiriPlgDir->setText(path);
+        return;
+    }
+    QMessageBox::critical(this, QStringLiteral("プラグインロードエラー"),
+                          QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
+}
+
+void frmOption::onClearPlugin()
+{
+    txtSeiriPlgDir->clear();
+    List1->clear();
+    txtPlginComment->clear();
+}
