@@ -605,7 +605,12 @@ QString KanaReader::DefaultDicDir()
 
 QString KanaReader::DefaultUserDic()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/perumo-bus.dic");
+    // Beside the program in a build; in the shared data folder when it is installed.
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString beside = dir + QStringLiteral("/perumo-bus.dic");
+    const QString installed =
+        QDir::cleanPath(dir + QStringLiteral("/../share/perumo/perumo-bus.dic"));
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
 }
 
 std::unique_ptr<KanaReader> KanaReader::Create(const QString &dicDir, const QString &userDic,
