@@ -1,0 +1,113 @@
+// Writing and reading the settings file: the record to and from its bytes on disk, and the
+// whole exit write and start-up read through the real windows.
+#include <QApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "app/AppSettings.h"
+#include "app/Startup.h"
+#include "settings/SettingsFile.h"
+#include "settings/mdlIniIo.h"
+
+namespace {
+
+// A record with every text filled as a user's settings would be.
+SettingsRecord typicalRecord()
+{
+    SettingsRecord r;
+    r.Text2_0 = QStringLiteral("/home/user/ペルモ/運賃データ");
+    r.Text2_1 = QStringLiteral("/home/user/ペルモ/放送データ");
+    for (int i = 0; i < 3; ++i)
+        r.txtSelectPanel[size_t(i)] = QStringLiteral("/home/user/ペルモ/パネル%1.bmp").arg(i);
+    r.txtSelectSound0 = QStringLiteral("/home/user/ペルモ/音/系統設定.wav");
+    r.txtSelectSound1 = QStringLiteral("/home/user/ペルモ/音/リセット.wav");
+    r.txtSelectSound3 = QStringLiteral("/home/user/ペルモ/音/チャイム.mp3");
+    r.txtSeiriPlgDir = QStringLiteral("/home/user/ペルモ/整理券.4SP");
+    r.Label10 = QStringLiteral("2024/04/01");
+    r.Command8 = {0x808080, 0x969696, 0x72D2F8};
+    r.HScroll1_0 = 200;
+    return r;
+}
+
+void BM_WriteSettingsFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+    const SettingsRecord r = typicalRecord();
+    for (auto _ : state) {
+        QSaveFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(WriteSettingsRecord(r).bytes);
+        if (!f.commit())
+            state.SkipWithError("write failed");
+    }
+}
+BENCHMARK(BM_WriteSettingsFile)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadSettingsFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(WriteSettingsRecord(typicalRecord()).bytes);
+    out.close();
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        SettingsRecord r;
+        if (!ReadSettingsRecord(f.readAll(), r).complete)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ReadSettingsFile)->Unit(benchmark::kMicrosecond);
+
+// SaveIni at exit: every window's state into the record, then the file.
+void BM_SaveIni(benchmark::State &state, Startup *startup)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+    AppSettings host(startup->panel(), startup->console(), startup->options());
+    for (auto _ : state) {
+        if (!mdlIniIo::SaveIni(host, path))
+            state.SkipWithError("SaveIni failed");
+    }
+}
+
+// LoadIni, last at start-up: the file, then every value applied to the windows.
+void BM_LoadIni(benchmark::State &state, Startup *startup)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+    AppSettings host(startup->panel(), startup->console(), startup->options());
+    mdlIniIo::SaveIni(host, path);
+    for (auto _ : state) {
+        if (!mdlIniIo::LoadIni(host, path))
+            state.SkipWithError("LoadIni failed");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    QApplication app(argc, argv);
+    Startup startup;
+    startup.Run();
+    benchmark::RegisterBenchmark("BM_SaveIni", BM_SaveIni, &startup)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_LoadIni", BM_LoadIni, &startup)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and prints one figure for every performance budget: the Google
+# Benchmark programs in bench/, then the real program on an X server of its own (start-up
+# against a bare Qt program, CPU while idle and while a long stop name scrolls, memory).
+# The budgets are for a 2-core machine: run it as `taskset -c 0,1 scripts/bench.sh`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh >/dev/null
+scripts/build.sh build
+bin=$PWD/build/bin
+runs=${PERUMO_BENCH_RUNS:-9}
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+
+# Mean time of one benchmark from Google Benchmark's JSON, in the unit asked for.
+bench() { # program filter unit
+  "$bin/$1" --benchmark_filter="$2" --benchmark_format=json --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null >"$work/out.json"
+  python3 - "$work/out.json" "$3" <<'EOF'
+import json, sys
+scale = {"ns": 1, "us": 1e3, "ms": 1e6}
+doc = json.load(open(sys.argv[1]))
+rows = [b for b in doc["benchmarks"] if b.get("aggregate_name") == "median"]
+if not rows:
+    sys.exit("no benchmark ran")
+b = rows[0]
+ns = b["real_time"] * scale[b["time_unit"]]
+print(f"{ns / scale[sys.argv[2]]:.3g}")
+EOF
+}
+
+row() { printf '%-58s %14s   %s\n' "$1" "$2" "$3"; }
+
+echo
+row "What" "Measured" "Budget"
+row "----" "--------" "------"
+row "DispData for a stop (72 cells, 6-character name)" "$(bench bench_dispdata 'BM_DispData$' ms) ms" "2 ms"
+row "one character unit of the stop-name display" "$(bench bench_chimei 'BM_DrawDot16/kanji_gothic' us) µs" "50 µs"
+row "reading a 301-record fare file into the table" "$(bench bench_farefile 'BM_ReadFareFileIntoTable' ms) ms" "1 ms"
+row "writing the settings file (SaveIni, all windows)" "$(bench bench_settings 'BM_SaveIni' ms) ms" "1 ms"
+row "  the file alone (record to disk, QSaveFile)" "$(bench bench_settings 'BM_WriteSettingsFile' ms) ms" ""
+row "reading the settings file (LoadIni, all windows)" "$(bench bench_settings 'BM_LoadIni' ms) ms" "1 ms"
+row "  the file alone (disk to record)" "$(bench bench_settings 'BM_ReadSettingsFile' ms) ms" ""
+
+# The real program from here on, on its own X server and without a window manager.
+unset QT_QPA_PLATFORM
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=:$(head -1 "$work/display")
+
+# A fresh folder per start: "clean" holds the program alone (a first start), "sample" is
+# scripts/run.sh's setting (the sample route's folders and settings) plus route 12, whose
+# first stop has a twelve-character name.
+fresh() {
+  rm -rf "$work/app" && mkdir -p "$work/app"
+  cp "$bin/perumo" "$work/app/"
+  [ "$1" = sample ] || return 0
+  cp -r samples/. "$work/app/"
+  python3 - "$work/app/12.csv" <<'EOF2'
+import sys
+zeros = ",".join(["0"] * 148)
+lines = ["name,ticket," + ",".join(f"v{i}" for i in range(1, 151)),
+         "県立中央病院前東口バス停,1,170,0," + zeros,
+         "市役所前,2,210,170," + zeros]
+open(sys.argv[1], "w", encoding="utf-8").write("\n".join(lines) + "\n")
+EOF2
+  "$bin/hy3tool" build "$work/app/12.csv" -o "$work/app/fare/12.hy3"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+: >"$work/bare.us"
+for mode in clean sample; do
+  : >"$work/$mode.us"
+done
+for _ in $(seq "$runs"); do
+  for mode in clean sample; do
+    fresh "$mode"
+    (cd "$work/app" && "$bin/startwatch" "集中操作盤" "ペルモ - 型番:perumo" -- ./perumo \
+      2>/dev/null) >>"$work/$mode.us"
+  done
+  "$bin/startwatch" "bare panel" "bare console" -- "$bin/bare_two_windows" 2>/dev/null \
+    >>"$work/bare.us"
+done
+ms() { median <"$work/$1.us" | awk '{printf "%.1f", $1 / 1000}'; }
+ratio() { awk -v a="$(ms "$1")" -v b="$(ms bare)" 'BEGIN {printf "%.2f", a / b}'; }
+row "start-up until both windows are mapped (median of $runs):" "" ""
+row "  a bare Qt program showing two windows" "$(ms bare) ms" ""
+row "  perumo, first start (no settings)" "$(ms clean) ms" ""
+row "    ratio to the bare program" "$(ratio clean) ×" "1.5 ×"
+row "  perumo with the sample route's settings" "$(ms sample) ms" ""
+row "    ratio to the bare program" "$(ratio sample) ×" "1.5 ×"
+
+# CPU time (user + system clock ticks of every thread) and wake-ups (context switches of
+# every thread) of the running program over 10 s.
+ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+switches() {
+  cat /proc/"$app_pid"/task/*/status 2>/dev/null \
+    | awk '/^(voluntary|nonvoluntary)_ctxt_switches/ {n += $2} END {print n}'
+}
+measure() { # seconds -> "cpu_percent wakeups_per_s"
+  local t0 s0 t1 s1
+  t0=$(ticks); s0=$(switches)
+  sleep "$1"
+  t1=$(ticks); s1=$(switches)
+  awk -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v hz="$(getconf CLK_TCK)" -v d="$1" \
+    'BEGIN {printf "%.2f %.1f\n", 100 * t / hz / d, s / d}'
+}
+click() { xdotool mousemove --window "$console" --sync "$1" "$2" click 1; }
+
+fresh sample
+(cd "$work/app" && exec ./perumo 2>/dev/null) &
+app_pid=$!
+console=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
+timeout 30 xdotool search --sync --onlyvisible --name '^ペルモ - 型番:perumo$' >/dev/null
+sleep 2
+rss=$(awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status")
+read -r idle_cpu idle_wakeups < <(measure 10)
+# 系統 1 2, 区間 1, リセット: the first stop's name has twelve characters and scrolls.
+click 69 131; click 31 104; click 69 104; click 107 131; click 31 104; click 70 157
+sleep 5 # the lamp test, then the name starts to move
+read -r scroll_cpu scroll_wakeups < <(measure 10)
+row "CPU while idle, after start-up (10 s)" "$idle_cpu %" ""
+row "  wake-ups of all threads while idle" "$idle_wakeups /s" "no timer wake-ups"
+row "CPU while a 12-character stop name scrolls (10 s)" "$scroll_cpu %" "3 % of one core"
+row "  wake-ups of all threads while it scrolls" "$scroll_wakeups /s" ""
+row "resident memory after start-up (VmRSS)" "$rss MB" "80 MB"
