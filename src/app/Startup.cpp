@@ -13,6 +13,7 @@
 #include "panel/Form1.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIo.h"
+#include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
 Startup::Startup()
@@ -47,6 +48,8 @@ void Startup::ResetAllDegits()
 
 void Startup::ApplyStartupDefaults()
 {
+    m_options->setAutoTicketNumbers(true);
+    m_options->setTicketNumberColors({0x008000, 0x00C000, 0x00C000});
     m_panel->setPicture(m_panel->imgRes[0]);
     m_panel->imgRes[1] = m_panel->imgRes[0];
     m_panel->imgRes[2] = m_panel->imgRes[0];
@@ -85,6 +88,7 @@ void Startup::Shutdown()
 {
     m_panel->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSounds();
+    mdlM_Tape::ReleaseSpeech();
     mdlIniIo::SaveIni(*m_settings, m_settingsPath);
     // Nothing after this point may ask again or run another handler.
     m_panel->hide();
