@@ -16,7 +16,7 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
-Startup::Startup()
+Startup::Startup(const QString &settingsPath)
 {
     InstallPanelFonts();
     m_panel = std::make_unique<Form1>();
@@ -25,7 +25,7 @@ Startup::Startup()
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
-    m_settingsPath = mdlIniIo::SettingsFilePath();
+    m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
 }
 
 Startup::~Startup() = default;

@@ -14,7 +14,8 @@ class frmOption;
 class Startup
 {
 public:
-    Startup();
+    // settingsPath: where the settings file is read and written; empty for the program's own.
+    explicit Startup(const QString &settingsPath = QString());
     ~Startup();
 
     void Run();

@@ -1,0 +1,204 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "Startup.h"
+#include "fare/RouteSetting.h"
+#include "frmCtl.h"
+#include "panel/Form1.h"
+#include "settings/OptionWidgets.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIo.h"
+
+namespace {
+
+// Answers every message box that opens: the question with the given button, any other box
+// with OK, remembering the texts.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            titles << box->windowTitle();
+            if (QAbstractButton *b = box->button(m_answer))
+                b->click();
+            else
+                box->accept();
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+    QStringList titles;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QTimer m_timer;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstStartUsesTheDefaultsAndExitWritesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        BoxAnswerer boxes(QMessageBox::Yes);
+        Startup s(path);
+        s.Run();
+        QVERIFY(boxes.texts.isEmpty());
+
+        const OptionState &o = s.options()->Options();
+        QVERIFY(o.AutoTicketNumbers);
+        QCOMPARE(o.TicketNumberColors, (std::array<Colorref, 3>{0x008000, 0x00C000, 0x00C000}));
+        QCOMPARE(o.StopNameFontMode, qint16(-1));
+        QCOMPARE(s.panel()->lblSeiriNum[1]->text(), QStringLiteral("１"));
+        QCOMPARE(s.panel()->lblSeiriNum[72]->text(), QStringLiteral("７２"));
+        QVERIFY(!s.panel()->lblSeiriNum[1]->isHidden());
+        for (int n : {1, 36, 72})
+            QCOMPARE(s.panel()->Degit[n]->Value().toString(), QString());
+        QCOMPARE(s.panel()->Picture(), s.panel()->imgRes[0]);
+        QCOMPARE(s.panel()->windowTitle(), QStringLiteral("ペルモ - 型番:tst_startup"));
+        QCOMPARE(s.panel()->pos(), QPoint(0, 0));
+        QVERIFY(!QFile::exists(path));
+
+        QVERIFY(s.RequestClose());
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("ペルモの終了確認")});
+        // Every text empty but the fixed date, yyyy/mm/dd.
+        QCOMPARE(QFileInfo(path).size(), 670 + 10);
+    }
+
+    void answeringNoChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        BoxAnswerer boxes(QMessageBox::No);
+        Startup s(path);
+        s.Run();
+        s.console()->show();
+        QVERIFY(!s.RequestClose());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(s.console()->isVisible());
+        QVERIFY(s.panel()->isVisible());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void everythingComesBackAtTheNextStart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        BoxAnswerer boxes(QMessageBox::Yes);
+        {
+            Startup s(path);
+            s.Run();
+            frmOption &o = *s.options();
+            o.Text2[0]->setText(QStringLiteral("運賃データ"));
+            o.Text2[1]->setText(QStringLiteral("announce"));
+            o.Check1->setChecked(false);
+            o.Command5[2]->setBackColor(0x123456);
+            o.Combo2->setCurrentIndex(5);
+            o.Check2->setChecked(true);
+            o.Option3[1]->setChecked(true);
+            o.Option3[2]->setChecked(true);
+            o.txtSelectPanel[1]->setText(QStringLiteral("on1.bmp"));
+            o.Command8[2]->setBackColor(0x00FF00);
+            o.Check3[0]->setChecked(true);
+            o.Combo4[0]->setCurrentIndex(71);
+            o.Check3[4]->setChecked(true);
+            o.Check3[3]->setChecked(true);
+            o.Combo4[4]->setCurrentIndex(149);
+            o.Command9[1]->setBackColor(0x0000FF);
+            o.Combo3->setCurrentIndex(2);
+            o.Check4->setChecked(true);
+            o.txtSelectSound[1]->setText(QStringLiteral("key.wav"));
+            o.Option2[1]->setChecked(true);
+            o.Option6[0]->setChecked(true);
+            o.Combo1->setCurrentIndex(9);
+            o.txtSelectSound[10]->setText(QStringLiteral("三.mid"));
+            o.Option7[1]->setChecked(true);
+            o.chkUseSeiriPrev->setChecked(true);
+            o.Option4[2]->setChecked(true);
+
+            frmCtl &c = *s.console();
+            c.HScroll1[0]->setValue(300);
+            c.HScroll1[1]->setValue(2500);
+            c.Check2->setChecked(true);
+            c.Frame1_DblClick(1);
+            c.move(210, 160);
+            s.panel()->move(30, 40);
+            for (int n = 1; n <= 72; ++n) {
+                s.panel()->Degit[n]->setShift(1);
+                s.panel()->Degit[n]->setZeroMode(3);
+                s.panel()->Degit[n]->setFillZero(2);
+            }
+            QVERIFY(s.RequestClose());
+        }
+        const QByteArray written = readAll(path);
+        QVERIFY(written.size() > 670);
+
+        Startup s(path);
+        s.Run();
+        QCOMPARE(boxes.texts.size(), 1); // only the close question
+        const OptionState &o = s.options()->Options();
+        QCOMPARE(o.FareDataFolder, QStringLiteral("運賃データ"));
+        QVERIFY(!o.AutoTicketNumbers);
+        QCOMPARE(o.TicketNumberColors[2], Colorref(0x123456));
+        QCOMPARE(o.TicketNumberStyle, qint16(5));
+        QVERIFY(o.PanelImagesIndividual);
+        QVERIFY(o.UserPanelSelected[1]);
+        QCOMPARE(o.InfoStopOrderCell, qint16(72));
+        QCOMPARE(o.InfoColumnIndex, qint16(150));
+        QCOMPARE(o.StopNameFontMode, qint16(2));
+        QVERIFY(o.StepSoundByColumn);
+        QVERIFY(o.StepSoundSync);
+        QVERIFY(!o.PreAnnounceSoundSync);
+        QCOMPARE(o.StepSoundFiles[2], QStringLiteral("三.mid"));
+        QCOMPARE(o.TicketDateMode, qint16(2));
+        QCOMPARE(s.panel()->ChimeiCtl->Speed(), qint16(300));
+        QCOMPARE(s.panel()->ChimeiCtl->ScrollStartWait(), 2500);
+        QCOMPARE(s.panel()->ChimeiCtl->FontMode(), qint16(2));
+        QCOMPARE(s.console()->Label1[0]->text(), QStringLiteral("300"));
+        QVERIFY(s.console()->Check2->isChecked());
+        QCOMPARE(RouteSetting::EntryFrame, qint16(1));
+        QCOMPARE(s.console()->pos(), QPoint(210, 160));
+        QCOMPARE(s.panel()->pos(), QPoint(30, 40));
+        QCOMPARE(s.panel()->Degit[72]->ZeroMode(), qint16(3));
+        QCOMPARE(s.panel()->Degit[1]->Value().toString(), QStringLiteral(" "));
+        QVERIFY(s.panel()->lblSeiriNum[1]->isHidden());
+
+        // Written again unchanged, the file is the same byte for byte.
+        const QString again = dir.filePath(QStringLiteral("again.in4"));
+        Startup copy(again);
+        QFile::copy(path, again);
+        copy.Run();
+        QVERIFY(copy.RequestClose());
+        QCOMPARE(readAll(again), written);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
