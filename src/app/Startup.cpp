@@ -93,5 +93,8 @@ void Startup::Shutdown()
     // Nothing after this point may ask again or run another handler.
     m_panel->hide();
     m_ctl->hide();
-    QCoreApplication::exit(0);
+    if (m_exit)
+        m_exit();
+    else
+        QCoreApplication::exit(0);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AppSettings;
@@ -21,6 +22,8 @@ public:
     void Run();
     // The console's close request: asks, and on Yes shuts down in order and ends the run.
     bool RequestClose();
+    // What ends the run after the shutdown; the event loop's exit unless replaced (tests).
+    void setExitAction(std::function<void()> action) { m_exit = std::move(action); }
 
     Form1 *panel() const { return m_panel.get(); }
     frmCtl *console() const { return m_ctl.get(); }
@@ -37,4 +40,5 @@ private:
     std::unique_ptr<frmCtl> m_ctl;
     std::unique_ptr<AppSettings> m_settings;
     QString m_settingsPath;
+    std::function<void()> m_exit;
 };

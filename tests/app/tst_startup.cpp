@@ -68,6 +68,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("perumo.in4"));
         BoxAnswerer boxes(QMessageBox::Yes);
         Startup s(path);
+        bool ended = false;
+        s.setExitAction([&] { ended = true; });
         s.Run();
         QVERIFY(boxes.texts.isEmpty());
 
@@ -86,6 +88,8 @@ private slots:
         QVERIFY(!QFile::exists(path));
 
         QVERIFY(s.RequestClose());
+        QVERIFY(ended);
+        QVERIFY(!s.console()->isVisible());
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("ペルモの終了確認")});
         // Every text empty but the fixed date, yyyy/mm/dd.
@@ -98,9 +102,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("perumo.in4"));
         BoxAnswerer boxes(QMessageBox::No);
         Startup s(path);
+        bool ended = false;
+        s.setExitAction([&] { ended = true; });
         s.Run();
         s.console()->show();
         QVERIFY(!s.RequestClose());
+        QVERIFY(!ended);
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(s.console()->isVisible());
         QVERIFY(s.panel()->isVisible());
@@ -114,6 +121,7 @@ private slots:
         BoxAnswerer boxes(QMessageBox::Yes);
         {
             Startup s(path);
+            s.setExitAction([] {});
             s.Run();
             frmOption &o = *s.options();
             o.Text2[0]->setText(QStringLiteral("運賃データ"));
@@ -161,6 +169,7 @@ private slots:
         QVERIFY(written.size() > 670);
 
         Startup s(path);
+        s.setExitAction([] {});
         s.Run();
         QCOMPARE(boxes.texts.size(), 1); // only the close question
         const OptionState &o = s.options()->Options();
@@ -193,6 +202,7 @@ private slots:
         // Written again unchanged, the file is the same byte for byte.
         const QString again = dir.filePath(QStringLiteral("again.in4"));
         Startup copy(again);
+        copy.setExitAction([] {});
         QFile::copy(path, again);
         copy.Run();
         QVERIFY(copy.RequestClose());
