@@ -119,10 +119,10 @@ private:
             return false;
         if (m_silence)
             return true;
-        const sound::MixerSpec spec = sound::CurrentMixerSpec();
+        const sound::MixerSpec mix = sound::CurrentMixerSpec();
         const int voiceRate = sound::EspeakVoice::SampleRate();
-        SDL_AudioStream *stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, voiceRate, spec.format,
-                                                     Uint8(spec.channels), spec.rate);
+        SDL_AudioStream *stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, voiceRate, mix.format,
+                                                     Uint8(mix.channels), mix.rate);
         if (!stream)
             return false;
         Mix_Chunk *silence = Mix_QuickLoad_RAW(g_silence.data(), Uint32(g_silence.size()));

@@ -158,11 +158,11 @@ ChunkPtr Decode(const QString &file, SoundType type)
 
 qint64 ChunkMilliseconds(const Mix_Chunk *chunk)
 {
-    const sound::MixerSpec spec = sound::CurrentMixerSpec();
-    const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (frameBytes <= 0 || spec.rate <= 0)
+    const sound::MixerSpec mix = sound::CurrentMixerSpec();
+    const qint64 frameBytes = qint64(SDL_AUDIO_BITSIZE(mix.format) / 8) * mix.channels;
+    if (frameBytes <= 0 || mix.rate <= 0)
         return 0;
-    return qint64(chunk->alen) / frameBytes * 1000 / spec.rate;
+    return qint64(chunk->alen) / frameBytes * 1000 / mix.rate;
 }
 
 } // namespace

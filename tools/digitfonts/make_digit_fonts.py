@@ -220,14 +220,14 @@ FACES = {
 }
 
 
-def build(family, spec, path):
-    segs = spec["segments"](Box(spec["x0"], spec["width"], spec["thickness"]), spec["gap"])
+def build(family, style, path):
+    segs = style["segments"](Box(style["x0"], style["width"], style["thickness"]), style["gap"])
     glyphs = {}
     for name in GLYPH_ORDER:
         pen = TTGlyphPen(None)
         for s in SEGMENTS_OF.get(name, ""):
             for shape in segs[s]:
-                draw(pen, contours(shape, spec["slant"]))
+                draw(pen, contours(shape, style["slant"]))
         glyphs[name] = pen.glyph()
 
     fb = FontBuilder(UPM, isTTF=True)
@@ -266,8 +266,8 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "src", "panel",
                                                              "assets")
     os.makedirs(out, exist_ok=True)
-    for family, spec in FACES.items():
-        build(family, spec, os.path.join(out, family + ".ttf"))
+    for family, style in FACES.items():
+        build(family, style, os.path.join(out, family + ".ttf"))
 
 
 if __name__ == "__main__":
