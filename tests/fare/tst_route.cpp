@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,8 +28,12 @@
 #include "fare/DataIo.h"
 #include "fare/FareFile.h"
 #include "fare/RouteSetting.h"
+#include "fare/DispData.h"
 #include "panel/Form1.h"
+#include "settings/OptionWidgets.h"
+#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
 
 namespace {
 
@@ -111,6 +118,21 @@ private:
     QTimer m_timer;
 };
 
+struct Played
+{
+    QString file;
+    QString slot;
+    qint16 wait;
+    bool operator==(const Played &) const = default;
+};
+
+QList<Played> g_played;
+
+void recordSound(const QString &file, const QString &slot, qint16 wait, qint16)
+{
+    g_played.append({file, slot, wait});
+}
+
 class FakeEngine : public SpeechEngine
 {
 public:
@@ -130,6 +152,7 @@ class tst_Route : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void keypadStartsOnSectionAndKeepsLimits();
@@ -153,6 +176,9 @@ private slots:
     void versionText();
     void tapeNextAtTheEndStillSteps();
     void sampleRouteAnnouncesEveryStop();
+    void informationDigits();
+    void soundsOfKeysListsAndSteps();
+    void foldersDatesAndTicketPreview();
 
 private:
     void press(const QString &keys);
@@ -179,6 +205,26 @@ void tst_Route::initTestCase()
     m_ctl = m_startup->console();
     m_panel = m_startup->panel();
     QVERIFY(m_ctl->options()->Options().FareDataFolder.isEmpty());
+}
+
+void tst_Route::cleanup()
+{
+    // Back to the options of a first start.
+    frmOption *o = m_ctl->options();
+    for (QCheckBox *c : o->Check3)
+        c->setChecked(false);
+    for (QLineEdit *e : o->txtSelectSound)
+        if (e)
+            e->clear();
+    for (QLineEdit *e : o->Text2)
+        e->clear();
+    o->Option2[0]->setChecked(true);
+    o->Option6[1]->setChecked(true);
+    o->chkUseSeiriPrev->setChecked(false);
+    o->txtSeiriPlgDir->clear();
+    o->Option4[0]->setChecked(true);
+    Console::PlaySound = &mdlSndAPI::PlaySlotSound;
+    g_played.clear();
 }
 
 void tst_Route::init()
@@ -655,16 +701,27 @@ void tst_Route::versionText()
     QVERIFY(!lines[3].isEmpty());
     QVERIFY(lines[4].endsWith(QStringLiteral("2031")));
     QCOMPARE(lines[5], QString()); // every credit line ends in CR LF
-    // The version box is modal; it is closed once it is up.
+    // The version box is modal over the console, with the panel disabled meanwhile.
     bool panelDisabled = false;
+    QWidget *owner = nullptr;
+    QString shown;
     QTimer::singleShot(0, this, [&] {
         panelDisabled = !m_panel->isEnabled();
-        if (QWidget *w = QApplication::activeModalWidget())
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            owner = w->parentWidget();
+            for (const QLabel *l : w->findChildren<QLabel *>())
+                shown += l->text();
             w->close();
+        }
     });
     QTest::mouseClick(m_ctl->Command8, Qt::LeftButton);
     QVERIFY(panelDisabled);
     QVERIFY(m_panel->isEnabled());
+    QCOMPARE(owner, m_ctl);
+    const QString year = QString::number(QDate::currentDate().year());
+    QVERIFY2(shown.contains(QStringLiteral("型番：tst_route\nバージョン：4.0.0\n\n")),
+             qPrintable(shown));
+    QVERIFY(shown.endsWith(year + QStringLiteral("\n")));
 }
 
 void tst_Route::tapeNextAtTheEndStillSteps()
@@ -739,6 +796,171 @@ void tst_Route::sampleRouteAnnouncesEveryStop()
         }
     }
     QCOMPARE(DataIo::CurrentStop + 1, int(DataIo::StopCount));
+}
+
+void tst_Route::informationDigits()
+{
+    frmOption *o = m_ctl->options();
+    writeRoute(QStringLiteral("45.hy3"), 8);
+    o->Check3[0]->setChecked(true);
+    o->Combo4[0]->setCurrentIndex(9); // stop number in cell 10
+    o->Check3[1]->setChecked(true);
+    o->Combo4[1]->setCurrentIndex(10); // ticket number in cell 11
+    o->Check3[2]->setChecked(true);
+    o->Combo4[2]->setCurrentIndex(11); // route number in cell 12
+    o->Check3[3]->setChecked(true);
+    o->Combo4[3]->setCurrentIndex(12); // data value 100 in cell 13
+    o->Combo4[4]->setCurrentIndex(99);
+    QVERIFY(o->Options().InfoRouteNumberOn);
+    QCOMPARE(o->Options().InfoColumnIndex, qint16(100));
+    // Late-night doubles fares only.
+    m_ctl->Check2->setChecked(true);
+    setRoute(QStringLiteral("00045"), QStringLiteral("002"));
+    QCOMPARE(cell(10), QVariant::fromValue<qint16>(2));
+    QCOMPARE(cell(11), QVariant::fromValue<qint16>(2));
+    QCOMPARE(cell(12), QVariant(QStringLiteral("00045")));
+    QCOMPARE(cell(12).typeId(), QMetaType::QString);
+    QCOMPARE(cell(13), QVariant::fromValue<qint16>(cellValue(2, 100)));
+    QCOMPARE(cell(14).toInt(), 2 * cellValue(2, 14));
+    // The route text keeps its zeros on the panel: 0045 lights more than 45.
+    M_Degit *route = m_panel->Degit[12];
+    const int withZeros = litPixels(route);
+    route->setValue(QVariant::fromValue<qint16>(45));
+    QVERIFY(litPixels(route) > 0);
+    QVERIFY(withZeros > litPixels(route));
+
+    o->Check3[4]->setChecked(true);
+    QVERIFY(o->Options().InfoCountFromZero);
+    QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
+    QCOMPARE(cell(10), QVariant::fromValue<qint16>(0));
+    QCOMPARE(cell(11), QVariant::fromValue<qint16>(1));
+
+    // All four in one cell: the data value comes last.
+    for (int i = 0; i < 4; ++i)
+        o->Combo4[size_t(i)]->setCurrentIndex(19);
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(cell(20), QVariant::fromValue<qint16>(cellValue(2, 100)));
+
+    // Above every fare cell, the information still shows.
+    m_ctl->Check2->setChecked(false);
+    o->Check3[3]->setChecked(false);
+    writeRoute(QStringLiteral("100.hy3"), 100);
+    setRoute(QStringLiteral("100"), QStringLiteral("90"));
+    QCOMPARE(cell(20), QVariant(QStringLiteral("100")));
+    for (int i = 1; i <= 72; ++i)
+        if (i != 20)
+            QCOMPARE(cell(i), QVariant::fromValue<qint16>(0));
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(DataIo::CurrentStop, qint16(90));
+    QCOMPARE(cell(20), QVariant(QStringLiteral("100")));
+    QCOMPARE(cell(19), QVariant::fromValue<qint16>(0));
+}
+
+void tst_Route::soundsOfKeysListsAndSteps()
+{
+    frmOption *o = m_ctl->options();
+    o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
+    o->txtSelectSound[1]->setText(QStringLiteral("key.wav"));
+    o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
+    o->txtSelectSound[8]->setText(QStringLiteral("one.wav"));
+    o->txtSelectSound[9]->setText(QStringLiteral("two.mp3"));
+    o->txtSelectSound[10]->setText(QStringLiteral("three.mid"));
+    std::vector<StopRecord> records = routeRecords(6);
+    const qint16 byRow[] = {1, 2, 3, 4, 0, 1};
+    for (int r = 0; r < 6; ++r)
+        records[size_t(r)].values[149] = byRow[r];
+    writeFile(QStringLiteral("33.hy3"), DataIo::EncodeFareFile(records));
+    Console::PlaySound = &recordSound;
+
+    const Played key{QStringLiteral("key.wav"), QStringLiteral("S1"), 0};
+    const Played routeSet{QStringLiteral("routeset.wav"), QStringLiteral("S1"), 0};
+    press(QStringLiteral("R33S1"));
+    QCOMPARE(g_played, QList<Played>({key, key, key, key, key}));
+    g_played.clear();
+    m_ctl->List2[0]->setCurrentRow(3);
+    m_ctl->List3[1]->setCurrentRow(4);
+    QCOMPARE(g_played, QList<Played>({key, routeSet}));
+    m_ctl->List2[0]->clearSelection();
+    m_ctl->List3[1]->clearSelection();
+    g_played.clear();
+    QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    QCOMPARE(g_played, QList<Played>({routeSet}));
+
+    // One sound for every step, played to its end when so chosen.
+    g_played.clear();
+    o->Option6[0]->setChecked(true);
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(g_played, QList<Played>({{QStringLiteral("step.wav"), QStringLiteral("S2"), -1}}));
+
+    // By data value 150: 1..3 choose, anything else plays nothing but still shows the stop.
+    g_played.clear();
+    o->Option6[1]->setChecked(true);
+    o->Option2[1]->setChecked(true);
+    o->Combo1->setCurrentIndex(149);
+    QVERIFY(o->Options().StepSoundByColumn);
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(g_played, QList<Played>({{QStringLiteral("three.mid"), QStringLiteral("S2"), 0},
+                                      {QStringLiteral("one.wav"), QStringLiteral("S2"), 0}}));
+    QCOMPARE(DataIo::CurrentStop, qint16(5));
+    checkRow(6, 1);
+    // At the end: no step, no sound.
+    g_played.clear();
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QVERIFY(g_played.isEmpty());
+    QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
+    QCOMPARE(g_played, QList<Played>());
+    checkRow(5, 1);
+}
+
+void tst_Route::foldersDatesAndTicketPreview()
+{
+    frmOption *o = m_ctl->options();
+    QVERIFY(QDir().mkpath(QStringLiteral("data/fare")));
+    QVERIFY(QDir().mkpath(QStringLiteral("data/tape")));
+    writeRoute(QStringLiteral("data/fare/61.hy3"), 4);
+    writeFile(QStringLiteral("data/tape/61tp.csv"), codec::toCp932(QStringLiteral("次は、港です。,1,0\r\n")));
+    o->Text2[0]->setText(QDir::current().filePath(QStringLiteral("data/fare")));
+    o->Text2[1]->setText(QStringLiteral("data/tape/"));
+    o->Option4[2]->setChecked(true);
+    o->Label10->setText(QStringLiteral("2026/04/01"));
+    QCOMPARE(o->Options().TicketFixedDate, QStringLiteral("2026/04/01"));
+    MessageCatcher messages;
+    setRoute(QStringLiteral("61"), QStringLiteral("1"));
+    QVERIFY(messages.caught.isEmpty());
+    QCOMPARE(DataIo::StopCount, qint16(4));
+    QCOMPARE(mdlM_Tape::AnnouncementCount, 1);
+    QCOMPARE(RouteSetting::RouteSetDate, QStringLiteral("2026/04/01"));
+    QCOMPARE(TicketDateText(o->Options()), QStringLiteral("2026/04/01"));
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
+    QCOMPARE(TicketDate(QDate(2009, 2, 3)), QStringLiteral("02-03-2009"));
+    o->Option4[1]->setChecked(true);
+    QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    QCOMPARE(RouteSetting::RouteSetDate, today);
+    // Held from the route setting, whatever the date is now.
+    RouteSetting::RouteSetDate = QStringLiteral("12-31-2025");
+    QCOMPARE(TicketDateText(o->Options()), QStringLiteral("12-31-2025"));
+    o->Option4[0]->setChecked(true);
+    QCOMPARE(TicketDateText(o->Options()), today);
+
+    // The preview is cleared at each update and drawn only while it is in use.
+    auto inked = [this] {
+        const QImage &image = *m_ctl->TicketPreviewImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return n;
+    };
+    o->chkUseSeiriPrev->setChecked(true);
+    o->txtSeiriPlgDir->setText(QStringLiteral(PERUMO_SOURCE_DIR "/samples/tickets/hibari.4SP"));
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QVERIFY(!m_ctl->TicketPreviewImage()->isNull());
+    QVERIFY(inked() > 0);
+    o->chkUseSeiriPrev->setChecked(false);
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(inked(), 0);
 }
 
 QTEST_MAIN(tst_Route)
