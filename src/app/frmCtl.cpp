@@ -139,6 +139,7 @@ void frmCtl::setupLayout()
         "QGroupBox:disabled { color: #808080; }"
         "QPushButton.keypad { background: #d4d4d4; color: black; border: 1px solid #808080; }"
         "QPushButton.keypad:pressed { background: #a8a8a8; }"
+        "QPushButton.keypad:disabled { background: #9a9a9a; color: #6a6a6a; }"
         "QPushButton.yellow { background: #ffff80; color: black; border: 1px solid #808080;"
         "  border-radius: 2px; }"
         "QPushButton.yellow:pressed { background: #d8d860; }"
@@ -195,7 +196,8 @@ void frmCtl::setupLayout()
             } else {
                 b->setText(k == 10 ? QStringLiteral("系統") : QStringLiteral("区間"));
                 b->setFont(uiFont(kPGothic, 8.25));
-                b->setStyleSheet(QStringLiteral("background: #ffff40;"));
+                b->setStyleSheet(QStringLiteral("QPushButton { background: #ffff40; }"
+                                                "QPushButton:disabled { background: #a8a860; }"));
             }
             CommandButton1[k] = b;
         }

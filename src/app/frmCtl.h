@@ -4,6 +4,7 @@
 // events to the route operation (fare/), the sound and tape (sound/), the options dialog
 // (settings/) and the ticket preview (ticket/).
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -114,6 +115,8 @@ private:
     frmOption *m_options;
     std::function<bool()> m_closeHandler;
     int m_closedHeight = 0;
+    // The preview box's persistent picture, drawn by the ticket plug-in.
+    QImage m_ticketPreview;
 };
 
 // The executable's base name: file name without folder and extension.

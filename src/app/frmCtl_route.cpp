@@ -53,19 +53,6 @@ private:
 };
 
 // The ticket preview's persistent picture, kept with the preview box.
-class PreviewPicture : public QObject
-{
-public:
-    using QObject::QObject;
-    QImage image;
-};
-
-PreviewPicture *PictureOf(QLabel *box)
-{
-    auto *p = box->findChild<PreviewPicture *>(QString(), Qt::FindDirectChildrenOnly);
-    return p ? p : new PreviewPicture(box);
-}
-
 template<size_t N>
 QString SelectedDigits(const std::array<QListWidget *, N> &lists)
 {
@@ -149,20 +136,19 @@ int frmCtl::CompanyIndex() const
 
 QImage *frmCtl::TicketPreviewImage()
 {
-    return &PictureOf(picSeirikenPrev)->image;
+    return &m_ticketPreview;
 }
 
 void frmCtl::ClearTicketPreview()
 {
-    QImage &image = PictureOf(picSeirikenPrev)->image;
-    image = QImage(picSeirikenPrev->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    picSeirikenPrev->setPixmap(QPixmap::fromImage(image));
+    m_ticketPreview = QImage(picSeirikenPrev->size(), QImage::Format_RGB32);
+    m_ticketPreview.fill(Qt::white);
+    picSeirikenPrev->setPixmap(QPixmap::fromImage(m_ticketPreview));
 }
 
 void frmCtl::RepaintTicketPreview()
 {
-    picSeirikenPrev->setPixmap(QPixmap::fromImage(PictureOf(picSeirikenPrev)->image));
+    picSeirikenPrev->setPixmap(QPixmap::fromImage(m_ticketPreview));
 }
 
 void frmCtl::SetControlEnabled(ConsoleControl control, bool on)
