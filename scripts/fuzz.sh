@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang into build-fuzz/ and runs each for a bounded time
-# (seconds per target: $1, default 60), as many at once as there are cores. Crashes, leaks
-# and hangs fail the run; their inputs are kept in build-fuzz/findings/<target>/.
+# (seconds per target: $1, default 60), as many at once as there are cores (or PERUMO_JOBS).
+# Crashes, leaks and hangs fail the run; their inputs are kept in build-fuzz/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-jobs=$(nproc)
+jobs=${PERUMO_JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPERUMO_FUZZ=ON -DPERUMO_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_all --parallel "$jobs"

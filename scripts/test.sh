@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs every test twice: a normal build in build/ and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/. PERUMO_JOBS limits the
-# parallel jobs (default: all cores).
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; then runs every file reader
+# under libFuzzer for 60 s each (build-fuzz/). PERUMO_JOBS limits the parallel jobs
+# (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -14,3 +15,5 @@ PERUMO_BUILD_TYPE=Debug scripts/build.sh build-asan -DPERUMO_SANITIZE=ON -DPERUM
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure --parallel "$jobs")
+
+scripts/fuzz.sh 60

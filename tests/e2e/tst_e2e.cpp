@@ -1,0 +1,474 @@
+// The real perumo program on its own X server, driven as a user drives it: mouse clicks on
+// the console, screenshots of the panel, and the settings file it leaves behind. The program
+// runs from a fresh folder of its own, so its settings file starts out missing.
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+#include "XClose.h"
+#include "codec/Cp932.h"
+#include "fare/FareFile.h"
+#include "settings/OptionState.h"
+#include "settings/SettingsFile.h"
+
+namespace {
+
+// Where the panel's fare cells sit (pixels inside the panel window) and how big they are.
+constexpr int kColumnLeft[12] = {129, 185, 242, 298, 355, 411, 467, 524, 581, 638, 695, 752};
+constexpr int kCellTop[6] = {47, 86, 124, 163, 202, 241};
+const QSize kCellSize(52, 20);
+const QRect kStopNameRect(32, 43, 37, 195);
+const QRect kLabel1Rect(129, 30, 52, 16);
+
+// Centres of the console's controls, pixels inside the console window.
+QPoint keypadKey(int k)
+{
+    // 7 8 9 / 4 5 6 / 1 2 3 / 0 系統(10) 区間(11); the keypad frame sits at (2, -3).
+    static constexpr int at[12][2] = {{0, 3}, {0, 2}, {1, 2}, {2, 2}, {0, 1}, {1, 1},
+                                      {2, 1}, {0, 0}, {1, 0}, {2, 0}, {1, 3}, {2, 3}};
+    static constexpr int colX[3] = {14, 52, 90};
+    static constexpr int rowY[4] = {40, 67, 94, 121};
+    return QPoint(2 + colX[at[k][0]] + 15, -3 + rowY[at[k][1]] + 13);
+}
+const QPoint kResetButton(70, 157); // リセット under the keypad
+const QPoint kDataForward(203, 56); // データ送り
+const QPoint kLateNight(287, 130);  // 深夜料金
+QPoint backlightButton(int mode)    // OFF, ON1, ON2
+{
+    return QPoint(249 + 30 * mode, 33);
+}
+
+const QString kConsoleTitle = QStringLiteral("^集中操作盤$");
+const QString kPanelTitle = QStringLiteral("^ペルモ - 型番:perumo$");
+const QString kQuestionTitle = QStringLiteral("^ペルモの終了確認$");
+
+QRgb fromColorref(qint32 c)
+{
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 40)
+{
+    const int dr = qRed(a) - qRed(b), dg = qGreen(a) - qGreen(b), db = qBlue(a) - qBlue(b);
+    return dr * dr + dg * dg + db * db <= tolerance * tolerance;
+}
+
+int count(const QImage &image, const QRect &r, QRgb color, int tolerance = 40)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += near(image.pixel(x, y), color, tolerance) ? 1 : 0;
+    return n;
+}
+
+QRect cellRect(int cell)
+{
+    return QRect(QPoint(kColumnLeft[(cell - 1) % 12], kCellTop[(cell - 1) / 12]), kCellSize);
+}
+
+StopRecord stop(const QString &name, qint16 ticket, std::initializer_list<qint16> fares)
+{
+    StopRecord r;
+    r.name = name;
+    r.ticketNumber = ticket;
+    std::copy(fares.begin(), fares.end(), r.values.begin());
+    return r;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qsizetype textBytes(const QString &t)
+{
+    return codec::toCp932(t).size();
+}
+
+} // namespace
+
+class tst_e2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void firstRunWritesItsSettings();
+    void routeOnTheRealConsole();
+
+private:
+    bool run(const QString &program, const QStringList &args, QString *out = nullptr,
+             int timeoutMs = 20000);
+    QString waitForWindow(const QString &title);
+    QRect geometry(const QString &window);
+    QImage shot(const QString &name);
+    bool click(const QString &window, QPoint at);
+    QImage waitForPanel(const QString &name, const std::function<bool(const QImage &)> &ready);
+    void startPerumo(QString &console, QString &panel);
+    void closeWithYes(const QString &console);
+
+    QTemporaryDir m_dir;
+    QProcess m_xvfb;
+    QProcess m_perumo;
+    QString m_display;
+    QString m_folder; // the program's own folder
+    QRect m_panelRect;
+    int m_shots = 0;
+    bool m_failed = false;
+};
+
+bool tst_e2e::run(const QString &program, const QStringList &args, QString *out, int timeoutMs)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning() << program << args << "did not finish";
+        return false;
+    }
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString tst_e2e::waitForWindow(const QString &title)
+{
+    QString id;
+    if (!run(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+              QStringLiteral("--name"), title},
+             &id))
+        return {};
+    return id.section(u'\n', 0, 0);
+}
+
+QRect tst_e2e::geometry(const QString &window)
+{
+    QString out;
+    if (!run(QStringLiteral("xdotool"),
+             {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &out))
+        return {};
+    QHash<QString, int> v;
+    for (const QString &line : out.split(u'\n'))
+        v.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    return QRect(v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")),
+                 v.value(QStringLiteral("WIDTH")), v.value(QStringLiteral("HEIGHT")));
+}
+
+QImage tst_e2e::shot(const QString &name)
+{
+    const QString path =
+        m_dir.filePath(QStringLiteral("shot-%1-%2.png").arg(++m_shots, 3, 10, QChar(u'0')).arg(name));
+    if (!run(QStringLiteral("import"),
+             {QStringLiteral("-display"), m_display, QStringLiteral("-window"),
+              QStringLiteral("root"), path}))
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+bool tst_e2e::click(const QString &window, QPoint at)
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y()),
+                QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Screenshots until the panel shows what ready() looks for; the panel part of the last one.
+QImage tst_e2e::waitForPanel(const QString &name,
+                             const std::function<bool(const QImage &)> &ready)
+{
+    QImage panel;
+    QElapsedTimer t;
+    t.start();
+    do {
+        panel = shot(name).copy(m_panelRect);
+        if (!panel.isNull() && ready(panel))
+            return panel;
+        QTest::qWait(100);
+    } while (t.elapsed() < 15000);
+    qWarning() << "the panel did not show" << name;
+    return {};
+}
+
+void tst_e2e::startPerumo(QString &console, QString &panel)
+{
+    QProcess &p = m_perumo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(m_folder);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QDir(m_folder).filePath(QStringLiteral("perumo")), {});
+    QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+    console = waitForWindow(kConsoleTitle);
+    panel = waitForWindow(kPanelTitle);
+    QVERIFY(!console.isEmpty());
+    QVERIFY(!panel.isEmpty());
+    m_panelRect = geometry(panel);
+    QCOMPARE(m_panelRect.size(), QSize(827, 284));
+}
+
+void tst_e2e::closeWithYes(const QString &console)
+{
+    QProcess &p = m_perumo;
+    QVERIFY(SendDeleteWindow(qPrintable(m_display), console.toULong()));
+    const QString box = waitForWindow(kQuestionTitle);
+    QVERIFY(!box.isEmpty());
+    // The program is still running while it asks.
+    QCOMPARE(p.state(), QProcess::Running);
+    // Y is the Yes button's key.
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box}));
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("y")}));
+    QVERIFY2(p.waitForFinished(15000), "the program did not end after Yes");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+void tst_e2e::initTestCase()
+{
+    for (const char *tool : {"Xvfb", "xdotool", "import"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/setup.sh installs it)")
+                                 .arg(QString::fromLatin1(tool))));
+    }
+    QVERIFY(m_dir.isValid());
+    // A display number of the server's own choosing, so parallel runs never meet.
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    QVERIFY(m_xvfb.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    QByteArray number;
+    while (!number.endsWith('\n') && t.elapsed() < 20000) {
+        m_xvfb.waitForReadyRead(500);
+        number += m_xvfb.readAllStandardOutput();
+    }
+    QVERIFY2(number.endsWith('\n'), "Xvfb gave no display number");
+    m_display = u':' + QString::fromLatin1(number.trimmed());
+
+    m_folder = m_dir.filePath(QStringLiteral("app"));
+    QVERIFY(QDir().mkpath(m_folder));
+    QVERIFY(QFile::copy(QStringLiteral(PERUMO_BINARY), QDir(m_folder).filePath(QStringLiteral("perumo"))));
+}
+
+void tst_e2e::cleanup()
+{
+    m_failed = m_failed || QTest::currentTestFailed();
+    if (m_perumo.state() != QProcess::NotRunning) {
+        m_perumo.kill();
+        m_perumo.waitForFinished();
+    }
+}
+
+void tst_e2e::cleanupTestCase()
+{
+    if (m_failed) {
+        m_dir.setAutoRemove(false);
+        qWarning() << "screenshots and files kept in" << m_dir.path();
+    }
+    if (m_xvfb.state() != QProcess::NotRunning) {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(5000))
+            m_xvfb.kill();
+    }
+}
+
+void tst_e2e::firstRunWritesItsSettings()
+{
+    const QString settings = QDir(m_folder).filePath(QStringLiteral("perumo.in4"));
+    QVERIFY(!QFile::exists(settings));
+    QString console, panel;
+    startPerumo(console, panel);
+    if (QTest::currentTestFailed())
+        return;
+    // Every cell starts blank: unlit segments, nothing lit.
+    const OptionState defaults;
+    const QImage shown = waitForPanel(QStringLiteral("first-start"), [&](const QImage &img) {
+        return count(img, cellRect(1), fromColorref(qint32(defaults.DigitUnlitColor)), 8) > 20;
+    });
+    QVERIFY(!shown.isNull());
+    for (int cell = 1; cell <= 72; ++cell)
+        QCOMPARE(count(shown, cellRect(cell), fromColorref(qint32(defaults.DigitLitColor))), 0);
+    const QRect consoleRect = geometry(console);
+    closeWithYes(console);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QByteArray bytes = readFile(settings);
+    SettingsRecord r;
+    const SettingsReadResult read = ReadSettingsRecord(bytes, r);
+    QVERIFY(read.complete);
+    QCOMPARE(read.offset, bytes.size());
+    // The only text a first start stores is the fixed ticket date, today.
+    QCOMPARE(r.Label10, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(bytes.size(), 670 + r.Label10.size());
+    QCOMPARE(r.CellCount, qint16(72));
+    QCOMPARE(r.Command8[2], qint32(defaults.DigitLitColor));
+    // The console stood at the bottom right of the 1280 x 800 screen, the panel at the top left.
+    QCOMPARE(QPoint(r.CtlLeft, r.CtlTop), consoleRect.topLeft() * 15);
+    QCOMPARE(consoleRect.bottomRight(), QPoint(1279, 799));
+    QCOMPARE(QPoint(r.FormLeft, r.FormTop), QPoint(0, 0));
+}
+
+void tst_e2e::routeOnTheRealConsole()
+{
+    // Route 12: four stops; at stop k the cells of the tickets taken so far show their fares.
+    const QString fares = m_dir.filePath(QStringLiteral("運賃"));
+    const QString announcements = m_dir.filePath(QStringLiteral("放送"));
+    QVERIFY(QDir().mkpath(fares));
+    QVERIFY(QDir().mkpath(announcements));
+    const std::vector<StopRecord> route = {
+        stop(QStringLiteral("市役所前"), 1, {170}),
+        stop(QStringLiteral("県立中央病院前東口バス停"), 2, {210, 170}),
+        stop(QStringLiteral("本町一丁目"), 3, {250, 210, 170}),
+        stop(QStringLiteral("港ターミナル"), 4, {290, 250, 210, 170}),
+    };
+    QVERIFY(writeFile(QDir(fares).filePath(QStringLiteral("12.HY3")), DataIo::EncodeFareFile(route)));
+    QVERIFY(writeFile(QDir(announcements).filePath(QStringLiteral("12Tp.csv")),
+                      codec::toCp932(QStringLiteral("次は、県立中央病院前です。,1,0\r\n"))));
+    // A user picture for ON2, one colour all over.
+    const QRgb userColor = qRgb(40, 90, 160);
+    QImage picture(827, 284, QImage::Format_RGB32);
+    picture.fill(userColor);
+    const QString picturePath = m_dir.filePath(QStringLiteral("夜間パネル.bmp"));
+    QVERIFY(picture.save(picturePath, "BMP"));
+
+    // The settings of the first run, pointed at the route and the picture.
+    const QString settings = QDir(m_folder).filePath(QStringLiteral("perumo.in4"));
+    SettingsRecord r;
+    QVERIFY2(ReadSettingsRecord(readFile(settings), r).complete, "the first run left no settings");
+    r.Text2_0 = fares;
+    r.Text2_1 = announcements;
+    r.Option3_0 = 0;
+    r.Option3_1 = -1; // panels set one by one
+    r.Option3_4 = 0;
+    r.Option3_5 = -1; // ON2: the user picture
+    r.txtSelectPanel[2] = picturePath;
+    const SettingsWriteResult written = WriteSettingsRecord(r);
+    QCOMPARE(written.failedField, 0);
+    QVERIFY(writeFile(settings, written.bytes));
+
+    QString console, panel;
+    startPerumo(console, panel);
+    if (QTest::currentTestFailed())
+        return;
+    const QRgb lit = fromColorref(r.Command8[2]);
+    const QRgb unlit = fromColorref(r.Command8[1]);
+    const QRgb ink = fromColorref(r.Command9[1]);
+    auto litCells = [lit](const QImage &img) {
+        QList<int> cells;
+        for (int cell = 1; cell <= 72; ++cell) {
+            if (count(img, cellRect(cell), lit) > 15)
+                cells << cell;
+        }
+        return cells;
+    };
+    auto inked = [ink](const QImage &img) { return count(img, kStopNameRect, ink) > 30; };
+
+    QImage before = waitForPanel(QStringLiteral("before-route"), [unlit](const QImage &img) {
+        return count(img, cellRect(72), unlit, 8) > 20;
+    });
+    QVERIFY(!before.isNull());
+    QCOMPARE(litCells(before), QList<int>());
+    QVERIFY(!inked(before));
+
+    // 系統 1 2, 区間 1, リセット.
+    for (int k : {10, 1, 2, 11, 1})
+        QVERIFY(click(console, keypadKey(k)));
+    QVERIFY(click(console, kResetButton));
+    // The lamp test lights every cell, then the first stop's fares show.
+    QList<int> all;
+    for (int cell = 1; cell <= 72; ++cell)
+        all << cell;
+    QVERIFY(!waitForPanel(QStringLiteral("lamp-test"),
+                          [&](const QImage &img) { return litCells(img) == all; })
+                 .isNull());
+    QImage first = waitForPanel(QStringLiteral("stop-1"), [&](const QImage &img) {
+        return litCells(img) == QList<int>{1} && inked(img);
+    });
+    QVERIFY2(!first.isNull(), "stop 1 did not show cell 1 lit and its name");
+
+    QVERIFY(click(console, kDataForward));
+    // The second stop's name has twelve characters and scrolls; it is inked while it moves.
+    QImage second = waitForPanel(QStringLiteral("stop-2"), [&](const QImage &img) {
+        return litCells(img) == QList<int>{1, 2} && inked(img);
+    });
+    QVERIFY2(!second.isNull(), "stop 2 did not show cells 1 and 2 lit and its name");
+
+    // ON1: the built-in face with the ticket numbers in their ON1 colour; ON2: the user's
+    // picture behind the cells; OFF again: the first colour.
+    const QRgb offColor = fromColorref(r.Command5[0]);
+    const QRgb on1Color = fromColorref(r.Command5[1]);
+    QVERIFY(count(second, kLabel1Rect, offColor, 20) > 10);
+    QVERIFY(click(console, backlightButton(1)));
+    QVERIFY(!waitForPanel(QStringLiteral("on1"), [&](const QImage &img) {
+                return count(img, kLabel1Rect, on1Color, 20) > 10
+                       && count(img, kLabel1Rect, offColor, 20) == 0;
+            }).isNull());
+    QVERIFY(click(console, backlightButton(2)));
+    const QImage on2 = waitForPanel(QStringLiteral("on2"), [&](const QImage &img) {
+        return count(img, img.rect(), userColor, 4) > img.width() * img.height() / 3;
+    });
+    QVERIFY2(!on2.isNull(), "ON2 did not show the user picture");
+    QCOMPARE(litCells(on2), (QList<int>{1, 2}));
+    QVERIFY(click(console, backlightButton(0)));
+    QVERIFY(!waitForPanel(QStringLiteral("off"), [&](const QImage &img) {
+                return count(img, img.rect(), userColor, 4) == 0
+                       && count(img, kLabel1Rect, offColor, 20) > 10;
+            }).isNull());
+
+    QVERIFY(click(console, kLateNight));
+    const QRect consoleRect = geometry(console);
+    closeWithYes(console);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Written at exit: every field in place, the texts it was given, the late-night fare on.
+    const QByteArray bytes = readFile(settings);
+    SettingsRecord after;
+    const SettingsReadResult read = ReadSettingsRecord(bytes, after);
+    QVERIFY(read.complete);
+    QCOMPARE(bytes.size(), 670 + textBytes(fares) + textBytes(announcements)
+                               + textBytes(picturePath) + textBytes(r.Label10));
+    QCOMPARE(after.Text2_0, fares);
+    QCOMPARE(after.Text2_1, announcements);
+    QCOMPARE(after.txtSelectPanel[2], picturePath);
+    QCOMPARE(after.Option3_1, qint16(-1));
+    QCOMPARE(after.Option3_5, qint16(-1));
+    QCOMPARE(after.CtlCheck2, qint16(1));
+    QCOMPARE(QPoint(after.CtlLeft, after.CtlTop), consoleRect.topLeft() * 15);
+    QCOMPARE(after.CellCount, qint16(72));
+}
+
+QTEST_GUILESS_MAIN(tst_e2e)
+#include "tst_e2e.moc"
