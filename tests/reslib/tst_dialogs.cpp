@@ -151,6 +151,10 @@ void tst_Dialogs::fileDialogReturnsCp932Path()
             return;
         }
         filters = dlg->nameFilters();
+        // selectFile leaves the name box alone while it has the focus, which it gets as soon
+        // as the dialog is activated: take it away first.
+        if (QWidget *focused = dlg->focusWidget())
+            focused->clearFocus();
         dlg->selectFile(file);
         static_cast<QDialog *>(dlg)->accept();
     });

@@ -773,6 +773,10 @@ void tst_Options::fileButtons()
         shownTitle = w->windowTitle();
         if (auto *dlg = qobject_cast<QFileDialog *>(w)) {
             filters = dlg->nameFilters();
+            // selectFile leaves the name box alone while it has the focus, which it gets as
+            // soon as the dialog is activated: take it away first.
+            if (QWidget *focused = dlg->focusWidget())
+                focused->clearFocus();
             dlg->selectFile(file);
             static_cast<QDialog *>(dlg)->accept();
             return;

@@ -177,6 +177,10 @@ void tst_Preview::choosePlugin(const QString &path)
 {
     answering<QFileDialog>(
         [&](QFileDialog *dlg) {
+            // selectFile leaves the name box alone while it has the focus, which it gets as
+            // soon as the dialog is activated: take it away first.
+            if (QWidget *focused = dlg->focusWidget())
+                focused->clearFocus();
             dlg->selectFile(path);
             static_cast<QDialog *>(dlg)->accept(); // runs the file dialog's own checks
         },
