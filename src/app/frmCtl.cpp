@@ -167,8 +167,11 @@ void frmCtl::setupLayout()
     const QFont displayFont = uiFont(kGothic, 14.25);
     const QColor orange(255, 160, 64);
     const int displayTop = 14;
-    const int displayX[3] = {10, 78, 90};
-    const int displayW[3] = {66, 12, 36};
+    // Route digits run up to the separator, section digits start after it: "00045 - 002".
+    const int displayX[3] = {6, 70, 84};
+    const int displayW[3] = {62, 12, 40};
+    const Qt::Alignment displayAlign[3] = {Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter,
+                                           Qt::AlignLeft | Qt::AlignVCenter};
     for (int i = 0; i < 3; ++i) {
         Label2[i] = new QLabel(pad);
         Label2[i]->setFont(displayFont);
@@ -176,7 +179,7 @@ void frmCtl::setupLayout()
         lp.setColor(QPalette::WindowText, orange);
         Label2[i]->setPalette(lp);
         Label2[i]->setGeometry(displayX[i], displayTop, displayW[i], 20);
-        Label2[i]->setAlignment(i == 1 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        Label2[i]->setAlignment(displayAlign[i]);
     }
     Label2[1]->setText(QStringLiteral("-"));
 

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     r.Option3_3 = selected;
     r.Option3_4 = selected;
 
-    r.Command8 = {0x808080, 0x969696, 0x72D2F8};
+    r.Command8 = {0x1A1A1A, 0x2E2E2E, 0x00A8FF};
     r.Command9 = {0x202020, 0x00BEFF};
     r.Combo3 = 0;
 
