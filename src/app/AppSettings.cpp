@@ -30,6 +30,19 @@ int toPixels(qint32 twips)
     return int(std::lround(twips / 15.0));
 }
 
+// A window's outer top-left in twips, and back, kept on a screen.
+void storePosition(const QWidget *w, qint32 &left, qint32 &top)
+{
+    const QPoint pos = w->frameGeometry().topLeft();
+    left = toTwips(pos.x());
+    top = toTwips(pos.y());
+}
+
+void restorePosition(QWidget *w, qint32 left, qint32 top)
+{
+    w->move(KeepOnScreen(QPoint(toPixels(left), toPixels(top)), w->frameGeometry().size()));
+}
+
 } // namespace
 
 QPoint KeepOnScreen(QPoint topLeft, QSize size)
@@ -214,15 +227,12 @@ void AppSettings::GetCtrlDataInfo(SettingsRecord &r)
     r.HScroll1_1 = m_ctl->HScroll1[1]->value();
     r.CtlCheck2 = m_ctl->Check2->isChecked() ? 1 : 0;
     r.CtlCheck4 = m_ctl->Check4->isChecked() ? 1 : 0;
-    const QPoint pos = m_ctl->frameGeometry().topLeft();
-    r.CtlLeft = toTwips(pos.x());
-    r.CtlTop = toTwips(pos.y());
+    storePosition(m_ctl, r.CtlLeft, r.CtlTop);
 }
 
 QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
 {
-    const QPoint stored(toPixels(r.CtlLeft), toPixels(r.CtlTop));
-    m_ctl->move(KeepOnScreen(stored, m_ctl->frameGeometry().size()));
+    restorePosition(m_ctl, r.CtlLeft, r.CtlTop);
     // The scroll values are held in 16 bits on the console.
     for (int k = 0; k < 2; ++k) {
         const qint32 v = k == 0 ? r.HScroll1_0 : r.HScroll1_1;
@@ -245,15 +255,12 @@ QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
 
 void AppSettings::GetFormInfo(SettingsRecord &r)
 {
-    const QPoint pos = m_panel->frameGeometry().topLeft();
-    r.FormLeft = toTwips(pos.x());
-    r.FormTop = toTwips(pos.y());
+    storePosition(m_panel, r.FormLeft, r.FormTop);
 }
 
 void AppSettings::SetFormInfo(const SettingsRecord &r)
 {
-    const QPoint stored(toPixels(r.FormLeft), toPixels(r.FormTop));
-    m_panel->move(KeepOnScreen(stored, m_panel->frameGeometry().size()));
+    restorePosition(m_panel, r.FormLeft, r.FormTop);
 }
 
 void AppSettings::GetCellSettings(SettingsRecord &r)
