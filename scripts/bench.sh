@@ -133,6 +133,10 @@ read -r idle_cpu idle_wakeups < <(measure 10)
 # 系統 1 2, 区間 1, リセット: the first stop's name has twelve characters and scrolls.
 click 69 131; click 31 104; click 69 104; click 107 131; click 31 104; click 70 157
 sleep 5 # the lamp test, then the name starts to move
+if xdotool search --onlyvisible --name '^perumo$' >/dev/null 2>&1; then
+  echo "route 12 could not be set; the scrolling figure would mean nothing" >&2
+  exit 1
+fi
 read -r scroll_cpu scroll_wakeups < <(measure 10)
 row "CPU while idle, after start-up (10 s)" "$idle_cpu %" ""
 row "  wake-ups of all threads while idle" "$idle_wakeups /s" "no timer wake-ups"

@@ -15,6 +15,9 @@
 
 #include <functional>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include "XClose.h"
 #include "codec/Cp932.h"
 #include "fare/FareFile.h"
@@ -70,6 +73,12 @@ int count(const QImage &image, const QRect &r, QRgb color, int tolerance = 40)
         for (int x = r.left(); x <= r.right(); ++x)
             n += near(image.pixel(x, y), color, tolerance) ? 1 : 0;
     return n;
+}
+
+// The X server and the program end with the test, even when it is killed.
+void endWithTheTest(QProcess &p)
+{
+    p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 QRect cellRect(int cell)
@@ -224,6 +233,7 @@ void tst_e2e::startPerumo(QString &console, QString &panel)
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(m_folder);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTheTest(p);
     p.start(QDir(m_folder).filePath(QStringLiteral("perumo")), {});
     QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
     console = waitForWindow(kConsoleTitle);
@@ -261,6 +271,7 @@ void tst_e2e::initTestCase()
     }
     QVERIFY(m_dir.isValid());
     // A display number of the server's own choosing, so parallel runs never meet.
+    endWithTheTest(m_xvfb);
     m_xvfb.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
