@@ -1,4 +1,5 @@
-// Redraw cost of the fare cells: one four-position cell, and the 72 cells of one stop.
+// Redraw cost of the fare cells: one four-position cell, and the 72 cells of one stop, each
+// written and its picture drawn.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -18,8 +19,10 @@ void BM_DrawValueOneCell(benchmark::State &state)
     M_Degit cell;
     cell.setDegitStyle(qint16(state.range(0)));
     size_t i = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         cell.setValue(QVariant::fromValue<qint16>(kFares[i++ % kFares.size()]));
+        benchmark::DoNotOptimize(cell.image().constBits()); // the picture, drawn
+    }
 }
 BENCHMARK(BM_DrawValueOneCell)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -33,8 +36,10 @@ void BM_DrawValue72Cells(benchmark::State &state)
     }
     size_t stop = 0;
     for (auto _ : state) {
-        for (size_t n = 0; n < cells.size(); ++n)
+        for (size_t n = 0; n < cells.size(); ++n) {
             cells[n]->setValue(QVariant::fromValue<qint16>(kFares[(n + stop) % kFares.size()]));
+            benchmark::DoNotOptimize(cells[n]->image().constBits());
+        }
         ++stop;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Startup.h"
+#include "panel/Form1.h"
 #include "settings/SettingsFile.h"
 #include "settings/mdlIniIo.h"
 
@@ -78,7 +79,8 @@ void BM_SaveIni(benchmark::State &state, Startup *startup)
     }
 }
 
-// LoadIni, last at start-up: the file, then every value applied to the windows.
+// LoadIni, last at start-up: the file, then every value applied to the windows, and the 72
+// cells' pictures that the next paint draws.
 void BM_LoadIni(benchmark::State &state, Startup *startup)
 {
     QTemporaryDir dir;
@@ -88,6 +90,8 @@ void BM_LoadIni(benchmark::State &state, Startup *startup)
     for (auto _ : state) {
         if (!mdlIniIo::LoadIni(host, path))
             state.SkipWithError("LoadIni failed");
+        for (int n = 1; n <= 72; ++n)
+            benchmark::DoNotOptimize(startup->panel()->Degit[n]->image().constBits());
     }
 }
 

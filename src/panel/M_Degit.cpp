@@ -284,9 +284,9 @@ void M_Degit::WriteProperties(PropertyBag &bag) const
     bag.WriteProperty(QStringLiteral("BackColor"), Color(m_backColor), Color(kBackColor));
 }
 
-const QRawFont &M_Degit::digitFont()
+const QRawFont &M_Degit::digitFont(qint16 degitSize, qint16 degitStyle) const
 {
-    const int size = SizeIndex(m_degitSize), face = FaceIndex(m_degitStyle);
+    const int size = SizeIndex(degitSize), face = FaceIndex(degitStyle);
     const int key = (face * 4 + size) * 2 + int(m_bold);
     if (key != m_fontKey) {
         QFont font(QString::fromLatin1(kFaces[face]));
@@ -307,25 +307,42 @@ const QRawFont &M_Degit::digitFont()
 // on the unlit ones whatever the font engine would round an advance to.
 void M_Degit::DrawValue()
 {
+    m_renderPending = false; // this drawing covers the whole picture
     fitImage();
-    QVariant v = ApplyZeroRule(m_value, m_zeroMode);
-    if (m_fillZero > 0) {
+    m_drawing = Drawing{m_value,     m_zeroMode,  m_fillZero,      m_shift,
+                        m_keta,      m_degitSize, m_degitStyle,    m_backColor,
+                        m_baseForeColor, m_degitForeColor};
+    m_renderPending = true;
+    update();
+}
+
+const QImage &M_Degit::image() const
+{
+    if (m_renderPending)
+        render();
+    return m_image;
+}
+
+void M_Degit::render() const
+{
+    m_renderPending = false;
+    const Drawing &d = m_drawing;
+    QVariant v = ApplyZeroRule(d.value, d.zeroMode);
+    if (d.fillZero > 0) {
         if (const auto n = NumericValueOf(v))
-            v = ZeroFilled(*n, m_fillZero);
+            v = ZeroFilled(*n, d.fillZero);
     }
     QString text = TextOf(v);
-    const int keta = std::max<int>(m_keta, 0);
-    if (m_shift >= 1) // spaces beyond Keta would be cut off anyway
-        text += QString(std::min<int>(m_shift, keta), u' ');
+    const int keta = std::max<int>(d.keta, 0);
+    if (d.shift >= 1) // spaces beyond Keta would be cut off anyway
+        text += QString(std::min<int>(d.shift, keta), u' ');
     text = keta > 0 ? text.right(keta) : QString();
 
-    m_image.fill(ToQColor(m_backColor));
-    if (m_image.isNull() || keta == 0) {
-        update();
+    m_image.fill(ToQColor(d.backColor));
+    if (m_image.isNull() || keta == 0)
         return;
-    }
-    const QRawFont &font = digitFont();
-    const int cell = kSizeClasses[SizeIndex(m_degitSize)].width;
+    const QRawFont &font = digitFont(d.degitSize, d.degitStyle);
+    const int cell = kSizeClasses[SizeIndex(d.degitSize)].width;
     const qreal baseline = -1 + qRound(font.ascent());
     const int visible = std::min(keta, m_image.width() / cell + 1);
 
@@ -340,7 +357,7 @@ void M_Degit::DrawValue()
         positions.append(QPointF(i * cell, baseline));
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    p.setPen(ToQColor(m_baseForeColor));
+    p.setPen(ToQColor(d.baseForeColor));
     p.drawGlyphRun(QPointF(), run);
 
     glyphs = font.glyphIndexesForString(text);
@@ -357,11 +374,9 @@ void M_Degit::DrawValue()
     if (used > 0) {
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
-        p.setPen(ToQColor(m_degitForeColor));
+        p.setPen(ToQColor(d.degitForeColor));
         p.drawGlyphRun(QPointF(), run);
     }
-    p.end();
-    update();
 }
 
 void M_Degit::resizeToKeta()
@@ -377,6 +392,8 @@ void M_Degit::fitImage()
 {
     if (m_image.size() == size())
         return;
+    if (m_renderPending) // the picture asked for, at the size it was asked for
+        render();
     QImage image(size(), QImage::Format_RGB32);
     image.fill(ToQColor(m_backColor));
     if (!m_image.isNull() && !image.isNull()) {
@@ -389,7 +406,7 @@ void M_Degit::fitImage()
 void M_Degit::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.drawImage(0, 0, m_image);
+    p.drawImage(0, 0, image());
 }
 
 void M_Degit::resizeEvent(QResizeEvent *)

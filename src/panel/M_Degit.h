@@ -48,7 +48,7 @@ public:
     void setBackColor(Colorref c);
 
     // What the element shows, for tests and the clipboard of a host.
-    const QImage &image() const { return m_image; }
+    const QImage &image() const;
 
     void ReadProperties(const PropertyBag &bag);
     void WriteProperties(PropertyBag &bag) const;
@@ -62,10 +62,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *) override;
 
 private:
+    // What a redraw draws: the element's state when the redraw was asked for.
+    struct Drawing
+    {
+        QVariant value;
+        qint16 zeroMode = 0, fillZero = 0, shift = 0, keta = 4, degitSize = 0, degitStyle = 0;
+        Colorref backColor = 0, baseForeColor = 0, degitForeColor = 0;
+    };
+
+    // Takes the state to draw; the drawing itself waits until the picture is next needed,
+    // so that the many writes of one update (colours, then the value) draw once.
     void DrawValue();
+    void render() const;
     void resizeToKeta();
     void fitImage();
-    const QRawFont &digitFont();
+    const QRawFont &digitFont(qint16 degitSize, qint16 degitStyle) const;
 
     bool m_userSet = true;
     Colorref m_baseForeColor = 0x969696;
@@ -80,9 +91,11 @@ private:
     Colorref m_backColor = 0x808080;
     int m_charSpacing = 0;
     bool m_bold = true;
-    QImage m_image;
-    QRawFont m_font; // the face of m_fontKey, kept while face, size and bold stay
-    int m_fontKey = -1;
+    mutable QImage m_image;
+    Drawing m_drawing;
+    mutable bool m_renderPending = false;
+    mutable QRawFont m_font; // the face of m_fontKey, kept while face, size and bold stay
+    mutable int m_fontKey = -1;
 };
 
 // Qt colour of a 0x00BBGGRR value, and back.
