@@ -35,6 +35,8 @@ public:
                 return;
             texts << box->text();
             titles << box->windowTitle();
+            icons << box->icon();
+            buttons << box->standardButtons();
             if (QAbstractButton *b = box->button(m_answer))
                 b->click();
             else
@@ -44,6 +46,8 @@ public:
     }
     QStringList texts;
     QStringList titles;
+    QList<QMessageBox::Icon> icons;
+    QList<QMessageBox::StandardButtons> buttons;
 
 private:
     QMessageBox::StandardButton m_answer;
@@ -92,6 +96,9 @@ private slots:
         QVERIFY(!s.console()->isVisible());
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("ペルモの終了確認")});
+        QCOMPARE(boxes.icons, QList<QMessageBox::Icon>{QMessageBox::Question});
+        QCOMPARE(boxes.buttons,
+                 QList<QMessageBox::StandardButtons>{QMessageBox::Yes | QMessageBox::No});
         // Every text empty but the fixed date, yyyy/mm/dd.
         QCOMPARE(QFileInfo(path).size(), 670 + 10);
     }

@@ -83,17 +83,23 @@ private:
     }
 };
 
-// Closes every message box that opens and remembers its text.
+// Closes every message box that opens and remembers its text and look.
 class BoxCatcher : public QObject
 {
 public:
     QStringList texts;
+    QStringList titles;
+    QList<QMessageBox::Icon> icons;
+    QList<QMessageBox::StandardButtons> buttons;
     BoxCatcher()
     {
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 texts << box->text();
+                titles << box->windowTitle();
+                icons << box->icon();
+                buttons << box->standardButtons();
                 box->accept();
             }
         });
@@ -168,6 +174,10 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].startsWith(QStringLiteral("エラー Code:62\r\n内容:")));
         QVERIFY(boxes.texts[0].endsWith(QStringLiteral("\r\nモジュール:mdlIniIo.LoadIni()")));
+        // A plain box: OK only, no icon, the application's title.
+        QCOMPARE(boxes.icons[0], QMessageBox::NoIcon);
+        QCOMPARE(boxes.buttons[0], QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(boxes.titles[0], QCoreApplication::applicationName());
     }
 
     void failedApplyingSkipsTheRemainingSteps()
@@ -193,6 +203,9 @@ private slots:
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts[0].startsWith(QStringLiteral("エラー Code:75\r\n内容:")));
         QVERIFY(!boxes.texts[0].contains(QStringLiteral("モジュール")));
+        QCOMPARE(boxes.icons[0], QMessageBox::NoIcon);
+        QCOMPARE(boxes.buttons[0], QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(boxes.titles[0], QCoreApplication::applicationName());
     }
 
     void failedWriteLeavesTheOldFile()
