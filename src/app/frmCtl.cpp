@@ -80,8 +80,11 @@ protected:
             option.state |= QStyle::State_Raised;
         p.drawPrimitive(QStyle::PE_PanelButtonCommand, option);
         QRect r = this->rect();
-        if (this->isChecked())
+        if (this->isChecked()) {
+            // Pressed in: clearly darker than a raised button, as the console's toggles look.
+            p.fillRect(r.adjusted(2, 2, -2, -2), QColor(0, 0, 0, 56));
             r.translate(1, 1);
+        }
         p.setPen(this->palette().color(this->isEnabled() ? QPalette::Active : QPalette::Disabled,
                                        QPalette::ButtonText));
         p.drawText(r, Qt::AlignCenter | Qt::TextWrapAnywhere, this->text());
