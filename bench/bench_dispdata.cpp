@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "StartupBench.h"
 #include "app/Startup.h"
 #include "app/frmCtl.h"
 #include "fare/DataIo.h"
@@ -56,19 +57,10 @@ void BM_StepForwardAndBack(benchmark::State &state, Startup *startup)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication app(argc, argv);
-    Startup startup;
-    startup.Run();
-    benchmark::RegisterBenchmark("BM_DispData", BM_DispData, &startup)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_StepForwardAndBack", BM_StepForwardAndBack, &startup)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunStartupBenchmarks(argc, argv, [](Startup *startup) {
+        benchmark::RegisterBenchmark("BM_DispData", BM_DispData, startup)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_StepForwardAndBack", BM_StepForwardAndBack, startup)
+            ->Unit(benchmark::kMillisecond);
+    });
 }

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/AppSettings.h"
+#include "StartupBench.h"
 #include "app/Startup.h"
 #include "panel/Form1.h"
 #include "settings/SettingsFile.h"
@@ -99,19 +100,10 @@ void BM_LoadIni(benchmark::State &state, Startup *startup)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication app(argc, argv);
-    Startup startup;
-    startup.Run();
-    benchmark::RegisterBenchmark("BM_SaveIni", BM_SaveIni, &startup)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_LoadIni", BM_LoadIni, &startup)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunStartupBenchmarks(argc, argv, [](Startup *startup) {
+        benchmark::RegisterBenchmark("BM_SaveIni", BM_SaveIni, startup)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_LoadIni", BM_LoadIni, startup)
+            ->Unit(benchmark::kMicrosecond);
+    });
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "../common/ModalHelpers.h"
 #include "Startup.h"
 #include "fare/RouteSetting.h"
 #include "frmCtl.h"
@@ -20,39 +21,6 @@
 #include "settings/mdlIniIo.h"
 
 namespace {
-
-// Answers every message box that opens: the question with the given button, any other box
-// with OK, remembering the texts.
-class BoxAnswerer : public QObject
-{
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            texts << box->text();
-            titles << box->windowTitle();
-            icons << box->icon();
-            buttons << box->standardButtons();
-            if (QAbstractButton *b = box->button(m_answer))
-                b->click();
-            else
-                box->accept();
-        });
-        m_timer.start();
-    }
-    QStringList texts;
-    QStringList titles;
-    QList<QMessageBox::Icon> icons;
-    QList<QMessageBox::StandardButtons> buttons;
-
-private:
-    QMessageBox::StandardButton m_answer;
-    QTimer m_timer;
-};
 
 QByteArray readAll(const QString &path)
 {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "../common/ModalHelpers.h"
 #include <QTimer>
 
 #include <functional>
@@ -17,18 +19,6 @@
 #include "reslib/reslib.h"
 
 namespace {
-
-// Runs f on the modal dialog once it is up. f must close the dialog; checks happen after the
-// dialog's call has returned.
-void OnModal(std::function<void(QWidget *)> f, int tries = 200)
-{
-    QTimer::singleShot(10, qApp, [f, tries] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            f(w);
-        else if (tries > 0)
-            OnModal(f, tries - 1);
-    });
-}
 
 QByteArray Sjis(const QString &s)
 {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "../common/ModalHelpers.h"
 #include "settings/mdlIniIo.h"
 
 namespace {
@@ -83,33 +84,6 @@ private:
     }
 };
 
-// Closes every message box that opens and remembers its text and look.
-class BoxCatcher : public QObject
-{
-public:
-    QStringList texts;
-    QStringList titles;
-    QList<QMessageBox::Icon> icons;
-    QList<QMessageBox::StandardButtons> buttons;
-    BoxCatcher()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                titles << box->windowTitle();
-                icons << box->icon();
-                buttons << box->standardButtons();
-                box->accept();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
 } // namespace
 
 class TestMdlIniIo : public QObject
@@ -120,7 +94,7 @@ private slots:
     {
         QTemporaryDir dir;
         FakeHost host;
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         QVERIFY(mdlIniIo::LoadIni(host, dir.filePath(QStringLiteral("none.in4"))));
         QVERIFY(host.calls.isEmpty());
         QVERIFY(boxes.texts.isEmpty());
@@ -136,7 +110,7 @@ private slots:
         saved.state.FormLeft = 4500;
         saved.state.Cells[5] = {2, 3, 1};
         saved.state.CustomColors[16] = 0x123456;
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         QVERIFY(mdlIniIo::SaveIni(saved, path));
         QCOMPARE(QFileInfo(path).size(), 670 + 4);
 
@@ -159,7 +133,7 @@ private slots:
         FakeHost saved;
         saved.state.Text2_0 = QStringLiteral("fare");
         saved.state.CtlLeft = 999;
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         QVERIFY(mdlIniIo::SaveIni(saved, path));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -185,7 +159,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("perumo.in4"));
         FakeHost saved;
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         QVERIFY(mdlIniIo::SaveIni(saved, path));
         FakeHost loaded;
         loaded.ctlError = QStringLiteral("オーバーフローしました。");
@@ -197,7 +171,7 @@ private slots:
     void unwritableFolderShowsTheSaveBox()
     {
         FakeHost host;
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         // Nothing can be created under /proc, not even by root.
         QVERIFY(!mdlIniIo::SaveIni(host, QStringLiteral("/proc/perumo-test/perumo.in4")));
         QCOMPARE(boxes.texts.size(), 1);
@@ -214,7 +188,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("perumo.in4"));
         FakeHost first;
         first.state.Text2_0 = QStringLiteral("old");
-        BoxCatcher boxes;
+        BoxAnswerer boxes;
         QVERIFY(mdlIniIo::SaveIni(first, path));
         const QByteArray before = [&] {
             QFile f(path);

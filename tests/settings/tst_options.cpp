@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "../common/ModalHelpers.h"
 #include <QTimer>
 #include <QUrl>
 
@@ -27,16 +29,6 @@
 #include "settings/frmOption.h"
 
 namespace {
-
-void OnModal(std::function<void(QWidget *)> f, int tries = 200)
-{
-    QTimer::singleShot(10, qApp, [f, tries] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            f(w);
-        else if (tries > 0)
-            OnModal(f, tries - 1);
-    });
-}
 
 class FakeConsole : public BacklightHost
 {

@@ -1,0 +1,55 @@
+#pragma once
+// Test helpers for code that opens modal dialogs and message boxes.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+// Runs f on the modal dialog once it is up. f must close the dialog; checks happen after the
+// dialog's call has returned.
+inline void OnModal(std::function<void(QWidget *)> f, int tries = 200)
+{
+    QTimer::singleShot(10, qApp, [f, tries] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            f(w);
+        else if (tries > 0)
+            OnModal(f, tries - 1);
+    });
+}
+
+// Answers every message box that opens while it lives: with the given button where the box has
+// it, else by accepting. Remembers what each box showed.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::NoButton)
+        : m_answer(answer)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            titles << box->windowTitle();
+            icons << box->icon();
+            buttons << box->standardButtons();
+            if (QAbstractButton *b = box->button(m_answer))
+                b->click();
+            else
+                box->accept();
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+    QStringList titles;
+    QList<QMessageBox::Icon> icons;
+    QList<QMessageBox::StandardButtons> buttons;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QTimer m_timer;
+};
