@@ -1,6 +1,6 @@
 #include "EspeakVoice.h"
 
-#include <espeak-ng/speak_lib.h>
+#include "NativeLibs.h"
 
 #include <condition_variable>
 #include <deque>
@@ -57,7 +57,7 @@ private:
             job();
         }
         if (rate > 0)
-            espeak_Terminate();
+            Espeak()->espeak_Terminate();
     }
 
     std::mutex m_mutex;
@@ -84,19 +84,35 @@ int OnSamples(short *wav, int count, espeak_EVENT *)
 }
 
 // On the synthesis thread.
-bool EnsureStarted()
+bool EnsureStarted(QString *error = nullptr)
 {
     SynthThread &t = Thread();
     if (t.rate > 0)
         return true;
+    QString why;
+    const EspeakLib *lib = Espeak(&why);
+    if (!lib) {
+        if (error)
+            *error = QStringLiteral("espeak-ng could not be loaded: %1").arg(why);
+        return false;
+    }
     // 20 ms blocks: the first samples reach the mixer soon after a text is handed over.
     const int rate =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
-    if (rate <= 0)
+        lib->espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 20, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (rate <= 0) {
+        if (error)
+            *error = QStringLiteral("espeak-ng could not start (no voice data)");
         return false;
-    espeak_SetSynthCallback(OnSamples);
+    }
+    lib->espeak_SetSynthCallback(OnSamples);
     t.rate = rate;
     return true;
+}
+
+// Only once EnsureStarted() has succeeded.
+const EspeakLib &Started()
+{
+    return *Espeak();
 }
 
 // The pauses of our readings as espeak-ng's clause ends.
@@ -114,11 +130,12 @@ bool Load(const QString &voice, QString *error)
 {
     std::promise<QString> result;
     Post([&] {
-        if (!EnsureStarted()) {
-            result.set_value(QStringLiteral("espeak-ng could not start (no voice data)"));
+        QString why;
+        if (!EnsureStarted(&why)) {
+            result.set_value(why);
             return;
         }
-        if (espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK) {
+        if (Started().espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK) {
             result.set_value(QStringLiteral("espeak-ng has no voice \"%1\"").arg(voice));
             return;
         }
@@ -145,17 +162,19 @@ void Post(std::function<void()> job)
 bool Synthesize(const QString &voice, const QString &text, const VoiceParams &params,
                 const Sink &sink)
 {
-    if (!EnsureStarted() || espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
+    if (!EnsureStarted() || Started().espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
         return false;
-    espeak_SetParameter(espeakRATE, qBound(espeakRATE_MINIMUM, params.rate, espeakRATE_MAXIMUM), 0);
-    espeak_SetParameter(espeakPITCH, qBound(0, params.pitch, 100), 0);
-    espeak_SetParameter(espeakVOLUME, qBound(0, params.volume, 100), 0);
+    const EspeakLib &lib = Started();
+    lib.espeak_SetParameter(espeakRATE, qBound(espeakRATE_MINIMUM, params.rate, espeakRATE_MAXIMUM),
+                            0);
+    lib.espeak_SetParameter(espeakPITCH, qBound(0, params.pitch, 100), 0);
+    lib.espeak_SetParameter(espeakVOLUME, qBound(0, params.volume, 100), 0);
     const QByteArray utf8 = EspeakText(text);
     SynthThread &t = Thread();
     t.sink = &sink;
     t.sinkStopped = false;
-    const espeak_ERROR e = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER,
-                                        0, espeakCHARS_UTF8, nullptr, nullptr);
+    const espeak_ERROR e = lib.espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0,
+                                            POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     t.sink = nullptr;
     return e == EE_OK || t.sinkStopped;
 }

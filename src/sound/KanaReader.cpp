@@ -1,6 +1,6 @@
 #include "KanaReader.h"
 
-#include <mecab.h>
+#include "NativeLibs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -546,26 +546,30 @@ QString ReadCounted(quint64 value, const QString &counter, bool *counterRead)
 
 struct KanaReader::Impl
 {
-    MeCab::Model *model = nullptr;
-    MeCab::Tagger *tagger = nullptr;
-    MeCab::Lattice *lattice = nullptr;
+    const sound::MecabLib *lib = nullptr;
+    mecab_model_t *model = nullptr;
+    mecab_t *tagger = nullptr;
+    mecab_lattice_t *lattice = nullptr;
     mutable std::mutex mutex;
 
     ~Impl()
     {
-        delete lattice;
-        delete tagger;
-        delete model;
+        if (lattice)
+            lib->mecab_lattice_destroy(lattice);
+        if (tagger)
+            lib->mecab_destroy(tagger);
+        if (model)
+            lib->mecab_model_destroy(model);
     }
 
     std::vector<Token> tokens(const QString &text) const
     {
         std::vector<Token> out;
         const QByteArray utf8 = text.toUtf8();
-        lattice->set_sentence(utf8.constData(), size_t(utf8.size()));
-        if (!tagger->parse(lattice))
+        lib->mecab_lattice_set_sentence2(lattice, utf8.constData(), size_t(utf8.size()));
+        if (!lib->mecab_parse_lattice(tagger, lattice))
             return out;
-        for (const MeCab::Node *n = lattice->bos_node(); n; n = n->next) {
+        for (const mecab_node_t *n = lib->mecab_lattice_get_bos_node(lattice); n; n = n->next) {
             if (n->stat != MECAB_NOR_NODE && n->stat != MECAB_UNK_NODE)
                 continue;
             Token t;
@@ -637,21 +641,27 @@ std::unique_ptr<KanaReader> KanaReader::Create(const QString &dicDir, const QStr
     for (size_t i = 0; i < args.size(); ++i)
         argv[i] = args[i].data();
 
+    QString why;
+    const sound::MecabLib *lib = sound::Mecab(&why);
+    if (!lib)
+        return fail(QStringLiteral("MeCab could not be loaded: %1").arg(why));
+    const auto lastError = [lib] { return QString::fromUtf8(lib->mecab_strerror(nullptr)); };
     auto impl = std::make_unique<Impl>();
-    impl->model = MeCab::createModel(int(argv.size()), argv.data());
+    impl->lib = lib;
+    impl->model = lib->mecab_model_new(int(argv.size()), argv.data());
     if (!impl->model)
-        return fail(QStringLiteral("MeCab: %1").arg(QString::fromUtf8(MeCab::getLastError())));
-    for (const MeCab::DictionaryInfo *info = impl->model->dictionary_info(); info;
+        return fail(QStringLiteral("MeCab: %1").arg(lastError()));
+    for (const mecab_dictionary_info_t *info = lib->mecab_model_dictionary_info(impl->model); info;
          info = info->next) {
         const QByteArray charset = QByteArray(info->charset).toLower().replace('-', "");
         if (charset != "utf8")
             return fail(QStringLiteral("MeCab dictionary is not UTF-8: %1")
                             .arg(QFile::decodeName(info->filename)));
     }
-    impl->tagger = impl->model->createTagger();
-    impl->lattice = impl->model->createLattice();
+    impl->tagger = lib->mecab_model_new_tagger(impl->model);
+    impl->lattice = lib->mecab_model_new_lattice(impl->model);
     if (!impl->tagger || !impl->lattice)
-        return fail(QStringLiteral("MeCab: %1").arg(QString::fromUtf8(MeCab::getLastError())));
+        return fail(QStringLiteral("MeCab: %1").arg(lastError()));
     return std::unique_ptr<KanaReader>(new KanaReader(std::move(impl)));
 }
 

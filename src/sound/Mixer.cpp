@@ -1,7 +1,6 @@
 #include "Mixer.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "NativeLibs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -74,26 +73,29 @@ bool OpenMixer()
     g_state = State::Failed;
 
     // Qt owns the process's signals.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetMainReady();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    const SdlLib *sdl = Sdl();
+    if (!sdl)
+        return false;
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SDL_SetMainReady();
+    if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (*SoundFontPath())
-        Mix_SetSoundFonts(SoundFontPath());
+        sdl->Mix_SetSoundFonts(SoundFontPath());
     // Only the decoders that come up are used; a missing one fails its files' opens.
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
+    sdl->Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
     // No format changes allowed: SDL converts, so the speech samples have one known format.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kFrames, nullptr, 0) != 0) {
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (sdl->Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kFrames, nullptr, 0) != 0) {
+        sdl->Mix_Quit();
+        sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_AllocateChannels(kChannelCount);
-    Mix_ReserveChannels(kChannelCount);
+    sdl->Mix_AllocateChannels(kChannelCount);
+    sdl->Mix_ReserveChannels(kChannelCount);
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
-    Mix_QuerySpec(&rate, &format, &channels);
+    sdl->Mix_QuerySpec(&rate, &format, &channels);
     g_spec = {rate, format, channels};
     g_state = State::Open;
     return true;
@@ -157,10 +159,11 @@ void CloseMixer()
         if (user.onClose)
             user.onClose();
     }
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const SdlLib &sdl = OpenSdl();
+    sdl.Mix_HaltChannel(-1);
+    sdl.Mix_CloseAudio();
+    sdl.Mix_Quit();
+    sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_spec = {};
 }
 

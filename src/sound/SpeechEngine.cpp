@@ -6,8 +6,7 @@
 #include "VoiceAdjustDialog.h"
 #include "codec/FileNames.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "NativeLibs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -41,7 +40,7 @@ void MixVoice(int, void *buffer, int length, void *data)
 {
     auto *out = static_cast<SpeechOutput *>(data);
     std::lock_guard lock(out->mutex);
-    int got = out->stream ? SDL_AudioStreamGet(out->stream, buffer, length) : 0;
+    int got = out->stream ? sound::OpenSdl().SDL_AudioStreamGet(out->stream, buffer, length) : 0;
     if (got < 0)
         got = 0;
     std::memset(static_cast<Uint8 *>(buffer) + got, 0, size_t(length - got));
@@ -83,7 +82,7 @@ public:
         m_out->producing = false;
         m_out->failed = false;
         if (m_out->stream)
-            SDL_AudioStreamClear(m_out->stream);
+            sound::OpenSdl().SDL_AudioStreamClear(m_out->stream);
     }
 
     qint32 Status() const override
@@ -91,7 +90,8 @@ public:
         std::lock_guard lock(m_out->mutex);
         if (m_out->failed)
             return StatusFailed;
-        const bool pending = m_out->stream && SDL_AudioStreamAvailable(m_out->stream) > 0;
+        const bool pending =
+            m_out->stream && sound::OpenSdl().SDL_AudioStreamAvailable(m_out->stream) > 0;
         return m_out->producing || pending ? StatusSpeaking : StatusIdle;
     }
 
@@ -121,22 +121,23 @@ private:
             return true;
         const sound::MixerSpec mix = sound::CurrentMixerSpec();
         const int voiceRate = sound::EspeakVoice::SampleRate();
-        SDL_AudioStream *stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, voiceRate, mix.format,
-                                                     Uint8(mix.channels), mix.rate);
+        SDL_AudioStream *stream = sound::OpenSdl().SDL_NewAudioStream(
+            AUDIO_S16SYS, 1, voiceRate, mix.format, Uint8(mix.channels), mix.rate);
         if (!stream)
             return false;
-        Mix_Chunk *silence = Mix_QuickLoad_RAW(g_silence.data(), Uint32(g_silence.size()));
+        Mix_Chunk *silence =
+            sound::OpenSdl().Mix_QuickLoad_RAW(g_silence.data(), Uint32(g_silence.size()));
         if (!silence) {
-            SDL_FreeAudioStream(stream);
+            sound::OpenSdl().SDL_FreeAudioStream(stream);
             return false;
         }
         {
             std::lock_guard lock(m_out->mutex);
             m_out->stream = stream;
         }
-        Mix_RegisterEffect(sound::kSpeechChannel, MixVoice, nullptr, m_out.get());
-        Mix_Volume(sound::kSpeechChannel, MIX_MAX_VOLUME);
-        Mix_PlayChannel(sound::kSpeechChannel, silence, -1);
+        sound::OpenSdl().Mix_RegisterEffect(sound::kSpeechChannel, MixVoice, nullptr, m_out.get());
+        sound::OpenSdl().Mix_Volume(sound::kSpeechChannel, MIX_MAX_VOLUME);
+        sound::OpenSdl().Mix_PlayChannelTimed(sound::kSpeechChannel, silence, -1, -1);
         m_silence = silence;
         return true;
     }
@@ -145,14 +146,14 @@ private:
     {
         if (!m_silence)
             return;
-        Mix_HaltChannel(sound::kSpeechChannel);
-        Mix_UnregisterAllEffects(sound::kSpeechChannel);
-        Mix_FreeChunk(m_silence);
+        sound::OpenSdl().Mix_HaltChannel(sound::kSpeechChannel);
+        sound::OpenSdl().Mix_UnregisterAllEffects(sound::kSpeechChannel);
+        sound::OpenSdl().Mix_FreeChunk(m_silence);
         m_silence = nullptr;
         std::lock_guard lock(m_out->mutex);
         ++m_out->generation;
         m_out->producing = false;
-        SDL_FreeAudioStream(m_out->stream);
+        sound::OpenSdl().SDL_FreeAudioStream(m_out->stream);
         m_out->stream = nullptr;
     }
 
@@ -165,7 +166,7 @@ private:
             m_out->failed = false;
             m_out->producing = false;
             if (m_out->stream)
-                SDL_AudioStreamClear(m_out->stream);
+                sound::OpenSdl().SDL_AudioStreamClear(m_out->stream);
         }
         // Without an audio device speech is silent, like every other sound.
         if (!attach())
@@ -199,7 +200,8 @@ private:
                     if (out->generation != generation || !out->stream)
                         return false;
                     if (count > 0)
-                        SDL_AudioStreamPut(out->stream, samples, count * int(sizeof(qint16)));
+                        sound::OpenSdl().SDL_AudioStreamPut(out->stream, samples,
+                                                            count * int(sizeof(qint16)));
                     return true;
                 };
                 const bool ok =
@@ -208,7 +210,7 @@ private:
                 if (out->generation != generation)
                     return;
                 if (out->stream)
-                    SDL_AudioStreamFlush(out->stream);
+                    sound::OpenSdl().SDL_AudioStreamFlush(out->stream);
                 out->producing = false;
                 out->failed = !ok;
             });

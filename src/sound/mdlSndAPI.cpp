@@ -2,8 +2,7 @@
 
 #include "Mixer.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "NativeLibs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -66,7 +65,7 @@ void CloseSlot(int channel)
     Slot &s = g_slots[size_t(channel)];
     if (!s.chunk)
         return;
-    Mix_HaltChannel(channel);
+    sound::OpenSdl().Mix_HaltChannel(channel);
     s.chunk.reset();
 }
 
@@ -97,7 +96,7 @@ bool EnsureMixer()
             },
             [] {
                 for (int i = 0; i < sound::kSlotCount; ++i) {
-                    if (Mix_Playing(i))
+                    if (sound::OpenSdl().Mix_Playing(i))
                         return true;
                 }
                 return false;
@@ -139,12 +138,14 @@ ChunkPtr Decode(const QString &file, SoundType type)
         }
     }
     // WAV, MP3 and MIDI are all decoded whole into one chunk; MIDI through FluidSynth.
-    Mix_Chunk *raw = Mix_LoadWAV(QFile::encodeName(file).constData());
+    const sound::SdlLib &sdl = sound::OpenSdl();
+    Mix_Chunk *raw =
+        sdl.Mix_LoadWAV_RW(sdl.SDL_RWFromFile(QFile::encodeName(file).constData(), "rb"), 1);
     if (!raw)
         return {};
     if (type == SoundType::Midi)
         FinishMidi(raw);
-    ChunkPtr chunk(raw, Mix_FreeChunk);
+    ChunkPtr chunk(raw, sdl.Mix_FreeChunk);
     if (qint64(raw->alen) > kDecodedBytes)
         return chunk;
     g_decoded.push_front({info.absoluteFilePath(), info.size(), info.lastModified(), chunk});
@@ -199,18 +200,19 @@ void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16
     Mix_Chunk *chunk = decoded.get();
 
     sound::NoteMixerUse();
+    const sound::SdlLib &sdl = sound::OpenSdl();
     if (wait != 0) {
-        if (Mix_PlayChannel(channel, chunk, 0) < 0)
+        if (sdl.Mix_PlayChannelTimed(channel, chunk, 0, -1) < 0)
             return;
         // A device that stops consuming samples must not hold the program for ever.
         QDeadlineTimer deadline(ChunkMilliseconds(chunk) + 2000);
-        while (Mix_Playing(channel) && !deadline.hasExpired())
-            SDL_Delay(2);
+        while (sdl.Mix_Playing(channel) && !deadline.hasExpired())
+            sdl.SDL_Delay(2);
         if (pause > 0)
             QThread::msleep(static_cast<unsigned long>(pause));
     } else {
-        Mix_HaltChannel(channel);
-        Mix_PlayChannel(channel, chunk, 0);
+        sdl.Mix_HaltChannel(channel);
+        sdl.Mix_PlayChannelTimed(channel, chunk, 0, -1);
         QThread::yieldCurrentThread();
     }
 }
@@ -230,7 +232,7 @@ bool SlotIsOpen(const QString &slot)
 bool SlotIsPlaying(const QString &slot)
 {
     const int channel = SlotChannel(slot);
-    return SlotIsOpen(slot) && sound::MixerIsOpen() && Mix_Playing(channel);
+    return SlotIsOpen(slot) && sound::MixerIsOpen() && sound::OpenSdl().Mix_Playing(channel);
 }
 
 bool AudioAvailable()
