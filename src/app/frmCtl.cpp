@@ -18,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "panel/Fonts.h"
 #include "panel/Form1.h"
 
 namespace {
@@ -94,7 +95,7 @@ protected:
 
 QFont uiFont(const QString &family, double points, bool bold = false)
 {
-    QFont f(family);
+    QFont f(SystemFace(family));
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;

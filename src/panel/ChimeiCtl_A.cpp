@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "Fonts.h"
 #include "codec/Cp932.h"
 #include "reslib/reslib.h"
 
@@ -121,7 +122,7 @@ qint16 firstCode(const QString &text)
 
 QFont rasterFont(const QString &family, bool bold)
 {
-    QFont f(family);
+    QFont f(SystemFace(family));
     // 12 points at 96 dots per inch, whatever the screen.
     f.setPixelSize(16);
     f.setBold(bold);

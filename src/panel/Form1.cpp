@@ -4,11 +4,15 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResource>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
 
 #include <new>
+
+#include "Fonts.h"
+#include "PanelPixels.h"
 
 static void initPanelResources()
 {
@@ -68,7 +72,7 @@ Form1::Form1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(827, 284);
 
-    QFont labelFont(kTicketNumberFace);
+    QFont labelFont(SystemFace(kTicketNumberFace));
     labelFont.setPointSizeF(12.75);
     labelFont.setBold(true);
     QPalette labelPalette;
@@ -115,6 +119,11 @@ Form1::Form1(QWidget *parent)
 QImage Form1::BuiltInPicture()
 {
     initPanelResources();
+    // The undecoded copy of the GIF; the GIF itself should that copy ever be unreadable.
+    const QImage face =
+        DecodePanelPixels(QResource(QStringLiteral(":/panel/panel.pixels")).uncompressedData());
+    if (!face.isNull())
+        return face;
     return QImage(QStringLiteral(":/panel/panel.gif")).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -124,9 +133,9 @@ void Form1::SeirikenNumSet(qint16 style, qint16 padFlag)
         QLabel *first = lblSeiriNum[1];
         QFont face = first->font();
         if (style < 2) {
-            face.setFamilies({kTicketNumberFace});
+            face.setFamilies({SystemFace(kTicketNumberFace)});
         } else {
-            face.setFamilies({kWordFace});
+            face.setFamilies({SystemFace(kWordFace)});
             if (style <= 11)
                 first->setText(QString::fromUtf16(kNumberingStyles[style].word));
         }

@@ -155,7 +155,7 @@ frmOption::frmOption(Form1 *panel, QWidget *parent) : QDialog(parent), m_panel(p
     setWindowTitle(QStringLiteral("オプション"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    QFont uiFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont uiFont(SystemFace(QStringLiteral("ＭＳ Ｐゴシック")));
     uiFont.setPointSize(9);
     setFont(uiFont);
     setFixedSize(px(kClientWidth), px(kClientHeight));

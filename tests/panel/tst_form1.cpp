@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResource>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -19,12 +20,20 @@
 #include "panel/Backlight.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
+#include "panel/PanelPixels.h"
 #include "settings/frmOption.h"
 
 namespace {
 
-const QString kTicketFace = QStringLiteral("カナリエ数字平体");
-const QString kWordFace = QStringLiteral("ＭＳ Ｐゴシック");
+// The labels are made with the installed stand-ins of these faces.
+QString TicketFace()
+{
+    return SystemFace(QStringLiteral("カナリエ数字平体"));
+}
+QString WordFace()
+{
+    return SystemFace(QStringLiteral("ＭＳ Ｐゴシック"));
+}
 
 // Runs `react` on the next modal widget that opens, then closes it.
 struct ModalProbe
@@ -87,6 +96,9 @@ private slots:
 
     void layout();
     void builtInPictureLiesUnderTheCells();
+    void builtInPictureIsItsGif();
+    void malformedPanelPixels_data();
+    void malformedPanelPixels();
     void captions_data();
     void captions();
     void firstLabelFace();
@@ -132,7 +144,7 @@ void tst_Form1::layout()
     const QLabel *label = panel.lblSeiriNum[40];
     QCOMPARE(label->alignment(), Qt::AlignCenter);
     QVERIFY(!label->autoFillBackground());
-    QCOMPARE(label->font().family(), kTicketFace);
+    QCOMPARE(label->font().family(), TicketFace());
     QCOMPARE(label->font().pointSizeF(), 12.75);
     QVERIFY(label->font().bold());
     QCOMPARE(labelColor(label), QColor(0, 128, 0));
@@ -161,6 +173,57 @@ void tst_Form1::builtInPictureLiesUnderTheCells()
         }
     }
     QVERIFY2(worst <= 8, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+}
+
+void tst_Form1::builtInPictureIsItsGif()
+{
+    // The copy start-up reads must be the GIF pixel for pixel, or regenerating one of the
+    // two assets without the other has gone unnoticed.
+    const QImage gif =
+        QImage(QStringLiteral(":/panel/panel.gif")).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!gif.isNull());
+    const QImage copy =
+        DecodePanelPixels(QResource(QStringLiteral(":/panel/panel.pixels")).uncompressedData());
+    QVERIFY(!copy.isNull());
+    QCOMPARE(copy, gif);
+    QCOMPARE(Form1::BuiltInPicture(), gif);
+}
+
+void tst_Form1::malformedPanelPixels_data()
+{
+    QImage two(2, 1, QImage::Format_Indexed8);
+    two.setColorTable({qRgb(1, 2, 3), qRgb(200, 100, 50)});
+    two.setPixel(0, 0, 0);
+    two.setPixel(1, 0, 1);
+    const QByteArray good = EncodePanelPixels(two);
+
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("good") << good << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("wrong magic") << QByteArray(good).replace(0, 4, "GIF8") << false;
+    QTest::newRow("one pixel short") << good.left(good.size() - 1) << false;
+    QTest::newRow("one byte too many") << good + '\0' << false;
+    QByteArray pastPalette = good;
+    pastPalette[pastPalette.size() - 1] = 2;
+    QTest::newRow("index past the palette") << pastPalette << false;
+    QByteArray noColours = good;
+    noColours[8] = 0;
+    noColours[9] = 0;
+    QTest::newRow("no palette") << noColours << false;
+}
+
+void tst_Form1::malformedPanelPixels()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, valid);
+    const QImage image = DecodePanelPixels(data);
+    QCOMPARE(!image.isNull(), valid);
+    if (valid) {
+        QCOMPARE(image.size(), QSize(2, 1));
+        QCOMPARE(image.pixel(0, 0), qRgb(1, 2, 3));
+        QCOMPARE(image.pixel(1, 0), qRgb(200, 100, 50));
+    }
 }
 
 void tst_Form1::captions_data()
@@ -214,8 +277,8 @@ void tst_Form1::captions()
         QVERIFY2(panel.lblSeiriNum[n]->text() != QStringLiteral("?"),
                  qPrintable(QString::number(n)));
     QCOMPARE(panel.lblSeiriNum[0]->text(), QStringLiteral("１"));
-    QCOMPARE(panel.lblSeiriNum[1]->font().family(), style < 2 ? kTicketFace : kWordFace);
-    QCOMPARE(panel.lblSeiriNum[2]->font().family(), kTicketFace);
+    QCOMPARE(panel.lblSeiriNum[1]->font().family(), style < 2 ? TicketFace() : WordFace());
+    QCOMPARE(panel.lblSeiriNum[2]->font().family(), TicketFace());
 }
 
 void tst_Form1::firstLabelFace()
@@ -223,11 +286,11 @@ void tst_Form1::firstLabelFace()
     Form1 panel;
     QLabel *first = panel.lblSeiriNum[1];
     panel.SeirikenNumSet(4, 0);
-    QCOMPARE(first->font().family(), kWordFace);
+    QCOMPARE(first->font().family(), WordFace());
     QCOMPARE(first->font().pointSizeF(), 12.75);
     QVERIFY(first->font().bold());
     panel.SeirikenNumSet(0, 0);
-    QCOMPARE(first->font().family(), kTicketFace);
+    QCOMPARE(first->font().family(), TicketFace());
     QCOMPARE(first->text(), QStringLiteral("１"));
     QCOMPARE(first->font().pointSizeF(), 12.75);
     QVERIFY(first->font().bold());
@@ -241,11 +304,11 @@ void tst_Form1::noStyleLeavesCaptions()
     // and leaves every caption.
     panel.SeirikenNumSet(-1, 0);
     QCOMPARE(panel.lblSeiriNum[1]->text(), QStringLiteral("な し"));
-    QCOMPARE(panel.lblSeiriNum[1]->font().family(), kTicketFace);
+    QCOMPARE(panel.lblSeiriNum[1]->font().family(), TicketFace());
     QCOMPARE(panel.lblSeiriNum[2]->text(), QStringLiteral("０２"));
     panel.SeirikenNumSet(12, 0);
     QCOMPARE(panel.lblSeiriNum[1]->text(), QStringLiteral("な し"));
-    QCOMPARE(panel.lblSeiriNum[1]->font().family(), kWordFace);
+    QCOMPARE(panel.lblSeiriNum[1]->font().family(), WordFace());
     QCOMPARE(panel.lblSeiriNum[72]->text(), QStringLiteral("７２"));
 }
 

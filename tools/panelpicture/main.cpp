@@ -3,8 +3,10 @@
 // places come from the panel window itself, so the face always lies under its elements.
 //
 // Usage: panelpicture <output.png>
+//        panelpicture --pixels <panel.gif> <output.pixels>   (the GIF's undecoded copy)
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +17,7 @@
 
 #include "Fonts.h"
 #include "Form1.h"
+#include "PanelPixels.h"
 
 namespace {
 
@@ -88,8 +91,22 @@ void drawWord(QPainter &p, const QRect &box, const QString &text, const QFont &f
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--pixels") {
+        // At most 256 colours: the palette comes out exact, with nothing dithered.
+        const QImage gif = QImage(QString::fromLocal8Bit(argv[2]))
+                               .convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
+        const QByteArray pixels = EncodePanelPixels(gif);
+        QFile out(QString::fromLocal8Bit(argv[3]));
+        if (pixels.isEmpty() || !out.open(QIODevice::WriteOnly) ||
+            out.write(pixels) != pixels.size()) {
+            QTextStream(stderr) << "cannot turn " << argv[2] << " into " << argv[3] << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        QTextStream(stderr) << "usage: panelpicture <output.png>\n";
+        QTextStream(stderr) << "usage: panelpicture <output.png>\n"
+                               "       panelpicture --pixels <panel.gif> <output.pixels>\n";
         return 2;
     }
     InstallPanelFonts();
