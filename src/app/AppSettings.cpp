@@ -1,10 +1,6 @@
 #include "AppSettings.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -15,7 +11,7 @@
 #include "fare/RouteSetting.h"
 #include "frmCtl.h"
 #include "panel/Form1.h"
-#include "settings/OptionWidgets.h"
+#include "settings/OptionRecord.h"
 #include "settings/frmOption.h"
 
 namespace {
@@ -98,148 +94,20 @@ AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options)
     , m_options(options)
 {}
 
-namespace {
-
-// Pairs every options control with its field of records 1 to 6, in file order; the one list
-// that both directions walk. v.after(n) marks the end of field n for the steps that
-// SetOptionInfo runs there.
-template<class V>
-void VisitOptionControls(frmOption &o, SettingsRecord &r, V &v)
-{
-    v.text(o.Text2[0], r.Text2_0);
-    v.text(o.Text2[1], r.Text2_1);
-
-    v.check(o.Check1, r.Check1);
-    for (int i = 0; i < 3; ++i)
-        v.color(o.Command5[i], r.Command5[i]);
-    v.list(o.Combo2, r.Combo2);
-    v.check(o.Check2, r.Check2);
-    v.option(o.Option3[0], r.Option3_0);
-    v.option(o.Option3[1], r.Option3_1);
-    v.option(o.Option3[7], r.Option3_7);
-    v.option(o.Option3[6], r.Option3_6);
-    v.option(o.Option3[3], r.Option3_3);
-    v.option(o.Option3[2], r.Option3_2);
-    v.option(o.Option3[4], r.Option3_4);
-    v.option(o.Option3[5], r.Option3_5);
-    for (int i = 0; i < 3; ++i)
-        v.text(o.txtSelectPanel[i], r.txtSelectPanel[i]);
-    v.after(19);
-
-    for (int i = 0; i < 3; ++i)
-        v.color(o.Command8[i], r.Command8[i]);
-    v.check(o.Check3[0], r.Check3_0);
-    v.list(o.Combo4[0], r.Combo4_0);
-    v.check(o.Check3[4], r.Check3_4);
-    v.check(o.Check3[1], r.Check3_1);
-    v.list(o.Combo4[1], r.Combo4_1);
-    v.check(o.Check3[2], r.Check3_2);
-    v.list(o.Combo4[2], r.Combo4_2);
-    v.check(o.Check3[3], r.Check3_3);
-    v.list(o.Combo4[4], r.Combo4_4);
-    v.list(o.Combo4[3], r.Combo4_3);
-    v.after(32);
-
-    v.color(o.Command9[0], r.Command9[0]);
-    v.color(o.Command9[1], r.Command9[1]);
-    v.list(o.Combo3, r.Combo3);
-    v.check(o.Check4, r.Check4);
-
-    v.text(o.txtSelectSound[0], r.txtSelectSound0);
-    v.text(o.txtSelectSound[1], r.txtSelectSound1);
-    v.option(o.Option2[0], r.Option2_0);
-    v.option(o.Option2[1], r.Option2_1);
-    v.option(o.Option6[0], r.Option6_0);
-    v.option(o.Option6[1], r.Option6_1);
-    v.text(o.txtSelectSound[7], r.txtSelectSound7);
-    v.list(o.Combo1, r.Combo1);
-    v.text(o.txtSelectSound[8], r.txtSelectSound8);
-    v.text(o.txtSelectSound[9], r.txtSelectSound9);
-    v.text(o.txtSelectSound[10], r.txtSelectSound10);
-    v.option(o.Option2[2], r.Option2_2);
-    v.option(o.Option2[3], r.Option2_3);
-    v.option(o.Option7[0], r.Option7_0);
-    v.option(o.Option7[1], r.Option7_1);
-    v.text(o.txtSelectSound[3], r.txtSelectSound3);
-    v.text(o.txtSelectSound[4], r.txtSelectSound4);
-    v.text(o.txtSelectSound[5], r.txtSelectSound5);
-    v.text(o.txtSelectSound[6], r.txtSelectSound6);
-
-    v.check(o.chkUseSeiriPrev, r.chkUseSeiriPrev);
-    v.text(o.txtSeiriPlgDir, r.txtSeiriPlgDir);
-    v.option(o.Option4[0], r.Option4_0);
-    v.option(o.Option4[1], r.Option4_1);
-    v.option(o.Option4[2], r.Option4_2);
-    v.label(o.Label10, r.Label10);
-    v.after(61);
-}
-
-// Controls to record: option buttons -1/0, check boxes 0/1, list positions with -1 for none.
-struct ControlReader
-{
-    void text(const QLineEdit *e, QString &t) { t = e->text(); }
-    void label(const QLabel *l, QString &t) { t = l->text(); }
-    void check(const QCheckBox *c, qint16 &v) { v = c->isChecked() ? 1 : 0; }
-    void option(const QRadioButton *b, qint16 &v) { v = b->isChecked() ? -1 : 0; }
-    void list(const QComboBox *c, qint16 &v) { v = qint16(c->currentIndex()); }
-    void color(const ColorButton *b, qint32 &v) { v = qint32(b->BackColor()); }
-    void after(int) {}
-};
-
-// Record to controls, with the steps that follow fields 19, 32 and 61.
-struct ControlWriter
-{
-    frmOption &o;
-    frmCtl &ctl;
-    const SettingsRecord &r;
-
-    void text(QLineEdit *e, const QString &t) { e->setText(t); }
-    void label(NotifyLabel *l, const QString &t) { l->setText(t); }
-    void check(QCheckBox *c, qint16 v) { c->setChecked(v != 0); }
-    // Selecting an option button deselects the others of its group; "not selected" changes
-    // nothing.
-    void option(QRadioButton *b, qint16 v)
-    {
-        if (v != 0)
-            b->setChecked(true);
-    }
-    // A position the list does not have leaves it without a selection.
-    void list(QComboBox *c, qint16 v) { c->setCurrentIndex(v >= 0 && v < c->count() ? v : -1); }
-    void color(ColorButton *b, qint32 v) { b->setBackColor(Colorref(v)); }
-    void after(int field)
-    {
-        if (field == 19) // the restored panel pictures take effect at once
-            ctl.Option4_Click(ctl.SelectedBacklightMode());
-        else if (field == 32)
-            o.ApplyPreviewColors();
-        else if (field == 61)
-            o.SetPlgin(r.txtSeiriPlgDir);
-    }
-};
-
-} // namespace
-
 void AppSettings::GetOptionInfo(SettingsRecord &r)
 {
-    ControlReader reader;
-    VisitOptionControls(*m_options, r, reader);
-    const auto &custom = m_options->Options().CustomColors;
-    for (size_t i = 0; i < custom.size(); ++i)
-        r.CustomColors[i] = qint32(custom[i]);
+    OptionsToRecord(m_options->Options(), r);
 }
 
 void AppSettings::SetOptionInfo(const SettingsRecord &r)
 {
-    // The custom colours belong to the dialog but sit after the records; they are in place
-    // before anything else is applied.
-    reslib::CustomColorTable custom{};
-    for (size_t i = 0; i < custom.size(); ++i)
-        custom[i] = Colorref(r.CustomColors[i]);
-    m_options->setCustomColors(custom);
-
-    SettingsRecord copy = r;
-    ControlWriter writer{*m_options, *m_ctl, r};
-    VisitOptionControls(*m_options, copy, writer);
+    m_options->setOptions(OptionsFromRecord(r, m_options->Options()));
+    // What the controls' loading led to at the ends of the panel (field 19), digit (32) and
+    // ticket (61) settings: the restored panel pictures take effect at once, the preview
+    // cell takes the digit colours, the plug-in is loaded.
+    m_ctl->Option4_Click(m_ctl->SelectedBacklightMode());
+    m_options->ApplyPreviewColors();
+    m_options->SetPlgin(r.txtSeiriPlgDir);
 }
 
 void AppSettings::GetCtrlDataInfo(SettingsRecord &r)

@@ -159,11 +159,37 @@ frmOption::frmOption(Form1 *panel, QWidget *parent) : QDialog(parent), m_panel(p
     uiFont.setPointSize(9);
     setFont(uiFont);
     setFixedSize(px(kClientWidth), px(kClientHeight));
+    // What the load handler puts in the fixed-date box.
+    m_options.TicketFixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
 
+void frmOption::ensurePages()
+{
+    if (pagesBuilt())
+        return;
+    // The controls start from what they are made with; the state then goes onto them.
+    const OptionState state = m_options;
     setupPages();
     setupWiring();
     Form_Load();
-    onControlChanged();
+    m_options = state;
+    writeControls();
+    fillPluginPage();
+    ApplyPreviewColors();
+}
+
+void frmOption::setVisible(bool visible)
+{
+    if (visible)
+        ensurePages();
+    QDialog::setVisible(visible);
+}
+
+void frmOption::setOptions(const OptionState &options)
+{
+    m_options = options;
+    if (pagesBuilt())
+        writeControls();
 }
 
 frmOption::~frmOption() = default;
@@ -765,6 +791,81 @@ void frmOption::AddComboItem()
 
 void frmOption::onControlChanged()
 {
+    if (m_writing)
+        return;
+    readControls();
+    applyRules();
+}
+
+void frmOption::writeControls()
+{
+    const OptionState o = m_options;
+    m_writing = true;
+    const auto list = [](QComboBox *box, int index) {
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+    };
+    // Cells and columns count from 1; 0 is a list without selection.
+    const auto cell = [&list](QComboBox *box, qint16 n) { list(box, n - 1); };
+    const auto choose = [](QRadioButton *yes, QRadioButton *no, bool first) {
+        (first ? yes : no)->setChecked(true);
+    };
+
+    Text2[0]->setText(o.FareDataFolder);
+    Text2[1]->setText(o.AnnouncementFolder);
+
+    Check1->setChecked(o.AutoTicketNumbers);
+    for (int i = 0; i < 3; ++i)
+        Command5[i]->setBackColor(o.TicketNumberColors[i]);
+    list(Combo2, o.TicketNumberStyle);
+    Check2->setChecked(o.PadSingleDigit);
+    choose(Option3[1], Option3[0], o.PanelImagesIndividual);
+    choose(Option3[6], Option3[7], o.UserPanelSelected[0]);
+    choose(Option3[2], Option3[3], o.UserPanelSelected[1]);
+    choose(Option3[5], Option3[4], o.UserPanelSelected[2]);
+    for (int i = 0; i < 3; ++i)
+        txtSelectPanel[i]->setText(o.UserPanelFiles[i]);
+
+    Command8[0]->setBackColor(o.DigitBackColor);
+    Command8[1]->setBackColor(o.DigitUnlitColor);
+    Command8[2]->setBackColor(o.DigitLitColor);
+    Check3[0]->setChecked(o.InfoStopOrderOn);
+    cell(Combo4[0], o.InfoStopOrderCell);
+    Check3[4]->setChecked(o.InfoCountFromZero);
+    Check3[1]->setChecked(o.InfoTicketNumberOn);
+    cell(Combo4[1], o.InfoTicketNumberCell);
+    Check3[2]->setChecked(o.InfoRouteNumberOn);
+    cell(Combo4[2], o.InfoRouteNumberCell);
+    Check3[3]->setChecked(o.InfoColumnOn);
+    cell(Combo4[3], o.InfoColumnCell);
+    cell(Combo4[4], o.InfoColumnIndex);
+
+    Command9[0]->setBackColor(o.StopNameBackColor);
+    Command9[1]->setBackColor(o.StopNameForeColor);
+    list(Combo3, o.StopNameFontMode);
+    Check4->setChecked(o.StopNameBold);
+
+    txtSelectSound[0]->setText(o.RouteSetSound);
+    txtSelectSound[1]->setText(o.ResetSound);
+    choose(Option6[0], Option6[1], o.StepSoundSync);
+    choose(Option2[1], Option2[0], o.StepSoundByColumn);
+    txtSelectSound[7]->setText(o.StepSoundFile);
+    cell(Combo1, o.StepSoundColumn);
+    for (int k = 0; k < 3; ++k)
+        txtSelectSound[8 + k]->setText(o.StepSoundFiles[k]);
+    choose(Option7[0], Option7[1], o.PreAnnounceSoundSync);
+    choose(Option2[3], Option2[2], o.PreAnnounceByFlag);
+    txtSelectSound[3]->setText(o.PreAnnounceSoundFile);
+    for (int k = 0; k < 3; ++k)
+        txtSelectSound[4 + k]->setText(o.PreAnnounceSoundFiles[k]);
+
+    chkUseSeiriPrev->setChecked(o.UseTicketPreview);
+    txtSeiriPlgDir->setText(o.TicketPluginFile);
+    Option4[o.TicketDateMode >= 0 && o.TicketDateMode <= 2 ? o.TicketDateMode : 0]->setChecked(true);
+    Label10->setText(o.TicketFixedDate);
+    m_writing = false;
+
+    // What the controls hold is the state from here on (a box keeps at most its maximum
+    // length, a list only positions it has).
     readControls();
     applyRules();
 }
@@ -853,7 +954,7 @@ void frmOption::applyRules()
 
 int frmOption::currentPage() const
 {
-    return m_pages->currentIndex();
+    return m_pages ? m_pages->currentIndex() : 0;
 }
 
 void frmOption::showPage(int index)
@@ -863,13 +964,16 @@ void frmOption::showPage(int index)
 
 void frmOption::setAutoTicketNumbers(bool on)
 {
-    Check1->setChecked(on);
+    OptionState o = m_options;
+    o.AutoTicketNumbers = on;
+    setOptions(o);
 }
 
 void frmOption::setTicketNumberColors(const std::array<Colorref, 3> &colors)
 {
-    for (int i = 0; i < 3; ++i)
-        Command5[i]->setBackColor(colors[i]);
+    OptionState o = m_options;
+    o.TicketNumberColors = colors;
+    setOptions(o);
 }
 
 void frmOption::setCustomColors(const reslib::CustomColorTable &colors)
@@ -927,6 +1031,8 @@ void frmOption::GetBtnColor(ColorButton *button)
 
 void frmOption::ApplyPreviewColors()
 {
+    if (!pagesBuilt())
+        return;
     M_Degit1->setBackColor(Command8[0]->BackColor());
     M_Degit1->setBaseForeColor(Command8[1]->BackColor());
     M_Degit1->setDegitForeColor(Command8[2]->BackColor());

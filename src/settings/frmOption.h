@@ -1,9 +1,12 @@
 #pragma once
-// The options dialog "オプション": six pages whose controls are the live home of the one
-// OptionState. Every control change, by the user or by the program (start-up defaults, the
-// settings file), lands in the state and re-runs the enabling rules at once; there is no
-// Cancel. "OK" applies the display options to the panel (SetProp) and hides the dialog.
-// Arrays of controls keep the indexes the settings file and the other windows use.
+// The options dialog "オプション": six pages of controls over the one OptionState. The state
+// is the truth; the pages are built the first time the dialog is shown (or a caller asks
+// for them), from the state, and from then on every control change, by the user or by the
+// program, lands in the state and re-runs the enabling rules at once; there is no Cancel.
+// Writes from outside (start-up defaults, the settings file) change the state and, once the
+// pages exist, their controls. "OK" applies the display options to the panel (SetProp) and
+// hides the dialog. Arrays of controls keep the indexes the settings file and the other
+// windows use; they are null until the pages are built.
 
 #include <QDialog>
 
@@ -48,6 +51,11 @@ public:
     ~frmOption() override;
 
     const OptionState &Options() const { return m_options; }
+    // Replaces the whole state, the controls following when the pages exist.
+    void setOptions(const OptionState &options);
+    // Builds the pages from the state; nothing when they exist. Showing the dialog does it.
+    void ensurePages();
+    bool pagesBuilt() const { return m_pages != nullptr; }
     void setBacklightHost(BacklightHost *host) { m_backlightHost = host; }
 
     // Pushes the display options onto the panel and runs the backlight switch.
@@ -66,7 +74,7 @@ public:
     // sizes.
     void setTicketPreviewTargets(QComboBox *companies, QWidget *previewBox);
 
-    // Writers for the start-up defaults and the settings file; each goes through the controls.
+    // Writers for the start-up defaults and the settings file.
     void setAutoTicketNumbers(bool on);
     void setTicketNumberColors(const std::array<Colorref, 3> &colors);
     void setCustomColors(const reslib::CustomColorTable &colors);
@@ -151,6 +159,8 @@ public:
     void onChoosePlugin();
     void onClearPlugin();
 
+    void setVisible(bool visible) override;
+
 public slots:
     // No Cancel and no close box: Escape and a close request leave the dialog as it is.
     void reject() override;
@@ -170,6 +180,8 @@ private:
     void Form_Load();
 
     void readControls();
+    void writeControls();
+    void fillPluginPage();
     void applyRules();
     void onControlChanged();
 
@@ -187,4 +199,8 @@ private:
     QButtonGroup *m_pageGroup = nullptr;
     QComboBox *m_companyList = nullptr;
     QWidget *m_previewBox = nullptr;
+    bool m_writing = false; // writeControls() is moving the state onto the controls
+    // The plug-in whose description page 6 shows, as loaded by SetPlgin().
+    QString m_pluginPath;
+    reslib::PluginInfo m_pluginInfo{};
 };

@@ -27,14 +27,24 @@ int frmOption::SetPlgin(const QString &path)
     reslib::PluginInfo info;
     if (reslib::KZ4_GetPlgInfo(file, &info) == 0)
         return 0;
-    reslib::KZ4_SetPlgComment(file, txtPlginComment);
-    List1->clear();
-    List1->addItems(PluginPropertyLines(info));
+    m_pluginPath = path;
+    m_pluginInfo = info;
+    fillPluginPage();
     if (m_previewBox)
         m_previewBox->resize(info.PreviewWidth, info.PreviewHeight);
     if (info.CompanyCount >= 1 && m_companyList)
         reslib::KZ4_SetCorpAddList(file, m_companyList);
     return 2;
+}
+
+// Page 6's remarks and property list of the plug-in last loaded, once the page exists.
+void frmOption::fillPluginPage()
+{
+    if (!pagesBuilt() || m_pluginPath.isEmpty())
+        return;
+    reslib::KZ4_SetPlgComment(codec::toCp932(m_pluginPath), txtPlginComment);
+    List1->clear();
+    List1->addItems(PluginPropertyLines(m_pluginInfo));
 }
 
 void frmOption::onChoosePlugin()
@@ -58,6 +68,7 @@ void frmOption::onChoosePlugin()
 
 void frmOption::onClearPlugin()
 {
+    m_pluginPath.clear();
     txtSeiriPlgDir->clear();
     List1->clear();
     txtPlginComment->clear();

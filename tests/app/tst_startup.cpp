@@ -99,6 +99,7 @@ private slots:
             s.setExitAction([] {});
             s.Run();
             frmOption &o = *s.options();
+            o.ensurePages();
             o.Text2[0]->setText(QStringLiteral("運賃データ"));
             o.Text2[1]->setText(QStringLiteral("announce"));
             o.Check1->setChecked(false);

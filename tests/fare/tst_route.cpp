@@ -204,6 +204,8 @@ void tst_Route::initTestCase()
     m_startup->Run();
     m_ctl = m_startup->console();
     m_panel = m_startup->panel();
+    // These tests set options through the dialog's controls.
+    m_ctl->options()->ensurePages();
     QVERIFY(m_ctl->options()->Options().FareDataFolder.isEmpty());
 }
 

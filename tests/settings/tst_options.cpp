@@ -25,6 +25,7 @@
 
 #include "panel/Form1.h"
 #include "panel/M_Degit.h"
+#include "settings/OptionRecord.h"
 #include "settings/OptionWidgets.h"
 #include "settings/frmOption.h"
 
@@ -147,6 +148,8 @@ enum class Rule { TicketGroup, StopOrder, TicketNumber, RouteNumber, DataColumn,
 } // namespace
 
 Q_DECLARE_METATYPE(Rule)
+Q_DECLARE_METATYPE(std::function<void(SettingsRecord &)>)
+Q_DECLARE_METATYPE(std::function<bool(const OptionState &)>)
 
 class tst_Options : public QObject
 {
@@ -156,6 +159,9 @@ private slots:
     void cleanup();
 
     void firstStart();
+    void recordOntoOptions_data();
+    void recordOntoOptions();
+    void everyFieldSurvivesTheControls();
     void startupDefaults();
     void controlsEditTheStateInPlace();
     void userEditsLandToo();
@@ -191,6 +197,7 @@ void tst_Options::init()
     m_dlg = std::make_unique<frmOption>(m_panel.get());
     m_console = std::make_unique<FakeConsole>(m_panel.get());
     m_dlg->setBacklightHost(m_console.get());
+    m_dlg->ensurePages();
 }
 
 void tst_Options::cleanup()
@@ -200,6 +207,137 @@ void tst_Options::cleanup()
     m_panel.reset();
 }
 
+void tst_Options::recordOntoOptions_data()
+{
+    QTest::addColumn<std::function<void(SettingsRecord &)>>("edit");
+    QTest::addColumn<std::function<bool(const OptionState &)>>("holds");
+    using Edit = std::function<void(SettingsRecord &)>;
+    using Holds = std::function<bool(const OptionState &)>;
+    QTest::newRow("both of a pair selected: the later one")
+        << Edit([](SettingsRecord &r) { r.Option3_0 = r.Option3_1 = -1; })
+        << Holds([](const OptionState &o) { return o.PanelImagesIndividual; });
+    QTest::newRow("neither of a pair selected: as it was")
+        << Edit([](SettingsRecord &r) { r.Option7_0 = r.Option7_1 = 0; })
+        << Holds([](const OptionState &o) { return o.PreAnnounceSoundSync; });
+    QTest::newRow("no date mode selected: as it was")
+        << Edit([](SettingsRecord &r) { r.Option4_0 = r.Option4_1 = r.Option4_2 = 0; })
+        << Holds([](const OptionState &o) { return o.TicketDateMode == 0; });
+    QTest::newRow("two date modes selected: the later one")
+        << Edit([](SettingsRecord &r) { r.Option4_1 = r.Option4_2 = -1; })
+        << Holds([](const OptionState &o) { return o.TicketDateMode == 2; });
+    QTest::newRow("positions past the lists: no selection")
+        << Edit([](SettingsRecord &r) {
+               r.Combo2 = 12;
+               r.Combo3 = 5;
+               r.Combo4_0 = 72;
+               r.Combo4_4 = 150;
+               r.Combo1 = -2;
+           })
+        << Holds([](const OptionState &o) {
+               return o.TicketNumberStyle == -1 && o.StopNameFontMode == -1 &&
+                      o.InfoStopOrderCell == 0 && o.InfoColumnIndex == 0 &&
+                      o.StepSoundColumn == 0;
+           });
+    QTest::newRow("the last positions")
+        << Edit([](SettingsRecord &r) {
+               r.Combo2 = 11;
+               r.Combo3 = 4;
+               r.Combo4_3 = 71;
+               r.Combo1 = 149;
+           })
+        << Holds([](const OptionState &o) {
+               return o.TicketNumberStyle == 11 && o.StopNameFontMode == 4 &&
+                      o.InfoColumnCell == 72 && o.StepSoundColumn == 150;
+           });
+    QTest::newRow("a text longer than a box holds")
+        << Edit([](SettingsRecord &r) { r.Text2_0 = QString(40000, u'あ'); })
+        << Holds([](const OptionState &o) { return o.FareDataFolder.size() == 32767; });
+}
+
+void tst_Options::recordOntoOptions()
+{
+    QFETCH(std::function<void(SettingsRecord &)>, edit);
+    QFETCH(std::function<bool(const OptionState &)>, holds);
+    // A fresh dialog's record with the case's change.
+    frmOption unbuilt(m_panel.get());
+    SettingsRecord r;
+    OptionsToRecord(unbuilt.Options(), r);
+    edit(r);
+
+    // The record through the state alone, and through the controls: the same options.
+    unbuilt.setOptions(OptionsFromRecord(r, unbuilt.Options()));
+    QVERIFY(holds(unbuilt.Options()));
+    m_dlg->setOptions(OptionsFromRecord(r, m_dlg->Options()));
+    QCOMPARE(Describe(m_dlg->Options()), Describe(unbuilt.Options()));
+    unbuilt.ensurePages();
+    QCOMPARE(Describe(unbuilt.Options()), Describe(m_dlg->Options()));
+}
+
+void tst_Options::everyFieldSurvivesTheControls()
+{
+    // Every option field away from its first-start value.
+    OptionState o;
+    o.FareDataFolder = QStringLiteral("運賃");
+    o.AnnouncementFolder = QStringLiteral("放送");
+    o.AutoTicketNumbers = true;
+    o.TicketNumberColors = {0x010203, 0x040506, 0x070809};
+    o.TicketNumberStyle = 7;
+    o.PadSingleDigit = true;
+    o.PanelImagesIndividual = true;
+    o.UserPanelSelected = {true, false, true};
+    o.UserPanelFiles = {QStringLiteral("a.bmp"), QStringLiteral("b.gif"), QStringLiteral("c.jpg")};
+    o.DigitBackColor = 0x111111;
+    o.DigitUnlitColor = 0x222222;
+    o.DigitLitColor = 0x333333;
+    o.InfoStopOrderOn = true;
+    o.InfoStopOrderCell = 2;
+    o.InfoCountFromZero = true;
+    o.InfoTicketNumberOn = true;
+    o.InfoTicketNumberCell = 3;
+    o.InfoRouteNumberOn = true;
+    o.InfoRouteNumberCell = 4;
+    o.InfoColumnOn = true;
+    o.InfoColumnCell = 5;
+    o.InfoColumnIndex = 140;
+    o.StopNameBackColor = 0x444444;
+    o.StopNameForeColor = 0x555555;
+    o.StopNameFontMode = 3;
+    o.StopNameBold = true;
+    o.RouteSetSound = QStringLiteral("set.wav");
+    o.ResetSound = QStringLiteral("reset.wav");
+    o.StepSoundSync = true;
+    o.StepSoundByColumn = true;
+    o.StepSoundFile = QStringLiteral("step.wav");
+    o.StepSoundColumn = 9;
+    o.StepSoundFiles = {QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3"), QStringLiteral("s3.mid")};
+    o.PreAnnounceSoundSync = false;
+    o.PreAnnounceByFlag = true;
+    o.PreAnnounceSoundFile = QStringLiteral("pre.wav");
+    o.PreAnnounceSoundFiles = {QStringLiteral("p1.wav"), QStringLiteral("p2.wav"),
+                               QStringLiteral("p3.wav")};
+    o.UseTicketPreview = true;
+    o.TicketPluginFile = QStringLiteral("ticket.4SP");
+    o.TicketDateMode = 1;
+    o.TicketFixedDate = QStringLiteral("2030/01/02");
+    o.CustomColors[16] = 0x666666;
+
+    SettingsRecord r;
+    OptionsToRecord(o, r);
+    const QByteArray bytes = WriteSettingsRecord(r).bytes;
+
+    // Onto the controls and back: nothing lost or moved, in the state or in the file.
+    m_dlg->setOptions(OptionsFromRecord(r, m_dlg->Options()));
+    QCOMPARE(Describe(m_dlg->Options()), Describe(o));
+    QCOMPARE(m_dlg->Options().CustomColors, o.CustomColors);
+    SettingsRecord back;
+    OptionsToRecord(m_dlg->Options(), back);
+    QCOMPARE(WriteSettingsRecord(back).bytes, bytes);
+    QVERIFY(m_dlg->Option3[6]->isChecked() && m_dlg->Option3[3]->isChecked() &&
+            m_dlg->Option3[5]->isChecked());
+    QCOMPARE(m_dlg->Combo4[4]->currentText(), QStringLiteral("140"));
+    QVERIFY(m_dlg->Option4[1]->isChecked());
+}
+
 void tst_Options::firstStart()
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -207,12 +345,17 @@ void tst_Options::firstStart()
     const QString after = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     const OptionState &o = fresh.Options();
     QVERIFY(o.TicketFixedDate == today || o.TicketFixedDate == after);
-    QCOMPARE(fresh.Label10->text(), o.TicketFixedDate);
 
-    // Everything else is the record's first-start value.
+    // Everything else is the record's first-start value, before the pages exist and after
+    // they are built from it.
     OptionState expected;
     expected.TicketFixedDate = o.TicketFixedDate;
     QCOMPARE(Describe(o), Describe(expected));
+    QVERIFY(!fresh.pagesBuilt());
+    fresh.ensurePages();
+    QVERIFY(fresh.pagesBuilt());
+    QCOMPARE(Describe(fresh.Options()), Describe(expected));
+    QCOMPARE(fresh.Label10->text(), o.TicketFixedDate);
     QCOMPARE(o.StopNameFontMode, qint16(-1));
     QCOMPARE(fresh.Combo3->currentIndex(), -1);
     QCOMPARE(fresh.Combo3->count(), 5);

@@ -143,6 +143,7 @@ void tst_Preview::initTestCase()
     m_startup->Run();
     m_ctl = m_startup->console();
     m_opt = m_startup->options();
+    m_opt->ensurePages();
     RouteSetting::LampTestMs = 1;
 }
 
