@@ -234,6 +234,8 @@ void frmCtl::setupLayout()
         l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         l->setFont(uiFont(kGothic, 8));
+        // One digit is as tall as another: the list measures one item, not ten, as it shows.
+        l->setUniformItemSizes(true);
         l->setCurrentRow(-1);
         return l;
     };

@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QHash>
 #include <QStringList>
 #include <QtDebug>
 
@@ -46,30 +45,21 @@ void InstallPanelFonts()
         return;
     done = true;
     InstallDigitFonts();
-    // Kept for fonts made with a face's own name (a ticket plug-in's, say).
-    for (const FaceStandIns &s : kStandIns)
-        QFont::insertSubstitutions(
-            QString::fromUtf16(s.face),
-            {QString::fromLatin1(s.families[0]), QString::fromLatin1(s.families[1])});
+    // Kept for fonts made with a face's own name (a ticket plug-in's, say); the second
+    // stand-in also backs the first, for machines that lack it.
+    for (const FaceStandIns &s : kStandIns) {
+        const QString first = QString::fromLatin1(s.families[0]);
+        const QString second = QString::fromLatin1(s.families[1]);
+        QFont::insertSubstitutions(QString::fromUtf16(s.face), {first, second});
+        QFont::insertSubstitution(first, second);
+    }
 }
 
 QString SystemFace(const QString &face)
 {
-    static QHash<QString, QString> resolved;
-    const auto known = resolved.constFind(face);
-    if (known != resolved.constEnd())
-        return *known;
-    QString family = face;
     for (const FaceStandIns &s : kStandIns) {
-        if (face != QString::fromUtf16(s.face))
-            continue;
-        for (const char *candidate : s.families) {
-            if (QFontDatabase::hasFamily(QString::fromLatin1(candidate))) {
-                family = QString::fromLatin1(candidate);
-                break;
-            }
-        }
+        if (face == QString::fromUtf16(s.face))
+            return QString::fromLatin1(s.families[0]);
     }
-    resolved.insert(face, family);
-    return family;
+    return face;
 }
