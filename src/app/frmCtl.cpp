@@ -18,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "fare/RouteSetting.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
 
@@ -226,23 +227,6 @@ void frmCtl::setupLayout()
     Label5 = whiteLabel(QStringLiteral("系統設定"), lists, QRect(8, 12, 100, 16));
     Label6 = whiteLabel(QStringLiteral("系　統"), lists, QRect(px(90), 44, 60, 14));
     Label7 = whiteLabel(QStringLiteral("区間"), lists, QRect(px(1230), 44, 40, 14));
-    auto makeDigitList = [lists](int leftTwips) {
-        auto *l = new QListWidget(lists);
-        for (int d = 0; d <= 9; ++d)
-            l->addItem(QString::number(d));
-        l->setGeometry(px(leftTwips), px(915), 13, 34);
-        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setFont(uiFont(kGothic, 8));
-        // One digit is as tall as another: the list measures one item, not ten, as it shows.
-        l->setUniformItemSizes(true);
-        l->setCurrentRow(-1);
-        return l;
-    };
-    for (int i = 0; i < 5; ++i)
-        List2[i] = makeDigitList(90 + 195 * i);
-    for (int i = 0; i < 3; ++i)
-        List3[i] = makeDigitList(1230 + 240 * i);
     Command1[0] = new QPushButton(QStringLiteral("リセット"), lists);
     Command1[0]->setProperty("class", QStringLiteral("plain"));
     Command1[0]->setGeometry(twipsRect(105, 1455, 1845, 315));
@@ -347,10 +331,55 @@ void frmCtl::setupLayout()
     MnuHide->addAction(QStringLiteral("コピー(&C)"));
 }
 
+void frmCtl::ensureDigitLists()
+{
+    if (List2[0])
+        return;
+    QFrame *lists = Frame1[0];
+    QWidget *before = Command1[0]->previousInFocusChain();
+    auto makeDigitList = [lists](int leftTwips) {
+        auto *l = new QListWidget(lists);
+        for (int d = 0; d <= 9; ++d)
+            l->addItem(QString::number(d));
+        l->setGeometry(px(leftTwips), px(915), 13, 34);
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setFont(uiFont(kGothic, 8));
+        // One digit is as tall as another: the list measures one item, not ten, as it shows.
+        l->setUniformItemSizes(true);
+        l->setCurrentRow(-1);
+        l->show();
+        return l;
+    };
+    for (int i = 0; i < 5; ++i) {
+        List2[i] = makeDigitList(90 + 195 * i);
+        connect(List2[i], &QListWidget::itemSelectionChanged, this,
+                [this] { RouteSetting::RouteListChanged(*this); });
+    }
+    for (int i = 0; i < 3; ++i) {
+        List3[i] = makeDigitList(1230 + 240 * i);
+        connect(List3[i], &QListWidget::itemSelectionChanged, this,
+                [this] { RouteSetting::SectionListChanged(*this); });
+    }
+    // In the tab order where they would be had they been made with the frame.
+    QWidget *previous = before;
+    for (QListWidget *l : List2) {
+        setTabOrder(previous, l);
+        previous = l;
+    }
+    for (QListWidget *l : List3) {
+        setTabOrder(previous, l);
+        previous = l;
+    }
+    setTabOrder(previous, Command1[0]);
+}
+
 void frmCtl::setupEntryFrames()
 {
-    // The keypad frame starts in front.
+    // The keypad frame starts in front. The frame behind is covered whole, so it is also
+    // hidden: it then costs neither polishing nor painting.
     Frame1[0]->lower();
+    Frame1[0]->hide();
     Frame1[1]->raise();
 }
 

@@ -39,6 +39,7 @@ public:
     QLabel *Label5 = nullptr;
     QLabel *Label6 = nullptr;
     QLabel *Label7 = nullptr;
+    // Null until ensureDigitLists().
     std::array<QListWidget *, 5> List2{};
     std::array<QListWidget *, 3> List3{};
     QCheckBox *Check1 = nullptr;
@@ -82,6 +83,10 @@ public:
     // Puts the other entry frame in front, as a double-click on frame v does, and stores
     // EntryFrame v. The settings restore runs it with the saved value.
     void Frame1_DblClick(int v);
+    // The digit lists of the list frame, built the first time that frame comes to the front
+    // (or a caller needs them): they are the console's costliest controls, and the keypad
+    // is in front at a first start.
+    void ensureDigitLists();
 
     // ConsoleView
     Form1 *Panel() override { return m_panel; }

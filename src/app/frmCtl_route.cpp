@@ -78,12 +78,6 @@ void frmCtl::setupRoute()
             Label2[2]->setText(section);
         });
     }
-    for (QListWidget *l : List2)
-        connect(l, &QListWidget::itemSelectionChanged, this,
-                [this] { RouteSetting::RouteListChanged(*this); });
-    for (QListWidget *l : List3)
-        connect(l, &QListWidget::itemSelectionChanged, this,
-                [this] { RouteSetting::SectionListChanged(*this); });
     for (int v = 0; v < 2; ++v)
         new FrameDoubleClick(Frame1[v], [this, v] { Frame1_DblClick(v); });
 
@@ -91,6 +85,7 @@ void frmCtl::setupRoute()
         RouteSetting::SetRoute(*this, Label2[0]->text(), Label2[2]->text());
     });
     connect(Command1[0], &QPushButton::clicked, this, [this] {
+        ensureDigitLists();
         RouteSetting::SetRoute(*this, SelectedDigits(List2), SelectedDigits(List3));
     });
     for (int k = 0; k < 2; ++k)
@@ -121,7 +116,13 @@ void frmCtl::Frame1_DblClick(int v)
     if (v != 0 && v != 1)
         return;
     RouteSetting::EntryFrame = qint16(v);
+    if (v == 1)
+        ensureDigitLists();
+    QFrame *front = Frame1[size_t(1 - v)];
+    front->show();
+    front->raise();
     Frame1[size_t(v)]->lower();
+    Frame1[size_t(v)]->hide();
 }
 
 bool frmCtl::LateNight() const

@@ -204,8 +204,9 @@ void tst_Route::initTestCase()
     m_startup->Run();
     m_ctl = m_startup->console();
     m_panel = m_startup->panel();
-    // These tests set options through the dialog's controls.
+    // These tests set options through the dialog's controls, and routes through the lists.
     m_ctl->options()->ensurePages();
+    m_ctl->ensureDigitLists();
     QVERIFY(m_ctl->options()->Options().FareDataFolder.isEmpty());
 }
 
