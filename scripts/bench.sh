@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
 scripts/build.sh build
 bin=$PWD/build/bin
-runs=${PERUMO_BENCH_RUNS:-9}
+runs=${PERUMO_BENCH_RUNS:-15}
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -84,6 +84,7 @@ EOF2
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 : >"$work/bare.us"
+: >"$work/text.us"
 for mode in clean sample; do
   : >"$work/$mode.us"
 done
@@ -95,6 +96,8 @@ for _ in $(seq "$runs"); do
   done
   "$bin/startwatch" "bare panel" "bare console" -- "$bin/bare_two_windows" 2>/dev/null \
     >>"$work/bare.us"
+  "$bin/startwatch" "bare panel" "bare console" -- "$bin/bare_two_windows" --text 2>/dev/null \
+    >>"$work/text.us"
 done
 ms() { median <"$work/$1.us" | awk '{printf "%.1f", $1 / 1000}'; }
 ratio() { awk -v a="$(ms "$1")" -v b="$(ms bare)" 'BEGIN {printf "%.2f", a / b}'; }
@@ -104,6 +107,8 @@ row "  perumo, first start (no settings)" "$(ms clean) ms" ""
 row "    ratio to the bare program" "$(ratio clean) ×" "1.5 ×"
 row "  perumo with the sample route's settings" "$(ms sample) ms" ""
 row "    ratio to the bare program" "$(ratio sample) ×" "1.5 ×"
+row "  for scale: the bare program with a line of Japanese" "$(ms text) ms" ""
+row "    ratio to the bare program" "$(ratio text) ×" ""
 
 # CPU time (user + system clock ticks of every thread) and wake-ups (context switches of
 # every thread) of the running program over 10 s.
