@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
 scripts/build.sh build
 bin=$PWD/build/bin
-runs=${PERUMO_BENCH_RUNS:-15}
+runs=${PERUMO_BENCH_RUNS:-16}
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -62,15 +62,17 @@ for _ in $(seq 100); do
 done
 export DISPLAY=:$(head -1 "$work/display")
 
-# A fresh folder per start: "clean" holds the program alone (a first start), "sample" is
-# scripts/run.sh's setting (the sample route's folders and settings) plus route 12, whose
-# first stop has a twelve-character name.
-fresh() {
-  rm -rf "$work/app" && mkdir -p "$work/app"
-  cp "$bin/perumo" "$work/app/"
-  [ "$1" = sample ] || return 0
-  cp -r samples/. "$work/app/"
-  python3 - "$work/app/12.csv" <<'EOF2'
+# A folder of the program's own per mode: "clean" holds the program alone (a first start),
+# "sample" is scripts/run.sh's setting (the sample route's folders and settings) plus route
+# 12, whose first stop has a twelve-character name. The program is copied once and synced to
+# disk: started straight after a copy, it would wait on its own pages being written out.
+prepare() {
+  local dir=$work/$1
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp "$bin/perumo" "$dir/"
+  if [ "$1" = sample ]; then
+    cp -r samples/. "$dir/"
+    python3 - "$dir/12.csv" <<'EOF2'
 import sys
 zeros = ",".join(["0"] * 148)
 lines = ["name,ticket," + ",".join(f"v{i}" for i in range(1, 151)),
@@ -78,8 +80,21 @@ lines = ["name,ticket," + ",".join(f"v{i}" for i in range(1, 151)),
          "市役所前,2,210,170," + zeros]
 open(sys.argv[1], "w", encoding="utf-8").write("\n".join(lines) + "\n")
 EOF2
-  "$bin/hy3tool" build "$work/app/12.csv" -o "$work/app/fare/12.hy3"
+    "$bin/hy3tool" build "$dir/12.csv" -o "$dir/fare/12.hy3"
+  fi
+  sync
 }
+# Before each start: the settings as the mode begins with them. A timed start ends by a
+# signal and writes nothing, but a start is never to see another's leftovers.
+reset_settings() {
+  if [ "$1" = sample ]; then
+    cp samples/perumo.in4 "$work/$1/perumo.in4"
+  else
+    rm -f "$work/$1/perumo.in4"
+  fi
+}
+prepare clean
+prepare sample
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
@@ -88,16 +103,25 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for mode in clean sample; do
   : >"$work/$mode.us"
 done
+# One start of each kind per round, in an order shuffled anew each round: a start's time
+# depends a little on which program ran just before it, so no kind keeps one neighbour.
+start_one() { # kind
+  case $1 in
+  clean | sample)
+    reset_settings "$1"
+    (cd "$work/$1" && "$bin/startwatch" "集中操作盤" "ペルモ - 型番:perumo" -- ./perumo \
+      2>/dev/null) >>"$work/$1.us"
+    ;;
+  bare) "$bin/startwatch" "bare panel" "bare console" -- "$bin/bare_two_windows" \
+    2>/dev/null >>"$work/bare.us" ;;
+  text) "$bin/startwatch" "bare panel" "bare console" -- "$bin/bare_two_windows" --text \
+    2>/dev/null >>"$work/text.us" ;;
+  esac
+}
 for _ in $(seq "$runs"); do
-  for mode in clean sample; do
-    fresh "$mode"
-    (cd "$work/app" && "$bin/startwatch" "集中操作盤" "ペルモ - 型番:perumo" -- ./perumo \
-      2>/dev/null) >>"$work/$mode.us"
+  for kind in $(printf '%s\n' clean sample bare text | shuf); do
+    start_one "$kind"
   done
-  "$bin/startwatch" "bare panel" "bare console" -- "$bin/bare_two_windows" 2>/dev/null \
-    >>"$work/bare.us"
-  "$bin/startwatch" "bare panel" "bare console" -- "$bin/bare_two_windows" --text 2>/dev/null \
-    >>"$work/text.us"
 done
 ms() { median <"$work/$1.us" | awk '{printf "%.1f", $1 / 1000}'; }
 ratio() { awk -v a="$(ms "$1")" -v b="$(ms bare)" 'BEGIN {printf "%.2f", a / b}'; }
@@ -127,8 +151,8 @@ measure() { # seconds -> "cpu_percent wakeups_per_s"
 }
 click() { xdotool mousemove --window "$console" --sync "$1" "$2" click 1; }
 
-fresh sample
-(cd "$work/app" && exec ./perumo 2>/dev/null) &
+reset_settings sample
+(cd "$work/sample" && exec ./perumo 2>/dev/null) &
 app_pid=$!
 console=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
 timeout 30 xdotool search --sync --onlyvisible --name '^ペルモ - 型番:perumo$' >/dev/null
