@@ -49,22 +49,26 @@ QImage DecodePanelPixels(const QByteArray &data)
     if (width == 0 || height == 0 || colours == 0 || colours > 256 ||
         data.size() != kHeader + qsizetype(colours) * 4 + qsizetype(width) * height)
         return {};
+    // Entries past the palette stay 0, the only ones without an opaque alpha.
     std::array<QRgb, 256> palette{};
     for (int i = 0; i < colours; ++i)
         palette[size_t(i)] = qFromLittleEndian<quint32>(p + kHeader + i * 4) | 0xFF000000u;
     const uchar *pixels = p + kHeader + colours * 4;
     QImage out(width, height, QImage::Format_RGB32);
-    int highest = 0;
+    uchar *bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    QRgb every = 0xFFFFFFFFu;
     for (int y = 0; y < height; ++y) {
         const uchar *row = pixels + qsizetype(y) * width;
-        auto *dest = reinterpret_cast<QRgb *>(out.scanLine(y));
+        auto *dest = reinterpret_cast<QRgb *>(bits + y * stride);
         for (int x = 0; x < width; ++x) {
-            dest[x] = palette[row[x]];
-            highest = std::max(highest, int(row[x]));
+            const QRgb c = palette[row[x]];
+            dest[x] = c;
+            every &= c;
         }
     }
     // An index past the palette is corrupt data, not a colour.
-    if (highest >= colours)
+    if ((every & 0xFF000000u) != 0xFF000000u)
         return {};
     return out;
 }
