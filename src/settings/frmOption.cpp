@@ -783,6 +783,9 @@ QString frmOption::TicketNumberStyleCaption(int index)
 
 void frmOption::AddComboItem()
 {
+    // Without the pages there is no list; building them fills it.
+    if (!pagesBuilt())
+        return;
     Combo2->clear();
     for (int i = 0; i < 12; ++i)
         Combo2->addItem(TicketNumberStyleCaption(i));
