@@ -97,12 +97,6 @@ int SwitchBacklight(Form1 &panel, const BacklightSetting &setting, QWidget *mess
     if (code != 0)
         QMessageBox::critical(messageOwner, QStringLiteral("エラー"), BacklightErrorText(code));
 
-    const QColor color = ToQColor(setting.labelColor);
-    for (int n = 1; n <= 72; ++n) {
-        QLabel *label = panel.lblSeiriNum[n];
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
+    panel.setTicketNumberColor(ToQColor(setting.labelColor));
     return code;
 }

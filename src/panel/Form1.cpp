@@ -116,6 +116,18 @@ Form1::Form1(QWidget *parent)
     SeirikenNumSet(0, 0);
 }
 
+void Form1::setTicketNumberColor(const QColor &color)
+{
+    for (int n = 1; n <= 72; ++n) {
+        QLabel *label = lblSeiriNum[n];
+        if (label->palette().color(QPalette::WindowText) == color)
+            continue;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
+}
+
 QImage Form1::BuiltInPicture()
 {
     initPanelResources();

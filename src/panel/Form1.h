@@ -35,6 +35,10 @@ public:
     // padFlag non-zero writes single-digit numbers with a leading zero.
     void SeirikenNumSet(qint16 style, qint16 padFlag);
 
+    // The text colour of the 72 ticket-number labels. Labels already in it are left alone:
+    // a palette change costs each label a round of change events.
+    void setTicketNumberColor(const QColor &color);
+
     const QImage &Picture() const { return m_picture; }
     void setPicture(const QImage &picture);
 

@@ -140,13 +140,6 @@ QButtonGroup *Group(QObject *parent, std::initializer_list<QAbstractButton *> bu
     return group;
 }
 
-void SetLabelColor(QLabel *label, Colorref color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, ToQColor(color));
-    label->setPalette(pal);
-}
-
 } // namespace
 
 frmOption::frmOption(Form1 *panel, QWidget *parent) : QDialog(parent), m_panel(panel)
@@ -995,8 +988,7 @@ void frmOption::SetProp()
 
     const int mode = m_backlightHost ? m_backlightHost->SelectedBacklightMode() : -1;
     const Colorref labelColor = (mode >= 0 && mode <= 2) ? o.TicketNumberColors[mode] : 0;
-    for (int n = 1; n <= 72; ++n)
-        SetLabelColor(m_panel->lblSeiriNum[n], labelColor);
+    m_panel->setTicketNumberColor(ToQColor(labelColor));
 
     const auto paint = [&o](M_Degit *cell) {
         cell->setBackColor(o.DigitBackColor);
