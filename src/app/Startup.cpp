@@ -18,7 +18,8 @@
 
 Startup::Startup(const QString &settingsPath)
 {
-    InstallPanelFonts();
+    // The digit fonts are registered on the other core while the windows are made.
+    StartInstallingPanelFonts();
     m_panel = std::make_unique<Form1>();
     m_options = std::make_unique<frmOption>(m_panel.get());
     m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get());
@@ -35,6 +36,8 @@ void Startup::Run()
     ResetAllDegits();
     ApplyStartupDefaults();
     m_panel->setWindowTitle(QStringLiteral("ペルモ - 型番:") + ExeBaseName());
+    // Every font in place before anything is shown.
+    InstallPanelFonts();
     PlaceWindows();
     // Settings last, so that stored positions win over the placement.
     mdlIniIo::LoadIni(*m_settings, m_settingsPath);

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // Each system face and its stand-ins, the first installed one taken.
@@ -38,21 +41,69 @@ static void InstallDigitFonts()
     }
 }
 
-void InstallPanelFonts()
+namespace {
+
+enum class Registration { NotStarted, Running, Done };
+
+struct DigitFontRegistration
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    InstallDigitFonts();
-    // Kept for fonts made with a face's own name (a ticket plug-in's, say); the second
-    // stand-in also backs the first, for machines that lack it.
+    std::mutex mutex;
+    Registration state = Registration::NotStarted;
+    std::thread worker;
+
+    // A run that never drew a digit still ends with the thread ended.
+    ~DigitFontRegistration()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+DigitFontRegistration &Digits()
+{
+    static DigitFontRegistration r;
+    return r;
+}
+
+// Kept for fonts made with a face's own name (a ticket plug-in's, say); the second stand-in
+// also backs the first, for machines that lack it.
+void InsertSubstitutions()
+{
     for (const FaceStandIns &s : kStandIns) {
         const QString first = QString::fromLatin1(s.families[0]);
         const QString second = QString::fromLatin1(s.families[1]);
         QFont::insertSubstitutions(QString::fromUtf16(s.face), {first, second});
         QFont::insertSubstitution(first, second);
     }
+}
+
+} // namespace
+
+void StartInstallingPanelFonts()
+{
+    DigitFontRegistration &r = Digits();
+    const std::lock_guard lock(r.mutex);
+    if (r.state != Registration::NotStarted)
+        return;
+    InsertSubstitutions();
+    // The font database may be used from any thread.
+    r.worker = std::thread(InstallDigitFonts);
+    r.state = Registration::Running;
+}
+
+void InstallPanelFonts()
+{
+    DigitFontRegistration &r = Digits();
+    const std::lock_guard lock(r.mutex);
+    if (r.state == Registration::Done)
+        return;
+    if (r.state == Registration::Running) {
+        r.worker.join();
+    } else {
+        InsertSubstitutions();
+        InstallDigitFonts();
+    }
+    r.state = Registration::Done;
 }
 
 QString SystemFace(const QString &face)

@@ -3,9 +3,16 @@
 
 #include <QString>
 
-// Registers the bundled digit fonts and the substitutions for the Japanese system faces.
-// Safe to call more than once.
+// Registers the bundled digit fonts and the substitutions for the Japanese system faces,
+// and returns once they are in place. Safe to call more than once, from the GUI thread.
 void InstallPanelFonts();
+
+// Puts the substitutions in place and starts registering the digit fonts on a thread of its
+// own, returning at once: registering them is the first use of the font configuration,
+// whose reading is the bulk of start-up, and it can run on the other core while the
+// windows are made. InstallPanelFonts() waits for it; anything that draws with the digit
+// faces calls that first. Needs the application object.
+void StartInstallingPanelFonts();
 
 // The family that stands in for one of the Japanese system faces ("ＭＳ ゴシック", "ＭＳ 明朝",
 // "ＭＳ Ｐゴシック", "カナリエ数字平体"), its IPA font, which falls back to Noto CJK where it is

@@ -151,7 +151,7 @@ M_Degit::M_Degit(QWidget *parent) : QWidget(parent)
         os.type() == QOperatingSystemVersion::Windows && os.majorVersion() <= 4;
     m_charSpacing = oldWindows ? 1 : 0;
     m_bold = !oldWindows;
-    InstallPanelFonts();
+    StartInstallingPanelFonts();
     setAttribute(Qt::WA_OpaquePaintEvent);
     resizeToKeta();
 }
@@ -289,6 +289,7 @@ const QRawFont &M_Degit::digitFont(qint16 degitSize, qint16 degitStyle) const
     const int size = SizeIndex(degitSize), face = FaceIndex(degitStyle);
     const int key = (face * 4 + size) * 2 + int(m_bold);
     if (key != m_fontKey) {
+        InstallPanelFonts();
         QFont font(QString::fromLatin1(kFaces[face]));
         font.setPixelSize(PixelsOfPoints(kSizeClasses[size].points));
         font.setBold(m_bold);

@@ -144,7 +144,7 @@ QButtonGroup *Group(QObject *parent, std::initializer_list<QAbstractButton *> bu
 
 frmOption::frmOption(Form1 *panel, QWidget *parent) : QDialog(parent), m_panel(panel)
 {
-    InstallPanelFonts();
+    StartInstallingPanelFonts();
     setWindowTitle(QStringLiteral("オプション"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::MSWindowsFixedSizeDialogHint);
