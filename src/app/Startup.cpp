@@ -29,7 +29,11 @@ Startup::Startup(const QString &settingsPath)
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
 }
 
-Startup::~Startup() = default;
+Startup::~Startup()
+{
+    // A start-up that never ran still leaves no registration going on behind it.
+    InstallPanelFonts();
+}
 
 void Startup::Run()
 {

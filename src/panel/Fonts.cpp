@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <fontconfig/fontconfig.h>
+
 #include <mutex>
 #include <thread>
 
@@ -50,12 +52,15 @@ struct DigitFontRegistration
     std::mutex mutex;
     Registration state = Registration::NotStarted;
     std::thread worker;
+    std::thread configuration;
 
     // A run that never drew a digit still ends with the thread ended.
     ~DigitFontRegistration()
     {
         if (worker.joinable())
             worker.join();
+        if (configuration.joinable())
+            configuration.join();
     }
 };
 
@@ -79,6 +84,17 @@ void InsertSubstitutions()
 
 } // namespace
 
+void StartReadingFontConfiguration()
+{
+    DigitFontRegistration &r = Digits();
+    const std::lock_guard lock(r.mutex);
+    // Reading the configuration files is what a first font costs; it runs while the
+    // application object connects to the display, and the font database then takes the
+    // configuration read here as fontconfig's current one.
+    if (r.state == Registration::NotStarted && !r.configuration.joinable())
+        r.configuration = std::thread([] { FcInit(); });
+}
+
 void StartInstallingPanelFonts()
 {
     DigitFontRegistration &r = Digits();
@@ -87,7 +103,12 @@ void StartInstallingPanelFonts()
         return;
     InsertSubstitutions();
     // The font database may be used from any thread.
-    r.worker = std::thread(InstallDigitFonts);
+    std::thread configuration = std::move(r.configuration);
+    r.worker = std::thread([configuration = std::move(configuration)]() mutable {
+        if (configuration.joinable())
+            configuration.join();
+        InstallDigitFonts();
+    });
     r.state = Registration::Running;
 }
 
@@ -100,6 +121,8 @@ void InstallPanelFonts()
     if (r.state == Registration::Running) {
         r.worker.join();
     } else {
+        if (r.configuration.joinable())
+            r.configuration.join();
         InsertSubstitutions();
         InstallDigitFonts();
     }

@@ -10,9 +10,15 @@ void InstallPanelFonts();
 // Puts the substitutions in place and starts registering the digit fonts on a thread of its
 // own, returning at once: registering them is the first use of the font configuration,
 // whose reading is the bulk of start-up, and it can run on the other core while the
-// windows are made. InstallPanelFonts() waits for it; anything that draws with the digit
-// faces calls that first. Needs the application object.
+// windows are made. Needs the application object. Whoever starts it calls
+// InstallPanelFonts() before anything is shown and before the application object goes;
+// a digit cell calls it before its first drawing.
 void StartInstallingPanelFonts();
+
+// Starts reading the system's font configuration on a thread of its own, before the
+// application object exists; the registration above waits for it. At the very start of
+// the program, once.
+void StartReadingFontConfiguration();
 
 // The family that stands in for one of the Japanese system faces ("ＭＳ ゴシック", "ＭＳ 明朝",
 // "ＭＳ Ｐゴシック", "カナリエ数字平体"), its IPA font, which falls back to Noto CJK where it is

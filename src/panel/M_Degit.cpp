@@ -151,7 +151,6 @@ M_Degit::M_Degit(QWidget *parent) : QWidget(parent)
         os.type() == QOperatingSystemVersion::Windows && os.majorVersion() <= 4;
     m_charSpacing = oldWindows ? 1 : 0;
     m_bold = !oldWindows;
-    StartInstallingPanelFonts();
     setAttribute(Qt::WA_OpaquePaintEvent);
     resizeToKeta();
 }

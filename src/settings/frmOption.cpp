@@ -144,7 +144,6 @@ QButtonGroup *Group(QObject *parent, std::initializer_list<QAbstractButton *> bu
 
 frmOption::frmOption(Form1 *panel, QWidget *parent) : QDialog(parent), m_panel(panel)
 {
-    StartInstallingPanelFonts();
     setWindowTitle(QStringLiteral("オプション"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::MSWindowsFixedSizeDialogHint);
@@ -160,6 +159,7 @@ void frmOption::ensurePages()
 {
     if (pagesBuilt())
         return;
+    InstallPanelFonts();
     // The controls start from what they are made with; the state then goes onto them.
     const OptionState state = m_options;
     setupPages();
