@@ -12,7 +12,7 @@
 
 namespace {
 
-// Each system face and its stand-ins, the first installed one taken.
+// Each system face and its stand-ins: fonts ask for the first, the second stands behind it.
 struct FaceStandIns
 {
     const char16_t *face;
@@ -47,15 +47,15 @@ namespace {
 
 enum class Registration { NotStarted, Running, Done };
 
-struct DigitFontRegistration
+struct FontRegistration
 {
     std::mutex mutex;
     Registration state = Registration::NotStarted;
     std::thread worker;
     std::thread configuration;
 
-    // A run that never drew a digit still ends with the thread ended.
-    ~DigitFontRegistration()
+    // A run that never drew a digit still ends with both threads ended.
+    ~FontRegistration()
     {
         if (worker.joinable())
             worker.join();
@@ -64,9 +64,9 @@ struct DigitFontRegistration
     }
 };
 
-DigitFontRegistration &Digits()
+FontRegistration &Digits()
 {
-    static DigitFontRegistration r;
+    static FontRegistration r;
     return r;
 }
 
@@ -86,7 +86,7 @@ void InsertSubstitutions()
 
 void StartReadingFontConfiguration()
 {
-    DigitFontRegistration &r = Digits();
+    FontRegistration &r = Digits();
     const std::lock_guard lock(r.mutex);
     // Reading the configuration files is what a first font costs; it runs while the
     // application object connects to the display, and the font database then takes the
@@ -97,7 +97,7 @@ void StartReadingFontConfiguration()
 
 void StartInstallingPanelFonts()
 {
-    DigitFontRegistration &r = Digits();
+    FontRegistration &r = Digits();
     const std::lock_guard lock(r.mutex);
     if (r.state != Registration::NotStarted)
         return;
@@ -114,7 +114,7 @@ void StartInstallingPanelFonts()
 
 void InstallPanelFonts()
 {
-    DigitFontRegistration &r = Digits();
+    FontRegistration &r = Digits();
     const std::lock_guard lock(r.mutex);
     if (r.state == Registration::Done)
         return;
