@@ -151,7 +151,7 @@ frmOption::frmOption(Form1 *panel, QWidget *parent) : QDialog(parent), m_panel(p
     uiFont.setPointSize(9);
     setFont(uiFont);
     setFixedSize(px(kClientWidth), px(kClientHeight));
-    // What the load handler puts in the fixed-date box.
+    // The load handler's date for the fixed-date box.
     m_options.TicketFixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
 }
 
@@ -160,12 +160,12 @@ void frmOption::ensurePages()
     if (pagesBuilt())
         return;
     InstallPanelFonts();
-    // The controls start from what they are made with; the state then goes onto them.
-    const OptionState state = m_options;
+    // The state stays as it is while the controls are made; then it goes onto them.
+    m_writing = true;
     setupPages();
     setupWiring();
     Form_Load();
-    m_options = state;
+    m_writing = false;
     writeControls();
     fillPluginPage();
     ApplyPreviewColors();
@@ -743,7 +743,8 @@ void frmOption::setupWiring()
     });
 }
 
-// The load handler: lists filled with their first entries selected, today's fixed date.
+// The load handler: lists filled with their first entries selected. Today's fixed date is
+// the state's from the dialog's making on.
 void frmOption::Form_Load()
 {
     M_Degit1->setDegitSize(0);
@@ -761,7 +762,6 @@ void frmOption::Form_Load()
     for (const char16_t *mode : kFontModes)
         Combo3->addItem(S(mode));
     Combo3->setCurrentIndex(-1);
-    Label10->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 }
 
 QString frmOption::TicketNumberStyleCaption(int index)

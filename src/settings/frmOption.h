@@ -199,7 +199,7 @@ private:
     QButtonGroup *m_pageGroup = nullptr;
     QComboBox *m_companyList = nullptr;
     QWidget *m_previewBox = nullptr;
-    bool m_writing = false; // writeControls() is moving the state onto the controls
+    bool m_writing = false; // the controls are being made or given the state; it stays put
     // The plug-in whose description page 6 shows, as loaded by SetPlgin().
     QString m_pluginPath;
     reslib::PluginInfo m_pluginInfo{};

@@ -20,6 +20,20 @@ inline void OnModal(std::function<void(QWidget *)> f, int tries = 200)
     });
 }
 
+// OnModal for a dialog of one kind: f gets it as a T; any other modal widget is closed.
+template<class T>
+void OnModalOf(std::function<void(T *)> f, int tries = 200)
+{
+    OnModal(
+        [f](QWidget *w) {
+            if (auto *dlg = qobject_cast<T *>(w))
+                f(dlg);
+            else
+                w->close();
+        },
+        tries);
+}
+
 // Answers every message box that opens while it lives: with the given button where the box has
 // it, else by accepting. Remembers what each box showed.
 class BoxAnswerer : public QObject

@@ -101,12 +101,7 @@ void tst_Dialogs::fileDialogFiltersWithoutRegardToCase()
     Touch(dir.filePath(QStringLiteral("b.txt")));
     QStringList listed;
     QString title;
-    OnModal([&](QWidget *w) {
-        auto *dlg = qobject_cast<QFileDialog *>(w);
-        if (!dlg) {
-            w->close();
-            return;
-        }
+    OnModalOf<QFileDialog>([&](QFileDialog *dlg) {
         title = dlg->windowTitle();
         dlg->setDirectory(dir.path());
         auto *model = dlg->findChild<QFileSystemModel *>();
@@ -134,12 +129,7 @@ void tst_Dialogs::fileDialogReturnsCp932Path()
     const QString file = dir.filePath(QStringLiteral("駅前.wav"));
     Touch(file);
     QStringList filters;
-    OnModal([&](QWidget *w) {
-        auto *dlg = qobject_cast<QFileDialog *>(w);
-        if (!dlg) {
-            w->close();
-            return;
-        }
+    OnModalOf<QFileDialog>([&](QFileDialog *dlg) {
         filters = dlg->nameFilters();
         // selectFile leaves the name box alone while it has the focus, which it gets as soon
         // as the dialog is activated: take it away first.
@@ -161,12 +151,7 @@ void tst_Dialogs::folderDialog()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString title;
-    OnModal([&](QWidget *w) {
-        auto *dlg = qobject_cast<QFileDialog *>(w);
-        if (!dlg) {
-            w->close();
-            return;
-        }
+    OnModalOf<QFileDialog>([&](QFileDialog *dlg) {
         title = dlg->windowTitle();
         dlg->setDirectory(dir.path());
         static_cast<QDialog *>(dlg)->accept();
@@ -188,12 +173,7 @@ void tst_Dialogs::colorDialogCarriesCustomColors()
     table[16] = 0x00ABCDEF;
     QColor shownFirst;
     QColor startColor;
-    OnModal([&](QWidget *w) {
-        auto *dlg = qobject_cast<QColorDialog *>(w);
-        if (!dlg) {
-            w->close();
-            return;
-        }
+    OnModalOf<QColorDialog>([&](QColorDialog *dlg) {
         shownFirst = QColorDialog::customColor(0);
         startColor = dlg->currentColor();
         QColorDialog::setCustomColor(2, QColor(1, 2, 3)); // the user adds a custom colour
