@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${PERUMO_BUILD_TYPE:-RelWithDebInfo} \
+# ccache keeps rebuilds of several work trees of the same code cheap.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=${PERUMO_BUILD_TYPE:-RelWithDebInfo} \
   -DPERUMO_WERROR=ON "$@" >/dev/null
 cmake --build "$dir" --parallel "${PERUMO_JOBS:-$(nproc)}"
