@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kStops = 12;
-const char16_t *const kNames[] = {u"市役所前", u"中央病院入口", u"県庁前", u"駅前広場",
-                                  u"東町三丁目", u"市民会館"};
+const char16_t *const kNames[] = {u"市役所前", u"中央病院入口", u"県庁前",
+                                  u"駅前広場", u"東町三丁目",   u"市民会館"};
 
 void FillRoute()
 {

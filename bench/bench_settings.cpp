@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/AppSettings.h"
 #include "StartupBench.h"
+#include "app/AppSettings.h"
 #include "app/Startup.h"
 #include "panel/Form1.h"
 #include "settings/SettingsFile.h"

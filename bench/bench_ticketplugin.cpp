@@ -35,8 +35,7 @@ void BM_DrawSeiriken(benchmark::State &state)
     qint16 ticket = 1;
     for (auto _ : state) {
         image.fill(Qt::white);
-        reslib::KZ4_DrawSeiriken(kPath, &image, stop, "05-12-2024", "14:05:09", 45, ticket, 1,
-                                 0);
+        reslib::KZ4_DrawSeiriken(kPath, &image, stop, "05-12-2024", "14:05:09", 45, ticket, 1, 0);
         ticket = qint16(ticket % 99 + 1);
         benchmark::DoNotOptimize(image.constBits());
     }

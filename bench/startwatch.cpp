@@ -35,7 +35,8 @@ std::string windowTitle(Display *d, Window w)
     unsigned char *data = nullptr;
     std::string title;
     if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success && data) {
+                           &data) == Success &&
+        data) {
         title.assign(reinterpret_cast<char *>(data), count);
         XFree(data);
     }

@@ -20,14 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();
             continue;
         }
-        if (e.AnnounceText.contains(u'"') || e.AnnounceText.contains(u'\r')
-            || e.AnnounceText.contains(u'\n'))
+        if (e.AnnounceText.contains(u'"') || e.AnnounceText.contains(u'\r') ||
+            e.AnnounceText.contains(u'\n'))
             continue;
-        const QString line = u'"' + e.AnnounceText + QStringLiteral("\",")
-                             + QString::number(e.StepFlag) + u',' + QString::number(e.SoundFlag);
+        const QString line = u'"' + e.AnnounceText + QStringLiteral("\",") +
+                             QString::number(e.StepFlag) + u',' + QString::number(e.SoundFlag);
         AnnouncementEntry again;
-        if (!mdlM_Tape::ParseAnnouncementLine(line, &again) || again.AnnounceText != e.AnnounceText
-            || again.StepFlag != e.StepFlag || again.SoundFlag != e.SoundFlag)
+        if (!mdlM_Tape::ParseAnnouncementLine(line, &again) ||
+            again.AnnounceText != e.AnnounceText || again.StepFlag != e.StepFlag ||
+            again.SoundFlag != e.SoundFlag)
             __builtin_trap();
     }
     return 0;

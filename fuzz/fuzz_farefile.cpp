@@ -20,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const auto &records = std::get<std::vector<StopRecord>>(parsed);
-    if (!std::holds_alternative<qint16>(count) || std::get<qint16>(count) != qint16(records.size())
-        || records.size() > size_t(kTableRows))
+    if (!std::holds_alternative<qint16>(count) ||
+        std::get<qint16>(count) != qint16(records.size()) || records.size() > size_t(kTableRows))
         __builtin_trap();
 
     const Result<qint16> loaded = LoadFareTable(bytes);
-    if (!std::holds_alternative<qint16>(loaded) || std::get<qint16>(loaded) != qint16(records.size()))
+    if (!std::holds_alternative<qint16>(loaded) ||
+        std::get<qint16>(loaded) != qint16(records.size()))
         __builtin_trap();
     for (size_t i = 0; i < records.size(); ++i) {
         if (FareTable[i + 1] != records[i])
@@ -41,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0; // such a name is not written back byte for byte
     }
     const Result<std::vector<StopRecord>> again = ParseFareRecords(EncodeFareFile(records));
-    if (!std::holds_alternative<std::vector<StopRecord>>(again)
-        || std::get<std::vector<StopRecord>>(again) != records)
+    if (!std::holds_alternative<std::vector<StopRecord>>(again) ||
+        std::get<std::vector<StopRecord>>(again) != records)
         __builtin_trap();
     return 0;
 }

@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!r.ok())
         return 0;
     const PluginInfo info = describeTicketPlugin(r.plugin);
-    if (info.PreviewWidth < 1 || info.PreviewWidth > ticketlimits::MaxPreviewSide
-        || info.PreviewHeight < 1 || info.PreviewHeight > ticketlimits::MaxPreviewSide
-        || info.CompanyCount > ticketlimits::MaxCompanies)
+    if (info.PreviewWidth < 1 || info.PreviewWidth > ticketlimits::MaxPreviewSide ||
+        info.PreviewHeight < 1 || info.PreviewHeight > ticketlimits::MaxPreviewSide ||
+        info.CompanyCount > ticketlimits::MaxCompanies)
         __builtin_trap();
     const QRect page(QPoint(0, 0), r.plugin.size);
     for (const TicketElement &e : r.plugin.elements)

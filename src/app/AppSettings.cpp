@@ -83,8 +83,10 @@ QPoint KeepOnScreen(QPoint topLeft, QSize size)
         }
     }
     const QRect g = nearest->availableGeometry();
-    const int x = std::clamp(topLeft.x(), g.left(), std::max(g.left(), g.right() + 1 - size.width()));
-    const int y = std::clamp(topLeft.y(), g.top(), std::max(g.top(), g.bottom() + 1 - size.height()));
+    const int x =
+        std::clamp(topLeft.x(), g.left(), std::max(g.left(), g.right() + 1 - size.width()));
+    const int y =
+        std::clamp(topLeft.y(), g.top(), std::max(g.top(), g.bottom() + 1 - size.height()));
     return {x, y};
 }
 
@@ -127,7 +129,8 @@ QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
     for (int k = 0; k < 2; ++k) {
         const qint32 v = k == 0 ? r.HScroll1_0 : r.HScroll1_1;
         if (v < -32768 || v > 32767)
-            return QStringLiteral("オーバーフローしました。スクロールの値 %1 は扱えません。").arg(v);
+            return QStringLiteral("オーバーフローしました。スクロールの値 %1 は扱えません。")
+                .arg(v);
     }
     // Their change handling runs even when a value equals the bar's current one.
     for (int k = 0; k < 2; ++k) {

@@ -43,7 +43,9 @@ const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 class WrappingButton : public QPushButton
 {
 public:
-    WrappingButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {}
+    WrappingButton(const QString &text, QWidget *parent)
+        : QPushButton(text, parent)
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -56,18 +58,18 @@ protected:
         p.drawControl(QStyle::CE_PushButton, option);
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                  QPalette::ButtonText));
-        p.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWrapAnywhere,
-                   caption);
+        p.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWrapAnywhere, caption);
     }
 };
 
 // Option buttons and check boxes in the console's graphical style: drawn as push buttons
 // that stay pressed in while selected.
-template<class Base>
-class PushLike : public Base
+template<class Base> class PushLike : public Base
 {
 public:
-    PushLike(const QString &text, QWidget *parent) : Base(text, parent) {}
+    PushLike(const QString &text, QWidget *parent)
+        : Base(text, parent)
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -110,8 +112,8 @@ QString ExeBaseName()
 }
 
 frmCtl::frmCtl(Form1 *panel, frmOption *options, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_panel(panel)
     , m_options(options)
 {
@@ -304,8 +306,8 @@ void frmCtl::setupLayout()
     Label1[1]->setText(QStringLiteral("0"));
     Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
     Check2->setGeometry(5, 68, 105, 20);
-    Check2->setStyleSheet(QStringLiteral(
-        "QCheckBox { color: #ffffc0; background: #000080; padding-left: 3px; }"));
+    Check2->setStyleSheet(
+        QStringLiteral("QCheckBox { color: #ffffc0; background: #000080; padding-left: 3px; }"));
 
     Command4 = new QPushButton(QStringLiteral("設定..."), this);
     Command4->setProperty("class", QStringLiteral("plain"));

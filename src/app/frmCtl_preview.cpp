@@ -39,7 +39,10 @@ class PreviewBoxEvents : public QObject
 public:
     PreviewBoxEvents(QObject *owner, QWidget *box, std::function<void()> resized,
                      std::function<void(QPoint)> menu)
-        : QObject(owner), m_box(box), m_resized(std::move(resized)), m_menu(std::move(menu))
+        : QObject(owner)
+        , m_box(box)
+        , m_resized(std::move(resized))
+        , m_menu(std::move(menu))
     {
         box->installEventFilter(this);
     }

@@ -30,7 +30,9 @@ class FrameDoubleClick : public QObject
 {
 public:
     FrameDoubleClick(QFrame *frame, std::function<void()> action)
-        : QObject(frame), m_frame(frame), m_action(std::move(action))
+        : QObject(frame)
+        , m_frame(frame)
+        , m_action(std::move(action))
     {
         frame->installEventFilter(this);
     }
@@ -53,8 +55,7 @@ private:
 };
 
 // The ticket preview's persistent picture, kept with the preview box.
-template<size_t N>
-QString SelectedDigits(const std::array<QListWidget *, N> &lists)
+template<size_t N> QString SelectedDigits(const std::array<QListWidget *, N> &lists)
 {
     QString text;
     for (QListWidget *l : lists) {
@@ -81,9 +82,8 @@ void frmCtl::setupRoute()
     for (int v = 0; v < 2; ++v)
         new FrameDoubleClick(Frame1[v], [this, v] { Frame1_DblClick(v); });
 
-    connect(Command1[1], &QPushButton::clicked, this, [this] {
-        RouteSetting::SetRoute(*this, Label2[0]->text(), Label2[2]->text());
-    });
+    connect(Command1[1], &QPushButton::clicked, this,
+            [this] { RouteSetting::SetRoute(*this, Label2[0]->text(), Label2[2]->text()); });
     connect(Command1[0], &QPushButton::clicked, this, [this] {
         ensureDigitLists();
         RouteSetting::SetRoute(*this, SelectedDigits(List2), SelectedDigits(List3));

@@ -11,7 +11,9 @@ namespace {
 class Converter
 {
 public:
-    Converter(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char *to, const char *from)
+        : m_cd(iconv_open(to, from))
+    {}
     ~Converter()
     {
         if (m_cd != iconv_t(-1))
@@ -83,8 +85,8 @@ QString fromCp932(QByteArrayView bytes)
         QByteArray out;
         bool stopped = false;
         size_t used = c.convert(bytes.data() + pos, bytes.size() - pos, out, stopped);
-        result.append(QStringView(reinterpret_cast<const char16_t *>(out.constData()),
-                                  out.size() / 2));
+        result.append(
+            QStringView(reinterpret_cast<const char16_t *>(out.constData()), out.size() / 2));
         pos += qsizetype(used);
         if (stopped) {
             result.append(QChar(0xFFFD));
@@ -122,8 +124,8 @@ QByteArray toCp932(QStringView text, bool *ok)
                 allOk = false;
                 result.append('?');
                 // A surrogate pair is one character; a lone surrogate is one too.
-                const bool pair = text[pos].isHighSurrogate() && pos + 1 < text.size()
-                                  && text[pos + 1].isLowSurrogate();
+                const bool pair = text[pos].isHighSurrogate() && pos + 1 < text.size() &&
+                                  text[pos + 1].isLowSurrogate();
                 pos += pair ? 2 : 1;
             }
         }

@@ -13,7 +13,9 @@ class LeReader
 {
 public:
     // The reader views the bytes; they must outlive it, so a temporary is refused.
-    explicit LeReader(QByteArrayView data) : m_data(data) {}
+    explicit LeReader(QByteArrayView data)
+        : m_data(data)
+    {}
     explicit LeReader(QByteArray &&) = delete;
 
     bool readI16(qint16 &v);

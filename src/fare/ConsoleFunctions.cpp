@@ -83,13 +83,13 @@ QString VersionText(int year)
 {
     const QString crlf = QStringLiteral("\r\n");
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return QStringLiteral("型番：") + exe + crlf
-           + QStringLiteral("バージョン：%1.%2.%3")
-                 .arg(PERUMO_VERSION_MAJOR)
-                 .arg(PERUMO_VERSION_MINOR)
-                 .arg(PERUMO_VERSION_PATCH)
-           + crlf + crlf + QStringLiteral("路線バス運賃表示器シミュレーター ペルモ") + crlf
-           + QStringLiteral("Copyright (C) ペルモ開発チーム ") + QString::number(year) + crlf;
+    return QStringLiteral("型番：") + exe + crlf +
+           QStringLiteral("バージョン：%1.%2.%3")
+               .arg(PERUMO_VERSION_MAJOR)
+               .arg(PERUMO_VERSION_MINOR)
+               .arg(PERUMO_VERSION_PATCH) +
+           crlf + crlf + QStringLiteral("路線バス運賃表示器シミュレーター ペルモ") + crlf +
+           QStringLiteral("Copyright (C) ペルモ開発チーム ") + QString::number(year) + crlf;
 }
 
 void ShowVersionBox(ConsoleView &view)

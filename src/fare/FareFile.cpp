@@ -23,15 +23,16 @@ FareFileError makeError(FareFileError::Kind kind, qsizetype offset, const QStrin
 FareFileError truncated(qint16 count, int record, const QString &field, qsizetype offset,
                         qsizetype size)
 {
-    return makeError(FareFileError::Kind::Truncated, offset,
-                     QStringLiteral("料金データファイルが壊れています。\n"
-                                    "%1 件中 %2 件目のデータの「%3」の途中でファイルが終わっています"
-                                    "（%4 バイト目から、ファイルの大きさは %5 バイト）。")
-                         .arg(count)
-                         .arg(record)
-                         .arg(field)
-                         .arg(offset)
-                         .arg(size));
+    return makeError(
+        FareFileError::Kind::Truncated, offset,
+        QStringLiteral("料金データファイルが壊れています。\n"
+                       "%1 件中 %2 件目のデータの「%3」の途中でファイルが終わっています"
+                       "（%4 バイト目から、ファイルの大きさは %5 バイト）。")
+            .arg(count)
+            .arg(record)
+            .arg(field)
+            .arg(offset)
+            .arg(size));
 }
 
 } // namespace

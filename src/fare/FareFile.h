@@ -21,8 +21,7 @@ struct FareFileError
     QString description;  // Japanese, shown to the user as it stands
 };
 
-template<class T>
-using Result = std::variant<T, FareFileError>;
+template<class T> using Result = std::variant<T, FareFileError>;
 
 // Fixed part of a record: name length, ticket number and the 150 values.
 constexpr qsizetype kFareRecordFixedBytes = 2 + 2 + 150 * 2;

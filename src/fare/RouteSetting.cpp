@@ -195,8 +195,8 @@ void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectio
     view.SetControlEnabled(ConsoleControl::DisplayClear, true);
 
     const OptionState &options = view.Options();
-    RouteSetDate = options.TicketDateMode == 2 ? options.TicketFixedDate
-                                               : TicketDate(QDate::currentDate());
+    RouteSetDate =
+        options.TicketDateMode == 2 ? options.TicketFixedDate : TicketDate(QDate::currentDate());
 
     DispData(view, qint16(DataIo::CurrentStop + 1));
 }

@@ -37,10 +37,19 @@ constexpr const char *kFaces[] = {"M_DegitA", "M_DegitB", "M_DegitC"};
 
 // Fonts are sized as at 96 dpi (18 pt = 24 px) so that the digits fill their positions on
 // any screen; the half pixel rounds up as a point size does when turned into a font height.
-constexpr int PixelsOfPoints(int points) { return (points * 96 + 36) / 72; }
+constexpr int PixelsOfPoints(int points)
+{
+    return (points * 96 + 36) / 72;
+}
 
-int SizeIndex(qint16 degitSize) { return degitSize >= 1 && degitSize <= 3 ? degitSize : 0; }
-int FaceIndex(qint16 degitStyle) { return degitStyle == 1 ? 1 : degitStyle == 2 ? 2 : 0; }
+int SizeIndex(qint16 degitSize)
+{
+    return degitSize >= 1 && degitSize <= 3 ? degitSize : 0;
+}
+int FaceIndex(qint16 degitStyle)
+{
+    return degitStyle == 1 ? 1 : degitStyle == 2 ? 2 : 0;
+}
 
 // What zero, the empty text and -1 become under each zero mode.
 enum class Shown { Keep, Blank, Zero };
@@ -114,8 +123,8 @@ QVariant ApplyZeroRule(const QVariant &v, qint16 zeroMode)
         return v;
     const ZeroRule &rule = kZeroRules[zeroMode];
     const auto n = NumberOf(v);
-    const Shown shown = n && *n == -1 ? rule.minusOne
-                        : n && *n == 0 ? rule.zero
+    const Shown shown = n && *n == -1    ? rule.minusOne
+                        : n && *n == 0   ? rule.zero
                         : IsEmptyText(v) ? rule.empty
                                          : Shown::Keep;
     switch (shown) {
@@ -141,14 +150,14 @@ QString ZeroFilled(double d, int digits)
 
 } // namespace
 
-M_Degit::M_Degit(QWidget *parent) : QWidget(parent)
+M_Degit::M_Degit(QWidget *parent)
+    : QWidget(parent)
 {
     // Old Windows drew the faces thin with a pixel between characters; everywhere else they
     // are bold and close. The position widths already hold that pixel, so the spacing only
     // records the choice.
     const auto os = QOperatingSystemVersion::current();
-    const bool oldWindows =
-        os.type() == QOperatingSystemVersion::Windows && os.majorVersion() <= 4;
+    const bool oldWindows = os.type() == QOperatingSystemVersion::Windows && os.majorVersion() <= 4;
     m_charSpacing = oldWindows ? 1 : 0;
     m_bold = !oldWindows;
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -179,9 +188,15 @@ void M_Degit::setDegitForeColor(Colorref c)
 }
 
 // Negative values pass: they draw as no fill at all.
-void M_Degit::setFillZero(qint16 v) { m_fillZero = std::min(v, m_keta); }
+void M_Degit::setFillZero(qint16 v)
+{
+    m_fillZero = std::min(v, m_keta);
+}
 
-void M_Degit::setZeroMode(qint16 v) { m_zeroMode = v < 4 ? v : 0; }
+void M_Degit::setZeroMode(qint16 v)
+{
+    m_zeroMode = v < 4 ? v : 0;
+}
 
 void M_Degit::setShift(qint16 v)
 {
@@ -226,7 +241,10 @@ void M_Degit::ResetDegit(bool nMode)
     setFillZero(fillZero);
 }
 
-void M_Degit::setUserSet(bool v) { m_userSet = v; }
+void M_Degit::setUserSet(bool v)
+{
+    m_userSet = v;
+}
 
 void M_Degit::setBackColor(Colorref c)
 {
@@ -239,8 +257,14 @@ constexpr Colorref kBaseForeColor = 9868950;
 constexpr Colorref kDegitForeColor = 7525112;
 constexpr Colorref kBackColor = 8421504;
 
-QVariant Color(Colorref c) { return QVariant::fromValue<qint32>(qint32(c)); }
-QVariant Short(qint16 v) { return QVariant::fromValue<qint16>(v); }
+QVariant Color(Colorref c)
+{
+    return QVariant::fromValue<qint32>(qint32(c));
+}
+QVariant Short(qint16 v)
+{
+    return QVariant::fromValue<qint16>(v);
+}
 Colorref ReadColor(const PropertyBag &bag, const char *key, Colorref def)
 {
     return Colorref(bag.ReadProperty(QLatin1String(key), Color(def)).toLongLong());
@@ -309,9 +333,8 @@ void M_Degit::DrawValue()
 {
     m_renderPending = false; // this drawing covers the whole picture
     fitImage();
-    m_drawing = Drawing{m_value,     m_zeroMode,  m_fillZero,      m_shift,
-                        m_keta,      m_degitSize, m_degitStyle,    m_backColor,
-                        m_baseForeColor, m_degitForeColor};
+    m_drawing = Drawing{m_value,     m_zeroMode,   m_fillZero,  m_shift,         m_keta,
+                        m_degitSize, m_degitStyle, m_backColor, m_baseForeColor, m_degitForeColor};
     m_renderPending = true;
     update();
 }

@@ -41,8 +41,7 @@ void InstallQtJapanese()
     done = true;
     auto *translator = new QTranslator(qApp);
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                         QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
@@ -93,8 +92,8 @@ int Call_dlg110(QWidget *owner, int, const QByteArray &text)
     InstallQtJapanese();
     QDialog dlg(owner);
     dlg.setWindowTitle(QStringLiteral("バージョン情報"));
-    dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *layout = new QVBoxLayout(&dlg);
     layout->setContentsMargins(20, 16, 20, 12);
     layout->setSpacing(14);
@@ -119,8 +118,8 @@ int Call_dlg111(QWidget *owner, SystemTime *date)
     InstallQtJapanese();
     QDialog dlg(owner);
     dlg.setWindowTitle(QStringLiteral("日付の選択"));
-    dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *layout = new QVBoxLayout(&dlg);
     auto *calendar = new QCalendarWidget(&dlg);
     calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));

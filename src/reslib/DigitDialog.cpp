@@ -62,8 +62,7 @@ int Call_dlg100(QWidget *owner, qint16 keta, qint16 *zeroMode, qint16 *shift, qi
     form->addRow(QStringLiteral("左へずらす:"), shiftBox);
     form->addRow(QStringLiteral("0 で埋める:"), fillBox);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                                         &dialog);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -152,8 +152,8 @@ std::optional<QString> placeholder(Kind kind, QStringView name, const TicketValu
     case Kind::CompanyName:
         if (!name.isEmpty())
             return std::nullopt;
-        if (values && companies && values->companyIndex >= 0
-            && values->companyIndex < companies->size())
+        if (values && companies && values->companyIndex >= 0 &&
+            values->companyIndex < companies->size())
             return companies->at(values->companyIndex);
         return QString();
     case Kind::Route:
@@ -166,8 +166,8 @@ std::optional<QString> placeholder(Kind kind, QStringView name, const TicketValu
         return padded(v, int(name.size()));
     }
     case Kind::Date: {
-        static const std::array<QStringView, 7> names{u"", u"yyyy", u"yy", u"MM", u"M", u"dd",
-                                                      u"d"};
+        static const std::array<QStringView, 7> names{u"",  u"yyyy", u"yy", u"MM",
+                                                      u"M", u"dd",   u"d"};
         const auto it = std::find(names.begin(), names.end(), name);
         if (it == names.end())
             return std::nullopt;
@@ -285,9 +285,9 @@ const char *nw7Pattern(QChar c)
 
 int barcodeDigits(const TicketPlugin &p)
 {
-    return digitCount(std::max(p.maxRoute, 1))
-           + (p.routeMethod == BarcodeRouteMethod::RouteAndDirection ? 1 : 0)
-           + digitCount(std::max(p.stopLast, 1));
+    return digitCount(std::max(p.maxRoute, 1)) +
+           (p.routeMethod == BarcodeRouteMethod::RouteAndDirection ? 1 : 0) +
+           digitCount(std::max(p.stopLast, 1));
 }
 
 int barcodeWidth(const TicketPlugin &p, int narrow, int wide)
@@ -299,7 +299,9 @@ int barcodeWidth(const TicketPlugin &p, int narrow, int wide)
 class Parser
 {
 public:
-    explicit Parser(const QString &text) : m_text(text) {}
+    explicit Parser(const QString &text)
+        : m_text(text)
+    {}
 
     TicketPluginResult run(TicketEncoding encoding)
     {
@@ -311,8 +313,8 @@ public:
             if (line.endsWith(u'\r'))
                 line.chop(1);
             if (line.size() > lim::MaxLineChars)
-                return fail(QStringLiteral("line longer than %1 characters")
-                                .arg(lim::MaxLineChars));
+                return fail(
+                    QStringLiteral("line longer than %1 characters").arg(lim::MaxLineChars));
             if (!parseLine(line, i == 0))
                 return m_result;
         }
@@ -421,8 +423,8 @@ private:
         if (m_result.plugin.remarks.size() >= lim::MaxRemarkLines)
             return failed(QStringLiteral("more than %1 remark lines").arg(lim::MaxRemarkLines));
         if (rest.size() > lim::MaxRemarkChars)
-            return failed(QStringLiteral("remark longer than %1 characters")
-                              .arg(lim::MaxRemarkChars));
+            return failed(
+                QStringLiteral("remark longer than %1 characters").arg(lim::MaxRemarkChars));
         m_result.plugin.remarks.append(rest);
         return true;
     }
@@ -434,8 +436,8 @@ private:
         if (m_result.plugin.companies.size() >= lim::MaxCompanies)
             return failed(QStringLiteral("more than %1 companies").arg(lim::MaxCompanies));
         if (rest.size() > lim::MaxCompanyChars)
-            return failed(QStringLiteral("company name longer than %1 characters")
-                              .arg(lim::MaxCompanyChars));
+            return failed(
+                QStringLiteral("company name longer than %1 characters").arg(lim::MaxCompanyChars));
         m_result.plugin.companies.append(rest);
         return true;
     }
@@ -447,8 +449,8 @@ private:
         auto v = numbers(rest, 2);
         if (!v)
             return failed(QStringLiteral("size needs a width and a height"));
-        if ((*v)[0] < 1 || (*v)[1] < 1 || (*v)[0] > lim::MaxPreviewSide
-            || (*v)[1] > lim::MaxPreviewSide)
+        if ((*v)[0] < 1 || (*v)[1] < 1 || (*v)[0] > lim::MaxPreviewSide ||
+            (*v)[1] > lim::MaxPreviewSide)
             return failed(QStringLiteral("size outside 1..%1").arg(lim::MaxPreviewSide));
         m_result.plugin.size = QSize((*v)[0], (*v)[1]);
         return true;
@@ -556,8 +558,7 @@ private:
     }
 
     // An integer attribute in [lo, hi]; absent keeps *out unless required.
-    bool intAttr(std::vector<Attr> &attrs, const char *key, int lo, int hi, int *out,
-                 bool required)
+    bool intAttr(std::vector<Attr> &attrs, const char *key, int lo, int hi, int *out, bool required)
     {
         Attr *a = find(attrs, key);
         if (!a) {
@@ -597,11 +598,11 @@ private:
                 return true;
             }
         const QString &v = a->value;
-        const bool hex = v.size() == 7 && v.startsWith(u'#')
-                         && std::all_of(v.begin() + 1, v.end(), [](QChar c) {
-                                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')
-                                       || (c >= u'A' && c <= u'F');
-                            });
+        const bool hex =
+            v.size() == 7 && v.startsWith(u'#') && std::all_of(v.begin() + 1, v.end(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
+                       (c >= u'A' && c <= u'F');
+            });
         if (hex) {
             *out = QColor::fromRgb(0xFF000000u | v.mid(1).toUInt(nullptr, 16));
             return true;
@@ -627,24 +628,25 @@ private:
 
         if (kind == Kind::Line) {
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            if (!intAttr(attrs, "x1", 0, W, &x1, true) || !intAttr(attrs, "y1", 0, H, &y1, true)
-                || !intAttr(attrs, "x2", 0, W, &x2, true)
-                || !intAttr(attrs, "y2", 0, H, &y2, true))
+            if (!intAttr(attrs, "x1", 0, W, &x1, true) || !intAttr(attrs, "y1", 0, H, &y1, true) ||
+                !intAttr(attrs, "x2", 0, W, &x2, true) || !intAttr(attrs, "y2", 0, H, &y2, true))
                 return false;
             e.line = QLine(x1, y1, x2, y2);
             if (!intAttr(attrs, "width", 1, lim::MaxLineWidth, &e.width, false))
                 return false;
         } else {
             int x = 0, y = 0, w = 0, h = 0;
-            if (!intAttr(attrs, "x", 0, W - 1, &x, true) || !intAttr(attrs, "y", 0, H - 1, &y, true)
-                || !intAttr(attrs, "w", 1, W - x, &w, true)
-                || !intAttr(attrs, "h", 1, H - y, &h, true))
+            if (!intAttr(attrs, "x", 0, W - 1, &x, true) ||
+                !intAttr(attrs, "y", 0, H - 1, &y, true) ||
+                !intAttr(attrs, "w", 1, W - x, &w, true) ||
+                !intAttr(attrs, "h", 1, H - y, &h, true))
                 return false;
             e.rect = QRect(x, y, w, h);
         }
 
         if (kind == Kind::Line || kind == Kind::Box) {
-            if (kind == Kind::Box && !intAttr(attrs, "width", 0, lim::MaxLineWidth, &e.width, false))
+            if (kind == Kind::Box &&
+                !intAttr(attrs, "width", 0, lim::MaxLineWidth, &e.width, false))
                 return false;
             if (!colorAttr(attrs, "color", &e.color) || !flagAttr(attrs, "dash", &e.dash))
                 return false;
@@ -688,17 +690,17 @@ private:
                     return failed(QStringLiteral("font name empty or too long"));
                 e.font = a->value;
             }
-            if (!intAttr(attrs, "size", lim::MinFontPixels, lim::MaxFontPixels, &e.size, false)
-                || !intAttr(attrs, "spacing", 0, lim::MaxSpacing, &e.spacing, false)
-                || !flagAttr(attrs, "bold", &e.bold) || !colorAttr(attrs, "color", &e.color))
+            if (!intAttr(attrs, "size", lim::MinFontPixels, lim::MaxFontPixels, &e.size, false) ||
+                !intAttr(attrs, "spacing", 0, lim::MaxSpacing, &e.spacing, false) ||
+                !flagAttr(attrs, "bold", &e.bold) || !colorAttr(attrs, "color", &e.color))
                 return false;
             Attr *t = find(attrs, "text");
             if (kind == Kind::Text && !t)
                 return failed(QStringLiteral("text needs text=\"...\""));
             e.text = t ? t->value : QString::fromLatin1(defaultTemplate);
             if (e.text.size() > lim::MaxTextChars)
-                return failed(QStringLiteral("text longer than %1 characters")
-                                  .arg(lim::MaxTextChars));
+                return failed(
+                    QStringLiteral("text longer than %1 characters").arg(lim::MaxTextChars));
             if (!expandTemplate(kind, e.text, nullptr, nullptr))
                 return failed(QStringLiteral("unknown placeholder in \"%1\"").arg(e.text));
         }
@@ -721,8 +723,8 @@ private:
             if (e.kind != Kind::Barcode)
                 continue;
             m_line = e.sourceLine;
-            if (p.maxRoute < 1 || !m_seen.contains(QLatin1String("stops"))
-                || !m_seen.contains(QLatin1String("route-method"))) {
+            if (p.maxRoute < 1 || !m_seen.contains(QLatin1String("stops")) ||
+                !m_seen.contains(QLatin1String("route-method"))) {
                 fail(QStringLiteral("a bar code needs routes, route-method and stops"));
                 return;
             }
@@ -801,8 +803,7 @@ void drawText(QPainter &p, const TicketElement &e, const QString &text)
 
 QPen linePen(const TicketElement &e)
 {
-    QPen pen(e.color, e.width, e.dash ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap,
-             Qt::MiterJoin);
+    QPen pen(e.color, e.width, e.dash ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     return pen;
 }
 
@@ -943,9 +944,8 @@ void drawTicket(const TicketPlugin &plugin, QImage &image, const TicketValues &v
             }
             break;
         case Kind::Barcode: {
-            const auto bars = nw7Elements(ticketBarcodeData(plugin, values.route,
-                                                            values.ticketNumber),
-                                          e.narrow, e.wide);
+            const auto bars = nw7Elements(
+                ticketBarcodeData(plugin, values.route, values.ticketNumber), e.narrow, e.wide);
             int total = 0;
             for (int w : bars)
                 total += w;

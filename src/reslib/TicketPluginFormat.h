@@ -63,8 +63,8 @@ struct TicketElement
 {
     TicketElementKind kind = TicketElementKind::Text;
     int sourceLine = 0;
-    QRect rect;  // everything but lines
-    QLine line;  // lines only
+    QRect rect; // everything but lines
+    QLine line; // lines only
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     QString font = QStringLiteral("gothic");
     int size = 12; // character height in pixels
@@ -74,7 +74,7 @@ struct TicketElement
     QColor fill;   // boxes; invalid = not filled
     int width = 1; // lines and box borders; 0 = no border
     bool dash = false;
-    QString text; // fixed text, or the field's template
+    QString text;   // fixed text, or the field's template
     int narrow = 1; // bar code module widths in pixels
     int wide = 3;
 };

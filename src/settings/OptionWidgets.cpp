@@ -6,7 +6,9 @@
 
 #include "panel/M_Degit.h"
 
-ColorButton::ColorButton(Colorref color, QWidget *parent) : QPushButton(parent), m_color(color)
+ColorButton::ColorButton(Colorref color, QWidget *parent)
+    : QPushButton(parent)
+    , m_color(color)
 {
     setAutoDefault(false);
 }
@@ -42,7 +44,8 @@ void ColorButton::paintEvent(QPaintEvent *)
     }
 }
 
-PageButton::PageButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+PageButton::PageButton(const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent)
 {
     setCheckable(true);
     setAutoDefault(false);
@@ -96,8 +99,8 @@ WrapRadioButton::WrapRadioButton(const QString &caption, QWidget *parent)
 
 int WrapRadioButton::indicatorSpace() const
 {
-    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this)
-           + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this);
+    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this) +
+           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, this);
 }
 
 QRect WrapRadioButton::textRect(int width) const

@@ -26,7 +26,10 @@ public:
 class Reader
 {
 public:
-    Reader(const QByteArray &bytes, int limit) : m_in(bytes), m_limit(limit) {}
+    Reader(const QByteArray &bytes, int limit)
+        : m_in(bytes)
+        , m_limit(limit)
+    {}
 
     void text(int field, QString &t)
     {
@@ -51,8 +54,7 @@ public:
     int m_stoppedAt = 0; // first field not read whole
 
 private:
-    template<class F>
-    bool read(int field, F &&readValue)
+    template<class F> bool read(int field, F &&readValue)
     {
         if (m_stoppedAt != 0)
             return false;

@@ -24,14 +24,14 @@ struct SettingsRecord
     QString Text2_1; // announcement folder
 
     // PanelSettings
-    qint16 Check1 = 0;                    // ticket numbers shown automatically
-    std::array<qint32, 3> Command5{};     // ticket-number colours OFF, ON1, ON2
-    qint16 Combo2 = 0;                    // numbering style
-    qint16 Check2 = 0;                    // pad single digits
-    qint16 Option3_0 = 0, Option3_1 = 0;  // built-in panels / individual
-    qint16 Option3_7 = 0, Option3_6 = 0;  // OFF: built-in / user panel
-    qint16 Option3_3 = 0, Option3_2 = 0;  // ON1
-    qint16 Option3_4 = 0, Option3_5 = 0;  // ON2
+    qint16 Check1 = 0;                   // ticket numbers shown automatically
+    std::array<qint32, 3> Command5{};    // ticket-number colours OFF, ON1, ON2
+    qint16 Combo2 = 0;                   // numbering style
+    qint16 Check2 = 0;                   // pad single digits
+    qint16 Option3_0 = 0, Option3_1 = 0; // built-in panels / individual
+    qint16 Option3_7 = 0, Option3_6 = 0; // OFF: built-in / user panel
+    qint16 Option3_3 = 0, Option3_2 = 0; // ON1
+    qint16 Option3_4 = 0, Option3_5 = 0; // ON2
     std::array<QString, 3> txtSelectPanel;
 
     // DigitSettings
@@ -81,8 +81,7 @@ struct SettingsRecord
 // Calls v.text(field, QString&), v.i16(field, qint16&) or v.i32(field, qint32&) for fields 1 to
 // 73 in file order; field is the field's number (71 and 73 repeat their number for each value).
 // The one place that fixes the order, for writing and reading alike.
-template<class Rec, class Visitor>
-void VisitSettingsFields(Rec &r, Visitor &v)
+template<class Rec, class Visitor> void VisitSettingsFields(Rec &r, Visitor &v)
 {
     int n = 1;
     v.text(n++, r.Text2_0);
@@ -176,7 +175,7 @@ SettingsWriteResult WriteSettingsRecord(const SettingsRecord &record);
 struct SettingsReadResult
 {
     // The fields read so far are in record; the others keep the values it was given.
-    int fieldsRead = 0;  // complete fields, counted in file order
+    int fieldsRead = 0; // complete fields, counted in file order
     bool complete = false;
     qsizetype offset = 0; // where reading stopped
 };

@@ -30,7 +30,10 @@
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+constexpr int px(int twips)
+{
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
 
 constexpr int kClientWidth = 9570;
 constexpr int kClientHeight = 5610;
@@ -38,7 +41,7 @@ constexpr int kPageButtonWidth = 1250;
 constexpr int kPageButtonHeight = 833;
 constexpr int kPageWidth = 8000;
 constexpr int kPageHeight = 5000;
-constexpr int kMargin = 8; // pixels around the page buttons and frames
+constexpr int kMargin = 8;     // pixels around the page buttons and frames
 constexpr int kBoxHeight = 20; // text boxes, lists and their "..." buttons, kept compact
 
 struct PageCaption
@@ -142,11 +145,13 @@ QButtonGroup *Group(QObject *parent, std::initializer_list<QAbstractButton *> bu
 
 } // namespace
 
-frmOption::frmOption(Form1 *panel, QWidget *parent) : QDialog(parent), m_panel(panel)
+frmOption::frmOption(Form1 *panel, QWidget *parent)
+    : QDialog(parent)
+    , m_panel(panel)
 {
     setWindowTitle(QStringLiteral("オプション"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     QFont uiFont(SystemFace(QStringLiteral("ＭＳ Ｐゴシック")));
     uiFont.setPointSize(9);
     setFont(uiFont);
@@ -424,9 +429,10 @@ void frmOption::setupPage3()
     row({Check3[2], Combo4[2], text(u"コマ目に表示する。")});
     row({Check3[3], Combo4[4], text(u"列目の値を、"), Combo4[3], text(u"コマ目に表示する。")});
     info->addSpacing(4);
-    Label7 = NoteLabel(S(u"デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして"
-                         u"設定してください。また、これら情報用数字は運賃の表示よりも優先されます。"),
-                       fraInfoDigits);
+    Label7 =
+        NoteLabel(S(u"デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして"
+                    u"設定してください。また、これら情報用数字は運賃の表示よりも優先されます。"),
+                  fraInfoDigits);
     info->addWidget(Label7);
     layout->addWidget(fraInfoDigits);
     layout->addStretch(1);
@@ -500,8 +506,8 @@ void frmOption::setupPage5()
         std::array<QRadioButton *, 2> *play;
         const char16_t *sync;
         const char16_t *async;
-        int always;      // Option2 index of "always"; +1 is "by value"
-        int alwaysBox;   // txtSelectSound index
+        int always;    // Option2 index of "always"; +1 is "by value"
+        int alwaysBox; // txtSelectSound index
         int firstByValue;
         const char16_t *byValue;
     };
@@ -534,9 +540,8 @@ void frmOption::setupPage5()
         always->setSpacing(6);
         Option2[f.always] = new QRadioButton(S(u"常に右記のサウンドを鳴らす"), f.frame);
         always->addWidget(Option2[f.always]);
-        always->addLayout(FileRow(txtSelectSound[f.alwaysBox], cmdSelectSound[f.alwaysBox],
-                                  f.frame),
-                          1);
+        always->addLayout(
+            FileRow(txtSelectSound[f.alwaysBox], cmdSelectSound[f.alwaysBox], f.frame), 1);
         v->addLayout(always);
         Option2[f.always + 1] = new WrapRadioButton(S(f.byValue), f.frame);
         v->addWidget(Option2[f.always + 1]);
@@ -637,8 +642,8 @@ void frmOption::setupPage6()
     date->setSpacing(3);
     Option4[0] = new QRadioButton(
         S(u"システムの日付を使用（整理券印字と同時に日付を更新、デフォルト）"), fraDate);
-    Option4[1] = new QRadioButton(S(u"システムの日付を使用（系統設定した時点の日付を保持）"),
-                                  fraDate);
+    Option4[1] =
+        new QRadioButton(S(u"システムの日付を使用（系統設定した時点の日付を保持）"), fraDate);
     Option4[2] = new QRadioButton(S(u"右記の日付に固定"), fraDate);
     Group(this, {Option4[0], Option4[1], Option4[2]});
     Option4[0]->setChecked(true);
@@ -676,9 +681,8 @@ void frmOption::setupWiring()
         if (on)
             m_pages->setCurrentIndex(id);
     });
-    connect(Option5[1], &QPushButton::toggled, this, [this](bool on) {
-        stkSound->setCurrentWidget(on ? fraStepSound : fraPreSound);
-    });
+    connect(Option5[1], &QPushButton::toggled, this,
+            [this](bool on) { stkSound->setCurrentWidget(on ? fraStepSound : fraPreSound); });
 
     // Every control lands in the option state and the enabling rules, however it changed.
     const auto changed = [this] { onControlChanged(); };
@@ -693,8 +697,8 @@ void frmOption::setupWiring()
     for (QCheckBox *box : {Check1, Check2, Check3[0], Check3[1], Check3[2], Check3[3], Check3[4],
                            Check4, chkUseSeiriPrev})
         connect(box, &QCheckBox::toggled, this, changed);
-    for (QComboBox *list : {Combo1, Combo2, Combo3, Combo4[0], Combo4[1], Combo4[2], Combo4[3],
-                            Combo4[4]})
+    for (QComboBox *list :
+         {Combo1, Combo2, Combo3, Combo4[0], Combo4[1], Combo4[2], Combo4[3], Combo4[4]})
         connect(list, &QComboBox::currentIndexChanged, this, changed);
     for (QRadioButton *b : Option3)
         connect(b, &QRadioButton::toggled, this, changed);
@@ -856,7 +860,8 @@ void frmOption::writeControls()
 
     chkUseSeiriPrev->setChecked(o.UseTicketPreview);
     txtSeiriPlgDir->setText(o.TicketPluginFile);
-    Option4[o.TicketDateMode >= 0 && o.TicketDateMode <= 2 ? o.TicketDateMode : 0]->setChecked(true);
+    Option4[o.TicketDateMode >= 0 && o.TicketDateMode <= 2 ? o.TicketDateMode : 0]->setChecked(
+        true);
     Label10->setText(o.TicketFixedDate);
     m_writing = false;
 

@@ -14,8 +14,8 @@ namespace {
 
 void showError(SettingsHost &host, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                    QMessageBox::Ok, host.MessageOwner());
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    host.MessageOwner());
     box.exec();
 }
 
@@ -46,8 +46,10 @@ bool LoadIni(SettingsHost &host, const QString &path)
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
-        showError(host, LoadErrorText(ErrReadFailed, QStringLiteral("設定ファイルを開けません（%1）")
-                                                         .arg(file.errorString())));
+        showError(host,
+                  LoadErrorText(
+                      ErrReadFailed,
+                      QStringLiteral("設定ファイルを開けません（%1）").arg(file.errorString())));
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -74,12 +76,12 @@ bool LoadIni(SettingsHost &host, const QString &path)
     host.SetProp();
 
     if (!read.complete) {
-        showError(host,
-                  LoadErrorText(ErrFileTooShort,
-                                QStringLiteral("設定ファイルが途中で終わっています（%1 バイト、"
-                                               "項目 %2 までを読み込み、残りは現在の設定のままです）")
-                                    .arg(bytes.size())
-                                    .arg(read.fieldsRead)));
+        showError(host, LoadErrorText(
+                            ErrFileTooShort,
+                            QStringLiteral("設定ファイルが途中で終わっています（%1 バイト、"
+                                           "項目 %2 までを読み込み、残りは現在の設定のままです）")
+                                .arg(bytes.size())
+                                .arg(read.fieldsRead)));
         return false;
     }
     return true;
@@ -96,9 +98,11 @@ bool SaveIni(SettingsHost &host, const QString &path)
 
     const SettingsWriteResult w = WriteSettingsRecord(record);
     if (w.failedField != 0) {
-        showError(host, SaveErrorText(ErrTextTooLong,
-                                      QStringLiteral("項目 %1 の文字列が長すぎて保存できません")
-                                          .arg(w.failedField)));
+        showError(
+            host,
+            SaveErrorText(
+                ErrTextTooLong,
+                QStringLiteral("項目 %1 の文字列が長すぎて保存できません").arg(w.failedField)));
         return false;
     }
     // Written to a temporary file and renamed over the old one, so a failed write leaves the
@@ -114,8 +118,9 @@ bool SaveIni(SettingsHost &host, const QString &path)
     if (!written || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        showError(host, SaveErrorText(ErrWriteFailed,
-                                      QStringLiteral("設定ファイルに書き込めません（%1）").arg(reason)));
+        showError(host,
+                  SaveErrorText(ErrWriteFailed,
+                                QStringLiteral("設定ファイルに書き込めません（%1）").arg(reason)));
         return false;
     }
     return true;

@@ -118,7 +118,8 @@ bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry)
         return false;
     AnnouncementEntry e;
     e.AnnounceText = text;
-    if (!ParseFlag(rest.first(comma), &e.StepFlag) || !ParseFlag(rest.sliced(comma + 1), &e.SoundFlag))
+    if (!ParseFlag(rest.first(comma), &e.StepFlag) ||
+        !ParseFlag(rest.sliced(comma + 1), &e.SoundFlag))
         return false;
     *entry = e;
     return true;
@@ -163,8 +164,8 @@ void LoadAnnouncements(TapeView &view, const QString &folder, const QString &rou
 {
     if (IsVista())
         return;
-    const QString path =
-        codec::FindFileIgnoringCase(codec::JoinFolder(folder, routeFileName + QStringLiteral("tp.csv")));
+    const QString path = codec::FindFileIgnoringCase(
+        codec::JoinFolder(folder, routeFileName + QStringLiteral("tp.csv")));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         view.SetTapeFrameEnabled(false);
@@ -200,8 +201,8 @@ void AnnouncementNext(const PreAnnounceSounds &sounds)
         AnnouncementIndex = AnnouncementCount;
         return;
     }
-    const QString sound = sounds.byFlag ? SoundByFlag(sounds, SoundFlag(AnnouncementIndex))
-                                        : sounds.file;
+    const QString sound =
+        sounds.byFlag ? SoundByFlag(sounds, SoundFlag(AnnouncementIndex)) : sounds.file;
     if (!sound.isEmpty())
         PlaySound(sound, QStringLiteral("S3"), sounds.sync ? -1 : 0, 0);
     Speak(AnnouncementIndex);

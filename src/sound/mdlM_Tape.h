@@ -42,9 +42,9 @@ struct AnnouncementEntry
 // The pre-announcement sound settings at the moment of a step.
 struct PreAnnounceSounds
 {
-    bool byFlag = false; // choose by the entry's SoundFlag instead of the fixed file
-    bool sync = true;    // the sound plays to its end before speech begins
-    QString file;        // the fixed sound
+    bool byFlag = false;          // choose by the entry's SoundFlag instead of the fixed file
+    bool sync = true;             // the sound plays to its end before speech begins
+    QString file;                 // the fixed sound
     std::array<QString, 3> files; // by flag 1, 2, 3
 };
 

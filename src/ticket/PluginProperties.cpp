@@ -20,17 +20,17 @@ QStringList PluginPropertyLines(const reslib::PluginInfo &info)
     };
     if (info.CanPrintBarcode == 1) {
         lines << QStringLiteral("バーコード本数 ---> ") + QString::number(info.BarcodeCount)
-              << QStringLiteral("バーコード系統方式 ")
-                     + (info.BarcodeRouteMethod == 1 ? QStringLiteral("---> 連番式")
-                                                     : QStringLiteral("---> 系統番号＋往復フラグ"))
-              << QStringLiteral("設定可能な系統範囲 ") + QStringLiteral("---> 1 ～ ")
-                     + QString::number(info.MaxRouteNumber)
-              << QStringLiteral("停留所認識範囲 ---> ") + QString::number(info.StopRangeFirst)
-                     + QStringLiteral(" ～ ") + QString::number(info.StopRangeLast);
+              << QStringLiteral("バーコード系統方式 ") +
+                     (info.BarcodeRouteMethod == 1 ? QStringLiteral("---> 連番式")
+                                                   : QStringLiteral("---> 系統番号＋往復フラグ"))
+              << QStringLiteral("設定可能な系統範囲 ") + QStringLiteral("---> 1 ～ ") +
+                     QString::number(info.MaxRouteNumber)
+              << QStringLiteral("停留所認識範囲 ---> ") + QString::number(info.StopRangeFirst) +
+                     QStringLiteral(" ～ ") + QString::number(info.StopRangeLast);
     }
     // Company switching is any count from one up, not only 1.
-    lines << QStringLiteral("社名切り替え:")
-                 + (info.CompanyCount >= 1 ? QStringLiteral("---> 可能")
-                                           : QStringLiteral("---> 不可"));
+    lines << QStringLiteral("社名切り替え:") + (info.CompanyCount >= 1
+                                                    ? QStringLiteral("---> 可能")
+                                                    : QStringLiteral("---> 不可"));
     return lines;
 }

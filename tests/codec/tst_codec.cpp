@@ -39,16 +39,19 @@ void tst_codec::decode_data()
     QTest::newRow("IBM saki") << QByteArray("\xfa\xb1", 2) << QStringLiteral("﨑");
     QTest::newRow("NEC-selected IBM") << QByteArray("\xed\x40", 2) << QStringLiteral("纊");
     QTest::newRow("wave dash") << QByteArray("\x81\x60", 2) << QStringLiteral("～");
-    QTest::newRow("lone lead byte at end")
-        << QByteArray("ab\x82", 3) << QStringLiteral("ab\uFFFD");
-    QTest::newRow("lead byte before ascii")
-        << QByteArray("\x82" "A\x82\xa0", 4) << QStringLiteral("\uFFFDAあ");
+    QTest::newRow("lone lead byte at end") << QByteArray("ab\x82", 3) << QStringLiteral("ab\uFFFD");
+    QTest::newRow("lead byte before ascii") << QByteArray("\x82"
+                                                          "A\x82\xa0",
+                                                          4)
+                                            << QStringLiteral("\uFFFDAあ");
     QTest::newRow("unassigned double-byte")
         << QByteArray("\x85\x9f\x82\xa0", 4) << QStringLiteral("\uFFFDあ");
     QTest::newRow("unassigned with ascii trail")
         << QByteArray("\x85\x40", 2) << QStringLiteral("\uFFFD@");
-    QTest::newRow("undefined single bytes")
-        << QByteArray("\x80\xa0\xfd" "x", 4) << QStringLiteral("\uFFFD\uFFFD\uFFFDx");
+    QTest::newRow("undefined single bytes") << QByteArray("\x80\xa0\xfd"
+                                                          "x",
+                                                          4)
+                                            << QStringLiteral("\uFFFD\uFFFD\uFFFDx");
 }
 
 void tst_codec::decode()
@@ -65,17 +68,18 @@ void tst_codec::encode_data()
     QTest::addColumn<bool>("ok");
 
     QTest::newRow("empty") << QString() << QByteArray() << true;
-    QTest::newRow("kanji and ascii")
-        << QStringLiteral("市役所前2") << QByteArray("\x8e\x73\x96\xf0\x8f\x8a\x91\x4f" "2", 9)
-        << true;
+    QTest::newRow("kanji and ascii") << QStringLiteral("市役所前2")
+                                     << QByteArray("\x8e\x73\x96\xf0\x8f\x8a\x91\x4f"
+                                                   "2",
+                                                   9)
+                                     << true;
     QTest::newRow("half-width katakana")
         << QStringLiteral("ｼﾞｬ") << QByteArray("\xbc\xde\xac", 3) << true;
     QTest::newRow("extensions") << QStringLiteral("①㈱髙﨑")
                                 << QByteArray("\x87\x40\x87\x8a\xfb\xfc\xfa\xb1", 8) << true;
     QTest::newRow("emoji") << QStringLiteral("A😀B") << QByteArray("A?B") << false;
     QTest::newRow("hangul") << QStringLiteral("駅한") << QByteArray("\x89\x77?", 3) << false;
-    QTest::newRow("lone surrogate")
-        << (QString(QChar(0xD800)) + u'x') << QByteArray("?x") << false;
+    QTest::newRow("lone surrogate") << (QString(QChar(0xD800)) + u'x') << QByteArray("?x") << false;
 }
 
 void tst_codec::encode()
@@ -127,8 +131,7 @@ void tst_codec::byteRange_data()
     QTest::newRow("count 0") << abc << 2 << 0 << QByteArray();
     QTest::newRow("empty text") << QByteArray() << 1 << 1 << QByteArray();
     // Byte-wise: a range may split a double-byte character.
-    QTest::newRow("splits double-byte")
-        << toCp932(u"漢字") << 2 << 2 << QByteArray("\xbf\x8e", 2);
+    QTest::newRow("splits double-byte") << toCp932(u"漢字") << 2 << 2 << QByteArray("\xbf\x8e", 2);
 }
 
 void tst_codec::byteRange()
@@ -202,7 +205,9 @@ void tst_codec::readerRunsOut()
     QCOMPARE(values.offset(), qsizetype(4));
 
     // A text whose length runs past the end fails as a whole.
-    const QByteArray shortText("\x05\x00" "abc", 5);
+    const QByteArray shortText("\x05\x00"
+                               "abc",
+                               5);
     LeReader text(shortText);
     QString out = QStringLiteral("kept");
     QVERIFY(!text.readText(out));

@@ -21,8 +21,7 @@ inline void OnModal(std::function<void(QWidget *)> f, int tries = 200)
 }
 
 // OnModal for a dialog of one kind: f gets it as a T; any other modal widget is closed.
-template<class T>
-void OnModalOf(std::function<void(T *)> f, int tries = 200)
+template<class T> void OnModalOf(std::function<void(T *)> f, int tries = 200)
 {
     OnModal(
         [f](QWidget *w) {

@@ -190,11 +190,10 @@ QRect tst_e2e::geometry(const QString &window)
 
 QImage tst_e2e::shot(const QString &name)
 {
-    const QString path =
-        m_dir.filePath(QStringLiteral("shot-%1-%2.png").arg(++m_shots, 3, 10, QChar(u'0')).arg(name));
-    if (!run(QStringLiteral("import"),
-             {QStringLiteral("-display"), m_display, QStringLiteral("-window"),
-              QStringLiteral("root"), path}))
+    const QString path = m_dir.filePath(
+        QStringLiteral("shot-%1-%2.png").arg(++m_shots, 3, 10, QChar(u'0')).arg(name));
+    if (!run(QStringLiteral("import"), {QStringLiteral("-display"), m_display,
+                                        QStringLiteral("-window"), QStringLiteral("root"), path}))
         return {};
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
@@ -208,8 +207,7 @@ bool tst_e2e::click(const QString &window, QPoint at)
 }
 
 // Screenshots until the panel shows what ready() looks for; the panel part of the last one.
-QImage tst_e2e::waitForPanel(const QString &name,
-                             const std::function<bool(const QImage &)> &ready)
+QImage tst_e2e::waitForPanel(const QString &name, const std::function<bool(const QImage &)> &ready)
 {
     QImage panel;
     QElapsedTimer t;
@@ -289,7 +287,8 @@ void tst_e2e::initTestCase()
 
     m_folder = m_dir.filePath(QStringLiteral("app"));
     QVERIFY(QDir().mkpath(m_folder));
-    QVERIFY(QFile::copy(QStringLiteral(PERUMO_BINARY), QDir(m_folder).filePath(QStringLiteral("perumo"))));
+    QVERIFY(QFile::copy(QStringLiteral(PERUMO_BINARY),
+                        QDir(m_folder).filePath(QStringLiteral("perumo"))));
 }
 
 void tst_e2e::cleanup()
@@ -364,7 +363,8 @@ void tst_e2e::routeOnTheRealConsole()
         stop(QStringLiteral("本町一丁目"), 3, {250, 210, 170}),
         stop(QStringLiteral("港ターミナル"), 4, {290, 250, 210, 170}),
     };
-    QVERIFY(writeFile(QDir(fares).filePath(QStringLiteral("12.HY3")), DataIo::EncodeFareFile(route)));
+    QVERIFY(
+        writeFile(QDir(fares).filePath(QStringLiteral("12.HY3")), DataIo::EncodeFareFile(route)));
     QVERIFY(writeFile(QDir(announcements).filePath(QStringLiteral("12Tp.csv")),
                       codec::toCp932(QStringLiteral("次は、県立中央病院前です。,1,0\r\n"))));
     // A user picture for ON2, one colour all over.
@@ -421,9 +421,9 @@ void tst_e2e::routeOnTheRealConsole()
     QList<int> all;
     for (int cell = 1; cell <= 72; ++cell)
         all << cell;
-    QVERIFY(!waitForPanel(QStringLiteral("lamp-test"),
-                          [&](const QImage &img) { return litCells(img) == all; })
-                 .isNull());
+    QVERIFY(!waitForPanel(QStringLiteral("lamp-test"), [&](const QImage &img) {
+                 return litCells(img) == all;
+             }).isNull());
     QImage first = waitForPanel(QStringLiteral("stop-1"), [&](const QImage &img) {
         return litCells(img) == QList<int>{1} && inked(img);
     });
@@ -443,9 +443,9 @@ void tst_e2e::routeOnTheRealConsole()
     QVERIFY(count(second, kLabel1Rect, offColor, 20) > 10);
     QVERIFY(click(console, backlightButton(1)));
     QVERIFY(!waitForPanel(QStringLiteral("on1"), [&](const QImage &img) {
-                return count(img, kLabel1Rect, on1Color, 20) > 10
-                       && count(img, kLabel1Rect, offColor, 20) == 0;
-            }).isNull());
+                 return count(img, kLabel1Rect, on1Color, 20) > 10 &&
+                        count(img, kLabel1Rect, offColor, 20) == 0;
+             }).isNull());
     QVERIFY(click(console, backlightButton(2)));
     const QImage on2 = waitForPanel(QStringLiteral("on2"), [&](const QImage &img) {
         return count(img, img.rect(), userColor, 4) > img.width() * img.height() / 3;
@@ -454,9 +454,9 @@ void tst_e2e::routeOnTheRealConsole()
     QCOMPARE(litCells(on2), (QList<int>{1, 2}));
     QVERIFY(click(console, backlightButton(0)));
     QVERIFY(!waitForPanel(QStringLiteral("off"), [&](const QImage &img) {
-                return count(img, img.rect(), userColor, 4) == 0
-                       && count(img, kLabel1Rect, offColor, 20) > 10;
-            }).isNull());
+                 return count(img, img.rect(), userColor, 4) == 0 &&
+                        count(img, kLabel1Rect, offColor, 20) > 10;
+             }).isNull());
 
     QVERIFY(click(console, kLateNight));
     const QRect consoleRect = geometry(console);
@@ -469,8 +469,8 @@ void tst_e2e::routeOnTheRealConsole()
     SettingsRecord after;
     const SettingsReadResult read = ReadSettingsRecord(bytes, after);
     QVERIFY(read.complete);
-    QCOMPARE(bytes.size(), 670 + textBytes(fares) + textBytes(announcements)
-                               + textBytes(picturePath) + textBytes(r.Label10));
+    QCOMPARE(bytes.size(), 670 + textBytes(fares) + textBytes(announcements) +
+                               textBytes(picturePath) + textBytes(r.Label10));
     QCOMPARE(after.Text2_0, fares);
     QCOMPARE(after.Text2_1, announcements);
     QCOMPARE(after.txtSelectPanel[2], picturePath);

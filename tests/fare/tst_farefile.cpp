@@ -173,16 +173,16 @@ void tst_farefile::refused_data()
         << QStringLiteral("4 件中 4 件目のデータの「停名の長さ」");
     QTest::newRow("name cut") << whole.left(2 + 2 + 5) << K::Truncated << qsizetype(4)
                               << QStringLiteral("3 件中 1 件目のデータの「停名」");
-    QTest::newRow("ticket cut")
-        << whole.left(2 + recordBytes + 2 + 7 + 1) << K::Truncated
-        << qsizetype(2 + recordBytes + 2 + 7) << QStringLiteral("2 件目のデータの「整理券番号」");
+    QTest::newRow("ticket cut") << whole.left(2 + recordBytes + 2 + 7 + 1) << K::Truncated
+                                << qsizetype(2 + recordBytes + 2 + 7)
+                                << QStringLiteral("2 件目のデータの「整理券番号」");
     QTest::newRow("last value one byte short")
         << whole.left(whole.size() - 1) << K::Truncated << qsizetype(whole.size() - 2)
         << QStringLiteral("3 件目のデータの「データ値 150」");
-    QTest::newRow("negative count") << fareFile(-1, three) << K::NegativeCount << qsizetype(0)
-                                    << QStringLiteral("-1");
-    QTest::newRow("302 records") << fareFile(route(302, 0)) << K::TooManyRecords
-                                 << qsizetype(0) << QStringLiteral("302 件");
+    QTest::newRow("negative count")
+        << fareFile(-1, three) << K::NegativeCount << qsizetype(0) << QStringLiteral("-1");
+    QTest::newRow("302 records") << fareFile(route(302, 0)) << K::TooManyRecords << qsizetype(0)
+                                 << QStringLiteral("302 件");
 }
 
 void tst_farefile::refused()

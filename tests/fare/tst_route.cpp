@@ -4,17 +4,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -26,9 +26,9 @@
 #include "codec/Cp932.h"
 #include "fare/ConsoleFunctions.h"
 #include "fare/DataIo.h"
+#include "fare/DispData.h"
 #include "fare/FareFile.h"
 #include "fare/RouteSetting.h"
-#include "fare/DispData.h"
 #include "panel/Form1.h"
 #include "settings/OptionWidgets.h"
 #include "settings/frmOption.h"
@@ -452,14 +452,13 @@ void tst_Route::refusedSettingKeepsThePreviousRoute_data()
 
     QTest::newRow("missing") << QStringLiteral("99") << QStringLiteral("1") << QByteArray()
                              << QStringLiteral("指定した系統のデータがありません...");
-    QTest::newRow("count 0") << QStringLiteral("98") << QStringLiteral("1")
-                             << QByteArray("\0\0", 2)
+    QTest::newRow("count 0") << QStringLiteral("98") << QStringLiteral("1") << QByteArray("\0\0", 2)
                              << QStringLiteral(
                                     "指定した系統はデータの数が0(未登録)の可能性があります...");
-    QTest::newRow("section 5 of 5") << QStringLiteral("97") << QStringLiteral("5") << five
-                                    << sectionMessage;
-    QTest::newRow("negative count") << QStringLiteral("96") << QStringLiteral("1") << negative
-                                    << sectionMessage;
+    QTest::newRow("section 5 of 5")
+        << QStringLiteral("97") << QStringLiteral("5") << five << sectionMessage;
+    QTest::newRow("negative count")
+        << QStringLiteral("96") << QStringLiteral("1") << negative << sectionMessage;
     QTest::newRow("truncated") << QStringLiteral("95") << QStringLiteral("2") << truncated
                                << QString();
     QTest::newRow("302 records") << QStringLiteral("94") << QStringLiteral("2")
@@ -619,9 +618,9 @@ void tst_Route::clearThenRestoreShowsTheSameStop()
     QCOMPARE(dots(m_panel->ChimeiCtl), 0);
     QVERIFY(!m_panel->Timer1->isActive());
     QCOMPARE(m_panel->TimeDegit[0]->Value(), QVariant(QString()));
-    for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
-                                                      m_ctl->Command2[0], m_ctl->Command2[1],
-                                                      m_ctl->grpM_Tape, m_ctl->Frame6})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1], m_ctl->Command2[0],
+                                          m_ctl->Command2[1], m_ctl->grpM_Tape, m_ctl->Frame6})
         QVERIFY(!w->isEnabled());
     QVERIFY(m_ctl->Frame2->isEnabled());
     QVERIFY(m_ctl->Command4->isEnabled());
@@ -636,9 +635,9 @@ void tst_Route::clearThenRestoreShowsTheSameStop()
     for (int i = 1; i <= 72; ++i)
         QVERIFY(litPixels(m_panel->Degit[i]) > 0);
     QVERIFY(dots(m_panel->ChimeiCtl) > 0);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
-                                                      m_ctl->Command2[0], m_ctl->Command2[1],
-                                                      m_ctl->Frame6})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1], m_ctl->Command2[0],
+                                          m_ctl->Command2[1], m_ctl->Frame6})
         QVERIFY(w->isEnabled());
     QCOMPARE(m_ctl->grpM_Tape->isEnabled(), speech);
     QVERIFY(!m_panel->Timer1->isActive()); // the clock cells are hidden
@@ -922,7 +921,8 @@ void tst_Route::foldersDatesAndTicketPreview()
     QVERIFY(QDir().mkpath(QStringLiteral("data/fare")));
     QVERIFY(QDir().mkpath(QStringLiteral("data/tape")));
     writeRoute(QStringLiteral("data/fare/61.hy3"), 4);
-    writeFile(QStringLiteral("data/tape/61tp.csv"), codec::toCp932(QStringLiteral("次は、港です。,1,0\r\n")));
+    writeFile(QStringLiteral("data/tape/61tp.csv"),
+              codec::toCp932(QStringLiteral("次は、港です。,1,0\r\n")));
     o->Text2[0]->setText(QDir::current().filePath(QStringLiteral("data/fare")));
     o->Text2[1]->setText(QStringLiteral("data/tape/"));
     o->Option4[2]->setChecked(true);

@@ -20,7 +20,10 @@ constexpr int kCellWidth[] = {13, 17, 19, 11};
 constexpr int kCellHeight[] = {20, 26, 29, 15};
 const QString kGlyphs = QStringLiteral("0123456789- ");
 
-QVariant Short(int v) { return QVariant::fromValue<qint16>(qint16(v)); }
+QVariant Short(int v)
+{
+    return QVariant::fromValue<qint16>(qint16(v));
+}
 
 // Reads back, position by position, which character a cell shows, by comparing each
 // position with a one-position cell of the same face and size showing one known character.
@@ -139,8 +142,8 @@ void tst_Degit::shows_data()
     QTest::newRow("fill 005") << 0 << 3 << 0 << Short(5) << " 005";
     QTest::newRow("fill keeps minus in front") << 0 << 3 << 0 << Short(-5) << "-005";
     QTest::newRow("fill numeric text") << 0 << 3 << 0 << QVariant(QStringLiteral(" 7")) << " 007";
-    QTest::newRow("fill leaves other text") << 0 << 3 << 0 << QVariant(QStringLiteral("1-2"))
-                                            << " 1-2";
+    QTest::newRow("fill leaves other text")
+        << 0 << 3 << 0 << QVariant(QStringLiteral("1-2")) << " 1-2";
     QTest::newRow("fill narrower than value") << 0 << 2 << 0 << Short(1234) << "1234";
     QTest::newRow("negative fill") << 0 << -2 << 0 << Short(5) << "   5";
     QTest::newRow("fill of 0, mode 1") << 1 << 4 << 0 << zero << "0000";
@@ -153,8 +156,7 @@ void tst_Degit::shows_data()
     QTest::newRow("text -1 is not -1") << 2 << 0 << 0 << QVariant(u"-1"_s) << "  -1";
     QTest::newRow("one blank") << 3 << 0 << 0 << QVariant(u" "_s) << "    ";
     QTest::newRow("eights") << 0 << 0 << 0 << QVariant(u"8888"_s) << "8888";
-    QTest::newRow("other characters draw nothing") << 0 << 0 << 0 << QVariant(u"AB12"_s)
-                                                   << "  12";
+    QTest::newRow("other characters draw nothing") << 0 << 0 << 0 << QVariant(u"AB12"_s) << "  12";
 }
 
 void tst_Degit::shows()
@@ -212,7 +214,9 @@ void tst_Degit::litSegmentsLieOnTheUnlitEight()
         for (const QPoint &p : ink)
             QVERIFY2(unlit.pixel(p) != black,
                      qPrintable(QStringLiteral("'%1' lights %2,%3 outside the unlit 8")
-                                    .arg(ch).arg(p.x()).arg(p.y())));
+                                    .arg(ch)
+                                    .arg(p.x())
+                                    .arg(p.y())));
         for (int pos = 0; pos < 4; ++pos) {
             const QRect position(pos * kCellWidth[size], 0, kCellWidth[size], lit.height());
             QVERIFY2(std::any_of(ink.begin(), ink.end(),

@@ -41,14 +41,12 @@ void tst_bytefuncs::midB_data()
     QTest::addColumn<QString>("expected");
 
     // The stop-name display takes a name apart two bytes at a time.
-    QTest::newRow("first character") << QStringLiteral("中央図書館") << 1 << 2
-                                     << QStringLiteral("中");
-    QTest::newRow("third character") << QStringLiteral("中央図書館") << 5 << 2
-                                     << QStringLiteral("図");
-    QTest::newRow("half-width pair") << QStringLiteral("ｴｷﾏｴ") << 3 << 2
-                                     << QStringLiteral("ﾏｴ");
-    QTest::newRow("runs past end") << QStringLiteral("駅前") << 3 << 10
-                                   << QStringLiteral("前");
+    QTest::newRow("first character")
+        << QStringLiteral("中央図書館") << 1 << 2 << QStringLiteral("中");
+    QTest::newRow("third character")
+        << QStringLiteral("中央図書館") << 5 << 2 << QStringLiteral("図");
+    QTest::newRow("half-width pair") << QStringLiteral("ｴｷﾏｴ") << 3 << 2 << QStringLiteral("ﾏｴ");
+    QTest::newRow("runs past end") << QStringLiteral("駅前") << 3 << 10 << QStringLiteral("前");
     QTest::newRow("past end") << QStringLiteral("駅前") << 5 << 2 << QString();
     QTest::newRow("position 0") << QStringLiteral("駅前") << 0 << 2 << QString();
 }

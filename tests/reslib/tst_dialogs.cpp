@@ -75,13 +75,15 @@ void tst_Dialogs::filterList_data()
     bare.chop(1);
     QTest::newRow("no NUL after the last pattern") << bare << pictures;
     QTest::newRow("digits kept") << List({"整理券プラグイン(*.4SP)", "*.4SP"})
-                                 << QStringList{QStringLiteral("整理券プラグイン(*.4SP) (*.4[sS][pP])")};
+                                 << QStringList{
+                                        QStringLiteral("整理券プラグイン(*.4SP) (*.4[sS][pP])")};
     QTest::newRow("several patterns")
-        << List({"画像", "*.bmp;*.dib"}) << QStringList{QStringLiteral("画像 (*.[bB][mM][pP] *.[dD][iI][bB])")};
+        << List({"画像", "*.bmp;*.dib"})
+        << QStringList{QStringLiteral("画像 (*.[bB][mM][pP] *.[dD][iI][bB])")};
     QTest::newRow("every file") << List({"すべて", "*.*"})
                                 << QStringList{QStringLiteral("すべて (*)")};
-    QTest::newRow("description without pattern") << List({"何か"}, false)
-                                                  << QStringList{QStringLiteral("何か (*)")};
+    QTest::newRow("description without pattern")
+        << List({"何か"}, false) << QStringList{QStringLiteral("何か (*)")};
     QTest::newRow("empty list") << QByteArray() << QStringList{};
     QTest::newRow("only the end") << QByteArray(2, '\0') << QStringList{};
 }

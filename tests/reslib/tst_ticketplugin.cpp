@@ -175,8 +175,7 @@ void tst_TicketPlugin::refused_data()
     QTest::newRow("negative size") << QByteArray("4SP 1\nsize -5 10\n") << 2;
     QTest::newRow("size overflow") << QByteArray("4SP 1\nsize 4294967297 10\n") << 2;
     QTest::newRow("size twice") << QByteArray("4SP 1\nsize 10 10\nsize 20 20\n") << 3;
-    QTest::newRow("element before size")
-        << QByteArray("4SP 1\n" + ok + "size 100 50\n") << 2;
+    QTest::newRow("element before size") << QByteArray("4SP 1\n" + ok + "size 100 50\n") << 2;
     QTest::newRow("x past the edge") << small("text x=100 y=0 w=1 h=1 text=a\n") << 3;
     QTest::newRow("w past the edge") << small("text x=50 y=0 w=51 h=1 text=a\n") << 3;
     QTest::newRow("negative y") << small("box x=0 y=-1 w=10 h=10\n") << 3;
@@ -206,13 +205,13 @@ void tst_TicketPlugin::refused_data()
         << small("routes 9\nroute-method serial\nstops 1 9\nbarcode x=0 y=0 w=100 h=9 "
                  "narrow=2 wide=7\n")
         << 6;
-    QTest::newRow("five bar codes")
-        << small("routes 9\nroute-method serial\nstops 1 9\n"
-                 + repeated("barcode x=0 y=0 w=100 h=9\n", 5))
-        << 10;
+    QTest::newRow("five bar codes") << small("routes 9\nroute-method serial\nstops 1 9\n" +
+                                             repeated("barcode x=0 y=0 w=100 h=9\n", 5))
+                                    << 10;
     QTest::newRow("NUL byte") << small(QByteArray("remark a\0b\n", 11)) << 3;
-    QTest::newRow("bad UTF-8 after BOM")
-        << QByteArray("\xEF\xBB\xBF" "4SP 1\nsize 10 10\nremark \xC3\x28\n") << 3;
+    QTest::newRow("bad UTF-8 after BOM") << QByteArray("\xEF\xBB\xBF"
+                                                       "4SP 1\nsize 10 10\nremark \xC3\x28\n")
+                                         << 3;
     QTest::newRow("neither UTF-8 nor 932") << small("remark \x81 \n") << 3;
     QTest::newRow("line of 1025") << small("remark " + QByteArray(1018, 'a') + "\n") << 3;
     QTest::newRow("remark of 257") << small("remark " + QByteArray(257, 'a') + "\n") << 3;
@@ -267,9 +266,10 @@ void tst_TicketPlugin::info_data()
                                   << QList<int>{120, 110, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
     QTest::newRow("at the limits")
         << QByteArray("4SP 1\nsize 2000 2000\nroutes 99999\nroute-method route-direction\n"
-                      "stops 0 32767\n" + repeated("company 社\n", 100)
-                      + repeated("barcode x=0 y=0 w=2000 h=10 narrow=10 wide=20\n", 4)
-                      + "field time x=1999 y=1999 w=1 h=1\nline x1=0 y1=0 x2=2000 y2=2000\n")
+                      "stops 0 32767\n" +
+                      repeated("company 社\n", 100) +
+                      repeated("barcode x=0 y=0 w=2000 h=10 narrow=10 wide=20\n", 4) +
+                      "field time x=1999 y=1999 w=1 h=1\nline x1=0 y1=0 x2=2000 y2=2000\n")
         << QList<int>{2000, 2000, 0, 1, 0, 0, 1, 4, 99999, 0, 0, 32767, 100};
 }
 
@@ -280,9 +280,9 @@ void tst_TicketPlugin::info()
 
     PluginInfo info;
     QCOMPARE(KZ4_GetPlgInfo(file(bytes), &info), 1);
-    const QList<int> got{info.PreviewWidth,   info.PreviewHeight,      info.CanPrintDate,
-                         info.CanPrintTime,   info.CanPrintRoute,      info.CanPrintStopName,
-                         info.CanPrintBarcode, info.BarcodeCount,      info.MaxRouteNumber,
+    const QList<int> got{info.PreviewWidth,       info.PreviewHeight,  info.CanPrintDate,
+                         info.CanPrintTime,       info.CanPrintRoute,  info.CanPrintStopName,
+                         info.CanPrintBarcode,    info.BarcodeCount,   info.MaxRouteNumber,
                          info.BarcodeRouteMethod, info.StopRangeFirst, info.StopRangeLast,
                          info.CompanyCount};
     QCOMPARE(got, expected);
@@ -297,8 +297,7 @@ void tst_TicketPlugin::encodings_data()
                                         "remark\r\nremark ２行目　ｶﾅ\r\ncompany ひばり交通\r\n"
                                         "company 髙島バス①\r\n");
     QTest::newRow("UTF-8") << text.toUtf8() << int(TicketEncoding::Utf8);
-    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8()
-                                    << int(TicketEncoding::Utf8);
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8() << int(TicketEncoding::Utf8);
     QTest::newRow("code page 932") << codec::toCp932(text) << int(TicketEncoding::Cp932);
 }
 
@@ -340,8 +339,7 @@ void tst_TicketPlugin::fieldTemplates_data()
     QTest::newRow("time") << QByteArray("time text=\"{hh}時{mm}分{ss}\"") << "" << 0
                           << "14時05分09";
     QTest::newRow("default time") << QByteArray("time") << "" << 0 << "14:05";
-    QTest::newRow("route padded") << QByteArray("route text=\"系統{000}\"") << "" << 0
-                                  << "系統045";
+    QTest::newRow("route padded") << QByteArray("route text=\"系統{000}\"") << "" << 0 << "系統045";
     QTest::newRow("ticket") << QByteArray("ticket") << "" << 0 << "7";
     QTest::newRow("braces") << QByteArray("ticket text={{{}}}") << "" << 0 << "{7}";
     QTest::newRow("stop") << QByteArray("stop text=\"{}から\"") << "" << 0 << "市役所前から";
@@ -397,8 +395,8 @@ void tst_TicketPlugin::sampleDrawing()
 
     auto draw = [&](const QString &stop, qint16 ticket, qint16 company) {
         QImage img = whiteImage(size);
-        KZ4_DrawSeiriken(path, &img, codec::toCp932(stop), "05-12-2024", "14:05:09", 45,
-                         ticket, 3, company);
+        KZ4_DrawSeiriken(path, &img, codec::toCp932(stop), "05-12-2024", "14:05:09", 45, ticket, 3,
+                         company);
         return img;
     };
     const QImage base = draw(QStringLiteral("市役所前"), 12, 0);
@@ -449,10 +447,10 @@ void tst_TicketPlugin::barcode_data()
     const QByteArray serial = "routes 999\nroute-method serial\nstops 1 99\n";
     const QByteArray direction = "routes 999\nroute-method route-direction\nstops 0 150\n";
     QTest::newRow("serial") << serial << 45 << 12 << QByteArray() << "A04512A";
-    QTest::newRow("serial, 2:5 bars") << serial << 7 << 3 << QByteArray("narrow=2 wide=5")
-                                      << "A00703A";
-    QTest::newRow("route and direction") << direction << 451 << 7 << QByteArray("narrow=2")
-                                         << "A0451007A";
+    QTest::newRow("serial, 2:5 bars")
+        << serial << 7 << 3 << QByteArray("narrow=2 wide=5") << "A00703A";
+    QTest::newRow("route and direction")
+        << direction << 451 << 7 << QByteArray("narrow=2") << "A0451007A";
     QTest::newRow("outbound") << direction << 9990 << 150 << QByteArray() << "A9990150A";
     QTest::newRow("route above range") << serial << 1000 << 12 << QByteArray() << "";
     QTest::newRow("route 0") << serial << 0 << 12 << QByteArray() << "";
@@ -469,10 +467,10 @@ void tst_TicketPlugin::barcode()
     QFETCH(QByteArray, bars);
     QFETCH(QString, expected);
 
-    const QByteArray text = "4SP 1\nsize 300 40\n" + ranges
-                            + "field ticket x=0 y=0 w=30 h=12 size=10\n"
-                              "barcode x=0 y=14 w=300 h=26 "
-                            + bars + "\n";
+    const QByteArray text = "4SP 1\nsize 300 40\n" + ranges +
+                            "field ticket x=0 y=0 w=30 h=12 size=10\n"
+                            "barcode x=0 y=14 w=300 h=26 " +
+                            bars + "\n";
     QImage img = whiteImage(QSize(300, 40));
     KZ4_DrawSeiriken(file(text), &img, "", "", "", route, qint16(ticket), 1, -1);
     QVERIFY(darkPixels(img, QRect(0, 0, 30, 12)) > 0); // the rest of the ticket is printed

@@ -59,9 +59,21 @@ private:
             int first, last;
             std::vector<QString> &texts;
             std::vector<qint32> &numbers;
-            void text(int f, const QString &t) { if (f >= first && f <= last) texts.push_back(t); }
-            void i16(int f, const qint16 &v) { if (f >= first && f <= last) numbers.push_back(v); }
-            void i32(int f, const qint32 &v) { if (f >= first && f <= last) numbers.push_back(v); }
+            void text(int f, const QString &t)
+            {
+                if (f >= first && f <= last)
+                    texts.push_back(t);
+            }
+            void i16(int f, const qint16 &v)
+            {
+                if (f >= first && f <= last)
+                    numbers.push_back(v);
+            }
+            void i32(int f, const qint32 &v)
+            {
+                if (f >= first && f <= last)
+                    numbers.push_back(v);
+            }
         } collect{first, last, texts, numbers};
         VisitSettingsFields(from, collect);
         struct Store
@@ -70,9 +82,21 @@ private:
             std::vector<QString> &texts;
             std::vector<qint32> &numbers;
             size_t t = 0, n = 0;
-            void text(int f, QString &s) { if (f >= first && f <= last) s = texts[t++]; }
-            void i16(int f, qint16 &v) { if (f >= first && f <= last) v = qint16(numbers[n++]); }
-            void i32(int f, qint32 &v) { if (f >= first && f <= last) v = numbers[n++]; }
+            void text(int f, QString &s)
+            {
+                if (f >= first && f <= last)
+                    s = texts[t++];
+            }
+            void i16(int f, qint16 &v)
+            {
+                if (f >= first && f <= last)
+                    v = qint16(numbers[n++]);
+            }
+            void i32(int f, qint32 &v)
+            {
+                if (f >= first && f <= last)
+                    v = numbers[n++];
+            }
         } store{first, last, texts, numbers};
         VisitSettingsFields(to, store);
     }

@@ -34,7 +34,9 @@ namespace {
 class FakeConsole : public BacklightHost
 {
 public:
-    explicit FakeConsole(Form1 *panel) : m_panel(panel) {}
+    explicit FakeConsole(Form1 *panel)
+        : m_panel(panel)
+    {}
     int SelectedBacklightMode() const override { return mode; }
     void Option4_Click(int m) override
     {
@@ -142,8 +144,15 @@ QColor TextColor(const QLabel *label)
 }
 
 // The rule under test, its switch and what the switch governs.
-enum class Rule { TicketGroup, StopOrder, TicketNumber, RouteNumber, DataColumn, PanelFrames,
-                  Preview };
+enum class Rule {
+    TicketGroup,
+    StopOrder,
+    TicketNumber,
+    RouteNumber,
+    DataColumn,
+    PanelFrames,
+    Preview
+};
 
 } // namespace
 
@@ -225,30 +234,25 @@ void tst_Options::recordOntoOptions_data()
     QTest::newRow("two date modes selected: the later one")
         << Edit([](SettingsRecord &r) { r.Option4_1 = r.Option4_2 = -1; })
         << Holds([](const OptionState &o) { return o.TicketDateMode == 2; });
-    QTest::newRow("positions past the lists: no selection")
-        << Edit([](SettingsRecord &r) {
-               r.Combo2 = 12;
-               r.Combo3 = 5;
-               r.Combo4_0 = 72;
-               r.Combo4_4 = 150;
-               r.Combo1 = -2;
-           })
-        << Holds([](const OptionState &o) {
-               return o.TicketNumberStyle == -1 && o.StopNameFontMode == -1 &&
-                      o.InfoStopOrderCell == 0 && o.InfoColumnIndex == 0 &&
-                      o.StepSoundColumn == 0;
-           });
-    QTest::newRow("the last positions")
-        << Edit([](SettingsRecord &r) {
-               r.Combo2 = 11;
-               r.Combo3 = 4;
-               r.Combo4_3 = 71;
-               r.Combo1 = 149;
-           })
-        << Holds([](const OptionState &o) {
-               return o.TicketNumberStyle == 11 && o.StopNameFontMode == 4 &&
-                      o.InfoColumnCell == 72 && o.StepSoundColumn == 150;
-           });
+    QTest::newRow("positions past the lists: no selection") << Edit([](SettingsRecord &r) {
+        r.Combo2 = 12;
+        r.Combo3 = 5;
+        r.Combo4_0 = 72;
+        r.Combo4_4 = 150;
+        r.Combo1 = -2;
+    }) << Holds([](const OptionState &o) {
+        return o.TicketNumberStyle == -1 && o.StopNameFontMode == -1 && o.InfoStopOrderCell == 0 &&
+               o.InfoColumnIndex == 0 && o.StepSoundColumn == 0;
+    });
+    QTest::newRow("the last positions") << Edit([](SettingsRecord &r) {
+        r.Combo2 = 11;
+        r.Combo3 = 4;
+        r.Combo4_3 = 71;
+        r.Combo1 = 149;
+    }) << Holds([](const OptionState &o) {
+        return o.TicketNumberStyle == 11 && o.StopNameFontMode == 4 && o.InfoColumnCell == 72 &&
+               o.StepSoundColumn == 150;
+    });
     QTest::newRow("a text longer than a box holds")
         << Edit([](SettingsRecord &r) { r.Text2_0 = QString(40000, u'あ'); })
         << Holds([](const OptionState &o) { return o.FareDataFolder.size() == 32767; });
@@ -309,7 +313,8 @@ void tst_Options::everyFieldSurvivesTheControls()
     o.StepSoundByColumn = true;
     o.StepSoundFile = QStringLiteral("step.wav");
     o.StepSoundColumn = 9;
-    o.StepSoundFiles = {QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3"), QStringLiteral("s3.mid")};
+    o.StepSoundFiles = {QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3"),
+                        QStringLiteral("s3.mid")};
     o.PreAnnounceSoundSync = false;
     o.PreAnnounceByFlag = true;
     o.PreAnnounceSoundFile = QStringLiteral("pre.wav");
@@ -665,8 +670,7 @@ void tst_Options::pages()
     QCOMPARE(d.Option1[0]->text(), QStringLiteral("運賃データと　放送用データ"));
     QCOMPARE(PageButton::DisplayText(d.Option1[0]->text()),
              QStringLiteral("運賃データと\n放送用データ"));
-    QCOMPARE(PageButton::DisplayText(d.Option1[5]->text()),
-             QStringLiteral("整理券\nプレビュー"));
+    QCOMPARE(PageButton::DisplayText(d.Option1[5]->text()), QStringLiteral("整理券\nプレビュー"));
     QCOMPARE(PageButton::DisplayText(d.Option1[3]->text()), QStringLiteral("停名の設定"));
     QCOMPARE(d.fraPage[4]->title(),
              QStringLiteral("サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）"));
@@ -879,10 +883,10 @@ void tst_Options::fileButtons_data()
     QTest::addColumn<QString>("firstFilter");
     QTest::newRow("ON2 picture") << false << 2 << QStringLiteral("パネル画像の選択")
                                  << QStringLiteral("ビットマップ(*.bmp)");
-    QTest::newRow("route-set sound") << true << 0 << QStringLiteral("サウンドの選択")
-                                     << QStringLiteral("Waveサウンド(*.wav)");
-    QTest::newRow("step sound for 3") << true << 10 << QStringLiteral("サウンドの選択")
-                                      << QStringLiteral("Waveサウンド(*.wav)");
+    QTest::newRow("route-set sound")
+        << true << 0 << QStringLiteral("サウンドの選択") << QStringLiteral("Waveサウンド(*.wav)");
+    QTest::newRow("step sound for 3")
+        << true << 10 << QStringLiteral("サウンドの選択") << QStringLiteral("Waveサウンド(*.wav)");
 }
 
 void tst_Options::fileButtons()

@@ -68,15 +68,15 @@ private slots:
         r.Cells[71] = {-4, 5, -6};
         const QByteArray b = WriteSettingsRecord(r).bytes;
         auto i16 = [&](int off) { return qint16(quint8(b[off]) | (quint8(b[off + 1]) << 8)); };
-        QCOMPARE(i16(4), qint16(1));                           // field 3 after two empty texts
-        QCOMPARE(i16(6), qint16(0x8000 & 0xFFFF));             // field 4 low half
-        QCOMPARE(i16(10), qint16(0x00C0 << 8));                // field 5 low half
-        QCOMPARE(i16(22), qint16(-1));                         // field 9
-        QCOMPARE(i16(670 - 434), qint16(72));                  // field 72
-        QCOMPARE(i16(670 - 432), qint16(1));                   // cell 1 Shift
-        QCOMPARE(i16(670 - 428), qint16(3));                   // cell 1 FillZero
-        QCOMPARE(i16(670 - 6), qint16(-4));                    // cell 72 Shift
-        QCOMPARE(i16(670 - 2), qint16(-6));                    // cell 72 FillZero
+        QCOMPARE(i16(4), qint16(1));               // field 3 after two empty texts
+        QCOMPARE(i16(6), qint16(0x8000 & 0xFFFF)); // field 4 low half
+        QCOMPARE(i16(10), qint16(0x00C0 << 8));    // field 5 low half
+        QCOMPARE(i16(22), qint16(-1));             // field 9
+        QCOMPARE(i16(670 - 434), qint16(72));      // field 72
+        QCOMPARE(i16(670 - 432), qint16(1));       // cell 1 Shift
+        QCOMPARE(i16(670 - 428), qint16(3));       // cell 1 FillZero
+        QCOMPARE(i16(670 - 6), qint16(-4));        // cell 72 Shift
+        QCOMPARE(i16(670 - 2), qint16(-6));        // cell 72 FillZero
     }
 
     void roundTripKeepsEveryField()

@@ -30,10 +30,7 @@ void recordSound(const QString &file, const QString &slot, qint16 wait, qint16 p
 class FakeEngine : public SpeechEngine
 {
 public:
-    void Speak(const QString &text) override
-    {
-        log << QStringLiteral("speak:") + text;
-    }
+    void Speak(const QString &text) override { log << QStringLiteral("speak:") + text; }
     void Stop() override { log << QStringLiteral("stop"); }
     qint32 Status() const override { return status; }
     void AdjustDialog(QWidget *, const QString &title) override
@@ -124,24 +121,21 @@ void tst_Tape::parseLine_data()
 
     QTest::newRow("plain") << QStringLiteral("次は、市役所前です。,0,1") << true
                            << QStringLiteral("次は、市役所前です。") << 0 << 1;
-    QTest::newRow("quoted with commas")
-        << QStringLiteral("\"Next, City Hall, please\",1,2") << true
-        << QStringLiteral("Next, City Hall, please") << 1 << 2;
-    QTest::newRow("blanks before fields") << QStringLiteral("  \"駅前\" ,\t1,  3") << true
-                                          << QStringLiteral("駅前") << 1 << 3;
+    QTest::newRow("quoted with commas") << QStringLiteral("\"Next, City Hall, please\",1,2") << true
+                                        << QStringLiteral("Next, City Hall, please") << 1 << 2;
+    QTest::newRow("blanks before fields")
+        << QStringLiteral("  \"駅前\" ,\t1,  3") << true << QStringLiteral("駅前") << 1 << 3;
     QTest::newRow("16-bit ends") << QStringLiteral("終点,-32768,32767") << true
                                  << QStringLiteral("終点") << -32768 << 32767;
     QTest::newRow("blank line") << QStringLiteral("   ") << true << QString() << 0 << 0;
-    QTest::newRow("one field short") << QStringLiteral("終点です,1") << false << QString() << 0
-                                     << 0;
-    QTest::newRow("one field too many") << QStringLiteral("a,0,1,2") << false << QString() << 0
-                                        << 0;
-    QTest::newRow("flag not a number") << QStringLiteral("a,x,1") << false << QString() << 0
-                                       << 0;
-    QTest::newRow("flag beyond 16 bits") << QStringLiteral("a,0,40000") << false << QString()
-                                         << 0 << 0;
-    QTest::newRow("unclosed quote") << QStringLiteral("\"a,0,1") << false << QString() << 0
-                                    << 0;
+    QTest::newRow("one field short")
+        << QStringLiteral("終点です,1") << false << QString() << 0 << 0;
+    QTest::newRow("one field too many")
+        << QStringLiteral("a,0,1,2") << false << QString() << 0 << 0;
+    QTest::newRow("flag not a number") << QStringLiteral("a,x,1") << false << QString() << 0 << 0;
+    QTest::newRow("flag beyond 16 bits")
+        << QStringLiteral("a,0,40000") << false << QString() << 0 << 0;
+    QTest::newRow("unclosed quote") << QStringLiteral("\"a,0,1") << false << QString() << 0 << 0;
 }
 
 void tst_Tape::parseLine()
@@ -258,7 +252,8 @@ void tst_Tape::nextAndBackStopAtTheEnds()
     QVERIFY(m_engine->log.isEmpty());
     QVERIFY(g_played.isEmpty());
     mdlM_Tape::AnnouncementBack(m_sounds);
-    QCOMPARE(m_engine->log.filter(QStringLiteral("speak:")), QStringList(QStringLiteral("speak:二")));
+    QCOMPARE(m_engine->log.filter(QStringLiteral("speak:")),
+             QStringList(QStringLiteral("speak:二")));
 }
 
 void tst_Tape::soundsByFlagAndFixed()
@@ -308,7 +303,8 @@ void tst_Tape::speakingStopsFirstAndAgainOnFailure()
     m_engine->log.clear();
     mdlM_Tape::StopSpeech();
     mdlM_Tape::AdjustSpeech(m_view);
-    QCOMPARE(m_engine->log, QStringList({QStringLiteral("stop"), QStringLiteral("adjust:音声の調節")}));
+    QCOMPARE(m_engine->log,
+             QStringList({QStringLiteral("stop"), QStringLiteral("adjust:音声の調節")}));
     mdlM_Tape::ReleaseSpeech();
     QVERIFY(!mdlM_Tape::Engine());
 }

@@ -193,10 +193,9 @@ QImage tst_Preview::reference(const QString &plugin, const QString &date, int st
 {
     QImage img(m_ctl->picSeirikenPrev->size(), QImage::Format_RGB32);
     img.fill(Qt::white);
-    reslib::KZ4_DrawSeiriken(codec::toCp932(plugin), &img,
-                             codec::toCp932(QStringLiteral("停留所%1").arg(stop)),
-                             codec::toCp932(date), "00:00:00", 1, qint16(stop), qint16(stop),
-                             qint16(company));
+    reslib::KZ4_DrawSeiriken(
+        codec::toCp932(plugin), &img, codec::toCp932(QStringLiteral("停留所%1").arg(stop)),
+        codec::toCp932(date), "00:00:00", 1, qint16(stop), qint16(stop), qint16(company));
     return img;
 }
 
@@ -215,39 +214,39 @@ void tst_Preview::propertyLines_data()
     };
     QTest::newRow("everything, serial")
         << QList<int>{224, 120, 1, 1, 1, 1, 1, 2, 999, 1, 1, 99, 3}
-        << head(true, true, true, true, can)
-               + QStringList{QStringLiteral("バーコード本数 ---> 2"),
-                             QStringLiteral("バーコード系統方式 ---> 連番式"),
-                             QStringLiteral("設定可能な系統範囲 ---> 1 ～ 999"),
-                             QStringLiteral("停留所認識範囲 ---> 1 ～ 99"),
-                             QStringLiteral("社名切り替え:---> 可能")};
+        << head(true, true, true, true, can) +
+               QStringList{QStringLiteral("バーコード本数 ---> 2"),
+                           QStringLiteral("バーコード系統方式 ---> 連番式"),
+                           QStringLiteral("設定可能な系統範囲 ---> 1 ～ 999"),
+                           QStringLiteral("停留所認識範囲 ---> 1 ～ 99"),
+                           QStringLiteral("社名切り替え:---> 可能")};
     QTest::newRow("route and direction flag")
         << QList<int>{10, 10, 0, 0, 0, 0, 1, 1, 50, 0, 0, 300, 0}
-        << head(false, false, false, false, can)
-               + QStringList{QStringLiteral("バーコード本数 ---> 1"),
-                             QStringLiteral("バーコード系統方式 ---> 系統番号＋往復フラグ"),
-                             QStringLiteral("設定可能な系統範囲 ---> 1 ～ 50"),
-                             QStringLiteral("停留所認識範囲 ---> 0 ～ 300"),
-                             QStringLiteral("社名切り替え:---> 不可")};
+        << head(false, false, false, false, can) +
+               QStringList{QStringLiteral("バーコード本数 ---> 1"),
+                           QStringLiteral("バーコード系統方式 ---> 系統番号＋往復フラグ"),
+                           QStringLiteral("設定可能な系統範囲 ---> 1 ～ 50"),
+                           QStringLiteral("停留所認識範囲 ---> 0 ～ 300"),
+                           QStringLiteral("社名切り替え:---> 不可")};
     QTest::newRow("method 2 is not serial")
         << QList<int>{10, 10, 0, 0, 0, 0, 1, 1, 9, 2, 1, 9, 0}
-        << head(false, false, false, false, can)
-               + QStringList{QStringLiteral("バーコード本数 ---> 1"),
-                             QStringLiteral("バーコード系統方式 ---> 系統番号＋往復フラグ"),
-                             QStringLiteral("設定可能な系統範囲 ---> 1 ～ 9"),
-                             QStringLiteral("停留所認識範囲 ---> 1 ～ 9"),
-                             QStringLiteral("社名切り替え:---> 不可")};
+        << head(false, false, false, false, can) +
+               QStringList{QStringLiteral("バーコード本数 ---> 1"),
+                           QStringLiteral("バーコード系統方式 ---> 系統番号＋往復フラグ"),
+                           QStringLiteral("設定可能な系統範囲 ---> 1 ～ 9"),
+                           QStringLiteral("停留所認識範囲 ---> 1 ～ 9"),
+                           QStringLiteral("社名切り替え:---> 不可")};
     // Only 1 means yes; a bar-code flag of 2 leaves out the four lines whatever else is set.
     QTest::newRow("flags of 2") << QList<int>{10, 10, 2, 1, 2, 1, 2, 4, 999, 1, 1, 99, 5}
-                                << head(false, true, false, true, cannot)
-                                       + QStringList{QStringLiteral("社名切り替え:---> 可能")};
+                                << head(false, true, false, true, cannot) +
+                                       QStringList{QStringLiteral("社名切り替え:---> 可能")};
     QTest::newRow("nothing") << QList<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}
-                             << head(false, false, false, false, cannot)
-                                    + QStringList{QStringLiteral("社名切り替え:---> 不可")};
+                             << head(false, false, false, false, cannot) +
+                                    QStringList{QStringLiteral("社名切り替え:---> 不可")};
     QTest::newRow("negative company count")
         << QList<int>{1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, -1}
-        << head(false, false, false, true, cannot)
-               + QStringList{QStringLiteral("社名切り替え:---> 不可")};
+        << head(false, false, false, true, cannot) +
+               QStringList{QStringLiteral("社名切り替え:---> 不可")};
 }
 
 void tst_Preview::propertyLines()
@@ -299,7 +298,8 @@ void tst_Preview::refusedFileKeepsThePluginAndEmptiesCompanies()
         },
         [&] { choosePlugin(m_bad); });
     QCOMPARE(caught.size(), 1);
-    QCOMPARE(caught[0].text, QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
+    QCOMPARE(caught[0].text,
+             QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
     QCOMPARE(caught[0].title, QStringLiteral("プラグインロードエラー"));
     QCOMPARE(caught[0].icon, QMessageBox::Critical);
     QCOMPARE(caught[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

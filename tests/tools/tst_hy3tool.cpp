@@ -96,10 +96,10 @@ const std::vector<Rec> kRecords = {
 
 QByteArray expectedCsv()
 {
-    return header() + line("駅前", 1, 0) + line("", 0, -1) + line("\"本町,一丁目\"", 2, 170)
-           + line("\"say \"\"hi\"\"\"", 3, -32768) + line("\" 先頭の空白\"", 4, 32617)
-           + line("\"末尾の全角空白　\"", 5, 5) + line("\"改\n行\"", 6, 6)
-           + line("①㈱髙﨑ｴｷﾏｴ（北口）ー", -1, 7);
+    return header() + line("駅前", 1, 0) + line("", 0, -1) + line("\"本町,一丁目\"", 2, 170) +
+           line("\"say \"\"hi\"\"\"", 3, -32768) + line("\" 先頭の空白\"", 4, 32617) +
+           line("\"末尾の全角空白　\"", 5, 5) + line("\"改\n行\"", 6, 6) +
+           line("①㈱髙﨑ｴｷﾏｴ（北口）ー", -1, 7);
 }
 
 } // namespace
@@ -169,10 +169,10 @@ void tst_hy3tool::dumpRefuses_data()
     QTest::addColumn<QString>("named");
 
     const QByteArray good = fareFile(kRecords);
-    QTest::newRow("negative count") << QByteArray("\xfe\xff", 2) + good.mid(2)
-                                    << QStringLiteral("-2");
-    QTest::newRow("truncated record") << good.left(good.size() - 1)
-                                      << QStringLiteral("8 件中 8 件目");
+    QTest::newRow("negative count")
+        << QByteArray("\xfe\xff", 2) + good.mid(2) << QStringLiteral("-2");
+    QTest::newRow("truncated record")
+        << good.left(good.size() - 1) << QStringLiteral("8 件中 8 件目");
     QTest::newRow("count beyond records")
         << QByteArray("\x09\x00", 2) + good.mid(2) << QStringLiteral("9 件中 9 件目");
     std::vector<Rec> many(302, Rec{QStringLiteral("停"), 1, 0});
@@ -209,14 +209,13 @@ void tst_hy3tool::buildRefuses_data()
     QTest::newRow("ticket too small") << ok + line("x", -32769, 0) << QStringLiteral("ticket");
     QTest::newRow("not a number") << ok + line("x", 1, 0).replace(",5,", ",5a,")
                                   << QStringLiteral("v6");
-    QTest::newRow("decimal fraction") << ok + line("x", 1, 0).replace(",5,", ",5.0,")
-                                      << QStringLiteral("3 行目");
+    QTest::newRow("decimal fraction")
+        << ok + line("x", 1, 0).replace(",5,", ",5.0,") << QStringLiteral("3 行目");
     QTest::newRow("empty value") << ok + line("x", 1, 0).replace(",5,", ",,")
                                  << QStringLiteral("3 行目");
     QTest::newRow("too many fields") << ok + wide << QStringLiteral("153");
     QTest::newRow("too few fields") << ok + narrow << QStringLiteral("151");
-    QTest::newRow("blank line inside") << ok + "\n" + line("x", 1, 0)
-                                       << QStringLiteral("3 行目");
+    QTest::newRow("blank line inside") << ok + "\n" + line("x", 1, 0) << QStringLiteral("3 行目");
     QTest::newRow("emoji in name") << ok + line("駅😀前", 1, 0) << QStringLiteral("U+1F600");
     QTest::newRow("hangul in name") << ok + line("역", 1, 0) << QStringLiteral("U+C5ED");
     QTest::newRow("wrong header") << QByteArray("name,ticket,v1\n") + line("x", 1, 0)

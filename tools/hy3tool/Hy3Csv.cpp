@@ -60,7 +60,8 @@ std::variant<std::vector<Row>, CsvError> splitRows(const QString &text)
                 ++pos;
                 for (;;) {
                     if (pos >= n)
-                        return errorAt(row.line, QStringLiteral("引用符 \" が閉じられていません。"));
+                        return errorAt(row.line,
+                                       QStringLiteral("引用符 \" が閉じられていません。"));
                     const QChar c = text[pos];
                     if (c == u'"') {
                         if (pos + 1 < n && text[pos + 1] == u'"') {
@@ -79,7 +80,8 @@ std::variant<std::vector<Row>, CsvError> splitRows(const QString &text)
                 if (pos < n && text[pos] == u'\r' && pos + 1 < n && text[pos + 1] == u'\n')
                     ++pos;
                 if (pos < n && text[pos] != u',' && text[pos] != u'\n')
-                    return errorAt(line, QStringLiteral("閉じた引用符の後に , か改行以外の文字があります。"));
+                    return errorAt(
+                        line, QStringLiteral("閉じた引用符の後に , か改行以外の文字があります。"));
             } else {
                 const qsizetype start = pos;
                 while (pos < n && text[pos] != u',' && text[pos] != u'\n')
@@ -88,7 +90,8 @@ std::variant<std::vector<Row>, CsvError> splitRows(const QString &text)
                 if ((pos >= n || text[pos] == u'\n') && field.endsWith(u'\r'))
                     field.chop(1);
                 if (field.contains(u'"'))
-                    return errorAt(line, QStringLiteral("引用符で囲まれていない項目に \" があります。"));
+                    return errorAt(line,
+                                   QStringLiteral("引用符で囲まれていない項目に \" があります。"));
             }
             row.fields.append(field);
             if (pos < n && text[pos] == u',') {
@@ -131,10 +134,9 @@ std::optional<qint16> parseInt16(const QString &s)
 std::optional<QString> unencodable(const QString &name)
 {
     for (qsizetype i = 0; i < name.size();) {
-        const qsizetype len = (name[i].isHighSurrogate() && i + 1 < name.size()
-                               && name[i + 1].isLowSurrogate())
-                                  ? 2
-                                  : 1;
+        const qsizetype len =
+            (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) ? 2
+                                                                                               : 1;
         const QString c = name.sliced(i, len);
         if (!codec::canEncodeCp932(c))
             return c;
@@ -222,8 +224,9 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
         StopRecord r;
         r.name = row.fields[0];
         if (const auto bad = unencodable(r.name))
-            return errorAt(row.line, QStringLiteral("停名の文字%1は Shift_JIS (CP932) で書けません。")
-                                         .arg(describeChar(*bad)));
+            return errorAt(row.line,
+                           QStringLiteral("停名の文字%1は Shift_JIS (CP932) で書けません。")
+                               .arg(describeChar(*bad)));
         if (codec::byteLength(r.name) > 0xFFFF)
             return errorAt(row.line,
                            QStringLiteral("停名が長すぎます（Shift_JIS で 65535 バイトまで）。"));

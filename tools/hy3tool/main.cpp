@@ -80,8 +80,8 @@ int dump(const QString &path)
     noteLosses(path, bytes, records);
 
     const QByteArray csv = hy3csv::toCsv(records);
-    if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size())
-        || std::fflush(stdout) != 0) {
+    if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size()) ||
+        std::fflush(stdout) != 0) {
         say(QStringLiteral("hy3tool: 標準出力に書き込めません。"));
         return 1;
     }

@@ -66,8 +66,8 @@ int main(int argc, char **argv)
 
     const SettingsWriteResult w = WriteSettingsRecord(r);
     QSaveFile out(QString::fromLocal8Bit(argv[1]));
-    if (w.failedField != 0 || !out.open(QIODevice::WriteOnly) || out.write(w.bytes) != w.bytes.size()
-        || !out.commit()) {
+    if (w.failedField != 0 || !out.open(QIODevice::WriteOnly) ||
+        out.write(w.bytes) != w.bytes.size() || !out.commit()) {
         std::fprintf(stderr, "make_sample_settings: cannot write %s\n", argv[1]);
         return 1;
     }
