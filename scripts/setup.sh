@@ -10,6 +10,7 @@ packages=(
   lame  # only tools/sounds/make_sounds.py, for the MP3 samples
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk qt6-translations-l10n
   libbenchmark-dev
+  libzip-dev libcsv-dev  # the GTFS feed reader: zip archives and CSV
   xvfb xauth x11-utils xdotool imagemagick libx11-dev libfontconfig-dev
   dpkg-dev file
   python3 python3-fonttools tzdata

@@ -1,0 +1,158 @@
+#include "RouteNames.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "codec/FileNames.h"
+
+namespace RouteNames {
+
+namespace {
+
+QByteArray field(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') ||
+        bytes.contains('\n')) {
+        bytes.replace("\"", "\"\"");
+        bytes = '"' + bytes + '"';
+    }
+    return bytes;
+}
+
+// One row of fields starting at pos; pos ends after the row's line end. ok false on a
+// quoted field that is not closed or has something other than a comma or line end after it.
+std::vector<QByteArray> row(const QByteArray &bytes, qsizetype &pos, qsizetype &newlines, bool &ok)
+{
+    std::vector<QByteArray> fields;
+    ok = true;
+    const qsizetype n = bytes.size();
+    for (;;) {
+        QByteArray value;
+        if (pos < n && bytes[pos] == '"') {
+            ++pos;
+            for (;;) {
+                if (pos >= n) {
+                    ok = false;
+                    return fields;
+                }
+                const char c = bytes[pos++];
+                if (c == '"') {
+                    if (pos < n && bytes[pos] == '"') {
+                        value += '"';
+                        ++pos;
+                        continue;
+                    }
+                    break;
+                }
+                if (c == '\n')
+                    ++newlines;
+                value += c;
+            }
+            if (pos < n && bytes[pos] != ',' && bytes[pos] != '\r' && bytes[pos] != '\n') {
+                ok = false;
+                return fields;
+            }
+        } else {
+            const qsizetype start = pos;
+            while (pos < n && bytes[pos] != ',' && bytes[pos] != '\r' && bytes[pos] != '\n')
+                ++pos;
+            value = bytes.mid(start, pos - start);
+            if (value.contains('"')) {
+                ok = false;
+                return fields;
+            }
+        }
+        fields.push_back(value);
+        if (pos < n && bytes[pos] == ',') {
+            ++pos;
+            continue;
+        }
+        if (pos < n && bytes[pos] == '\r')
+            ++pos;
+        if (pos < n && bytes[pos] == '\n')
+            ++pos;
+        ++newlines;
+        return fields;
+    }
+}
+
+} // namespace
+
+QString FilePath(const QString &folder, const QString &routeFileName)
+{
+    return codec::FindFileIgnoringCase(
+        codec::JoinFolder(folder, routeFileName + QStringLiteral("names.csv")));
+}
+
+QByteArray Encode(const std::vector<Entry> &entries)
+{
+    QByteArray out = QByteArray(kHeader) + "\r\n";
+    for (const Entry &e : entries)
+        out += field(e.name) + ',' + field(e.reading) + ',' + field(e.en) + ',' + field(e.zh) +
+               ',' + field(e.ko) + "\r\n";
+    return out;
+}
+
+Result<std::vector<Entry>> Parse(const QByteArray &input)
+{
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    qsizetype pos = 0;
+    bool ok = true;
+    qsizetype next = 1;
+    const std::vector<QByteArray> head = row(bytes, pos, next, ok);
+    if (!ok || head.size() != 5 ||
+        QByteArray(head[0] + ',' + head[1] + ',' + head[2] + ',' + head[3] + ',' + head[4]) !=
+            kHeader)
+        return Error{1, QStringLiteral("1 行目は「%1」でなければなりません。")
+                            .arg(QString::fromLatin1(kHeader))};
+    std::vector<Entry> entries;
+    while (pos < bytes.size()) {
+        const qsizetype line = next;
+        const std::vector<QByteArray> f = row(bytes, pos, next, ok);
+        if (!ok)
+            return Error{line, QStringLiteral("引用符の使い方が正しくありません。")};
+        if (f.size() == 1 && f[0].isEmpty())
+            continue; // a blank line, as spreadsheets leave at the end
+        if (f.size() != 5)
+            return Error{line, QStringLiteral("欄が 5 つではなく %1 つあります。").arg(f.size())};
+        Entry e;
+        QString *out[] = {&e.name, &e.reading, &e.en, &e.zh, &e.ko};
+        for (size_t i = 0; i < 5; ++i) {
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            *out[i] = utf8(f[i]);
+            if (utf8.hasError())
+                return Error{line, QStringLiteral("UTF-8 ではないバイト列があります。")};
+        }
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+Result<std::vector<Entry>> Read(const QString &path)
+{
+    QFile file(codec::FindFileIgnoringCase(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{0, QStringLiteral("開けません（%1）。").arg(file.errorString())};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Error{0, QStringLiteral("読み込めません（%1）。").arg(file.errorString())};
+    return Parse(bytes);
+}
+
+QString Write(const QString &path, const std::vector<Entry> &entries)
+{
+    const QByteArray bytes = Encode(entries);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return why;
+    }
+    return {};
+}
+
+} // namespace RouteNames
