@@ -11,6 +11,7 @@
 #include "frmCtl.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
+#include "panel/PanelDisplay.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
@@ -21,8 +22,10 @@ Startup::Startup(const QString &settingsPath)
     // The digit fonts are registered on the other core while the windows are made.
     StartInstallingPanelFonts();
     m_panel = std::make_unique<Form1>();
+    m_panelDisplay = std::make_unique<PanelDisplay>(*m_panel);
+    m_displays.Add(*m_panelDisplay);
     m_options = std::make_unique<frmOption>(m_panel.get());
-    m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get());
+    m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), m_displays);
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());

@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include "fare/FareDisplay.h"
+
 #include <functional>
 #include <memory>
 
 class AppSettings;
 class Form1;
+class PanelDisplay;
 class frmCtl;
 class frmOption;
 
@@ -28,6 +31,9 @@ public:
     Form1 *panel() const { return m_panel.get(); }
     frmCtl *console() const { return m_ctl.get(); }
     frmOption *options() const { return m_options.get(); }
+    // Every display the route operation drives; the LED panel is the first. Another display
+    // is added before Run().
+    FareDisplayFanOut &displays() { return m_displays; }
 
 private:
     void ResetAllDegits();
@@ -36,6 +42,8 @@ private:
     void Shutdown();
 
     std::unique_ptr<Form1> m_panel;
+    std::unique_ptr<PanelDisplay> m_panelDisplay;
+    FareDisplayFanOut m_displays;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<frmCtl> m_ctl;
     std::unique_ptr<AppSettings> m_settings;

@@ -111,11 +111,12 @@ QString ExeBaseName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-frmCtl::frmCtl(Form1 *panel, frmOption *options, QWidget *parent)
+frmCtl::frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_panel(panel)
     , m_options(options)
+    , m_display(display)
 {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));

@@ -29,7 +29,7 @@ class frmCtl : public QWidget, public BacklightHost, public ConsoleView
 {
     Q_OBJECT
 public:
-    frmCtl(Form1 *panel, frmOption *options, QWidget *parent = nullptr);
+    frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, QWidget *parent = nullptr);
 
     // Entry frames: index 1 the keypad, index 0 the digit lists.
     std::array<QFrame *, 2> Frame1{};
@@ -90,6 +90,7 @@ public:
 
     // ConsoleView
     Form1 *Panel() override { return m_panel; }
+    FareDisplay &Display() override { return m_display; }
     frmOption *OptionsDialog() override { return m_options; }
     QWidget *ConsoleWindow() override { return this; }
     bool LateNight() const override;
@@ -118,6 +119,7 @@ private:
 
     Form1 *m_panel;
     frmOption *m_options;
+    FareDisplay &m_display;
     std::function<bool()> m_closeHandler;
     int m_closedHeight = 0;
     // The preview box's persistent picture, drawn by the ticket plug-in.

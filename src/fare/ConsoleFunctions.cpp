@@ -35,14 +35,10 @@ PreAnnounceSounds PreSounds(const OptionState &o)
 
 void DisplayClear(ConsoleView &view, bool checked)
 {
-    Form1 *panel = view.Panel();
+    FareDisplay &display = view.Display();
     if (checked) {
-        panel->ChimeiCtl->SetChimei(QString());
-        for (int i = 1; i <= 72; ++i)
-            panel->Degit[i]->ResetDegit(false);
-        panel->Timer1->stop();
-        for (M_Degit *clock : panel->TimeDegit)
-            clock->setValue(QVariant(QStringLiteral("")));
+        display.ClearAll();
+        display.RouteCleared();
         view.SetControlEnabled(ConsoleControl::EntryFrames, false);
         view.SetControlEnabled(ConsoleControl::Stepping, false);
         view.SetTapeFrameEnabled(false);
@@ -52,8 +48,7 @@ void DisplayClear(ConsoleView &view, bool checked)
     view.SetControlEnabled(ConsoleControl::EntryFrames, true);
     view.SetControlEnabled(ConsoleControl::Stepping, true);
     view.SetControlEnabled(ConsoleControl::ScrollFrame, true);
-    if (!panel->TimeDegit[0]->isHidden())
-        panel->Timer1->start();
+    display.ResumeAfterClear();
     // The tape buttons inside keep their own states.
     view.SetTapeFrameEnabled(mdlM_Tape::SpeechAvailable);
     DispData(view, qint16(DataIo::CurrentStop + 1));
@@ -61,9 +56,7 @@ void DisplayClear(ConsoleView &view, bool checked)
 
 void ApplyScrollSettings(ConsoleView &view, qint16 speed, qint32 startWait)
 {
-    ChimeiCtl_A *chimei = view.Panel()->ChimeiCtl;
-    chimei->setSpeed(speed);
-    chimei->setScrollStartWait(startWait);
+    view.Display().SetStopNameScroll(speed, startWait);
 }
 
 void ShowOptionsDialog(ConsoleView &view)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "FareDisplay.h"
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 
@@ -24,6 +25,8 @@ class ConsoleView : public TapeView
 {
 public:
     virtual Form1 *Panel() = 0;
+    // What the route operation shows its stops on: the panel, or every display at once.
+    virtual FareDisplay &Display() = 0;
     virtual frmOption *OptionsDialog() = 0;
     // Owner of the console's messages and dialogs.
     virtual QWidget *ConsoleWindow() = 0;

@@ -20,6 +20,7 @@
 #include "panel/Backlight.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
+#include "panel/PanelDisplay.h"
 #include "panel/PanelPixels.h"
 #include "settings/frmOption.h"
 
@@ -120,6 +121,7 @@ private slots:
     void fileExists();
     void largerAndSmallerPictures();
     void consoleButtonsSwitchBacklight();
+    void fanOutDrivesEveryPanel();
     void errorTexts_data();
     void errorTexts();
     void captionErrorText();
@@ -707,7 +709,8 @@ void tst_Form1::consoleButtonsSwitchBacklight()
 {
     Form1 panel;
     frmOption options(&panel);
-    frmCtl console(&panel, &options);
+    PanelDisplay display(panel);
+    frmCtl console(&panel, &options, display);
     options.setBacklightHost(&console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
@@ -718,6 +721,49 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     QCOMPARE(labelColor(panel.lblSeiriNum[12]), ToQColor(colors[1]));
     QTest::mouseClick(console.Option4[0], Qt::LeftButton);
     QCOMPARE(labelColor(panel.lblSeiriNum[12]), ToQColor(colors[0]));
+}
+
+// Two panels behind one fan-out see every call; cells outside 1..72 reach neither.
+void tst_Form1::fanOutDrivesEveryPanel()
+{
+    Form1 a, b;
+    PanelDisplay da(a), db(b);
+    FareDisplayFanOut displays;
+    displays.Add(da);
+    displays.Add(db);
+    a.TimeDegit[0]->show();
+    b.TimeDegit[0]->show();
+    a.Timer1->start();
+    b.Timer1->start();
+
+    const QVariant hidden = a.Degit[0]->Value();
+    displays.SetFareCell(3, 210);
+    displays.SetInfoCell(72, QVariant(QStringLiteral("45")));
+    displays.SetInfoCell(0, QVariant::fromValue<qint16>(7));
+    displays.SetInfoCell(73, QVariant::fromValue<qint16>(7));
+    displays.SetFareCell(-1, 7);
+    for (Form1 *p : {&a, &b}) {
+        QCOMPARE(p->Degit[3]->Value(), QVariant::fromValue<qint16>(210));
+        QCOMPARE(p->Degit[72]->Value(), QVariant(QStringLiteral("45")));
+        QCOMPARE(p->Degit[0]->Value(), hidden);
+    }
+
+    displays.LampTest();
+    for (Form1 *p : {&a, &b})
+        QCOMPARE(p->Degit[3]->Value(), QVariant(QString(p->Degit[3]->Keta(), u'8')));
+
+    displays.SetStopNameScroll(40, 700);
+    QCOMPARE(b.ChimeiCtl->Speed(), qint16(40));
+    QCOMPARE(b.ChimeiCtl->ScrollStartWait(), 700);
+
+    displays.Remove(db);
+    displays.ClearAll();
+    QVERIFY(!a.Timer1->isActive());
+    QCOMPARE(a.Degit[3]->Value(), QVariant(QString()));
+    QCOMPARE(a.TimeDegit[1]->Value(), QVariant(QString()));
+    QVERIFY(b.Timer1->isActive());
+    displays.ResumeAfterClear();
+    QVERIFY(a.Timer1->isActive());
 }
 
 void tst_Form1::errorTexts_data()
