@@ -36,6 +36,7 @@ PreAnnounceSounds PreSounds(const OptionState &o)
 void DisplayClear(ConsoleView &view, bool checked)
 {
     FareDisplay &display = view.Display();
+    SetDisplayCleared(checked);
     if (checked) {
         display.ClearAll();
         display.RouteCleared();
@@ -49,8 +50,9 @@ void DisplayClear(ConsoleView &view, bool checked)
     view.SetControlEnabled(ConsoleControl::Stepping, true);
     view.SetControlEnabled(ConsoleControl::ScrollFrame, true);
     display.ResumeAfterClear();
-    // The tape buttons inside keep their own states.
-    view.SetTapeFrameEnabled(mdlM_Tape::SpeechAvailable);
+    // The tape buttons inside keep their own states; a route without announcements keeps
+    // the tape out of reach.
+    view.SetTapeFrameEnabled(mdlM_Tape::SpeechAvailable && mdlM_Tape::AnnouncementCount > 0);
     DispData(view, qint16(DataIo::CurrentStop + 1));
 }
 

@@ -27,7 +27,26 @@ QVariant Number(qint16 v)
     return QVariant::fromValue<qint16>(v);
 }
 
+quint64 g_generation = 0;
+bool g_cleared = false;
+
 } // namespace
+
+quint64 DisplayGeneration()
+{
+    return g_generation;
+}
+
+void SetDisplayCleared(bool cleared)
+{
+    g_cleared = cleared;
+    ++g_generation;
+}
+
+bool DisplayCleared()
+{
+    return g_cleared;
+}
 
 qint16 LateNightFare(qint16 value)
 {
@@ -56,8 +75,9 @@ QString TicketDateText(const OptionState &options)
 
 void DispData(ConsoleView &view, qint16 n)
 {
-    if (n < 1 || n > DataIo::kTableRows)
+    if (n < 1 || n > DataIo::kTableRows || g_cleared)
         return;
+    const quint64 mine = ++g_generation;
     Form1 *panel = view.Panel();
     const StopRecord &row = DataIo::FareTable[n];
 
@@ -90,5 +110,8 @@ void DispData(ConsoleView &view, qint16 n)
     }
 
     QCoreApplication::processEvents();
+    // A step or a clear handled in the pump has shown its own stop, or nothing.
+    if (g_generation != mine)
+        return;
     panel->ChimeiCtl->SetChimei(row.name);
 }

@@ -149,10 +149,8 @@ void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectio
 
     const QString path = codec::FindFileIgnoringCase(
         codec::JoinFolder(fareFolder, routeFileName + QStringLiteral(".hy3")));
-    if (!DataIo::FareFileExists(path)) {
-        RouteMessage(view, MissingText());
-        return;
-    }
+    // Read only, so a missing file is never created; a file that is there but cannot be read
+    // gets the system's own reason, not the missing-file message.
     const auto bytes = DataIo::ReadFareFileBytes(path);
     if (const auto *e = std::get_if<DataIo::FareFileError>(&bytes)) {
         ShowReaderError(view, *e);
@@ -188,16 +186,19 @@ void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectio
     for (int i = 1; i <= 72; ++i)
         panel->Degit[i]->ResetDegit(true);
     HoldLampTest();
-    for (int i = 1; i <= 72; ++i)
-        panel->Degit[i]->setValue(QVariant::fromValue<qint16>(0));
-
-    view.SetControlEnabled(ConsoleControl::Stepping, true);
-    view.SetControlEnabled(ConsoleControl::DisplayClear, true);
 
     const OptionState &options = view.Options();
     RouteSetDate =
         options.TicketDateMode == 2 ? options.TicketFixedDate : TicketDate(QDate::currentDate());
+    // A "表示消去" click pending at the lamp test has blanked the panel and locked the
+    // controls; the route is set and the restore shows its stop.
+    if (DisplayCleared())
+        return;
 
+    for (int i = 1; i <= 72; ++i)
+        panel->Degit[i]->setValue(QVariant::fromValue<qint16>(0));
+    view.SetControlEnabled(ConsoleControl::Stepping, true);
+    view.SetControlEnabled(ConsoleControl::DisplayClear, true);
     DispData(view, qint16(DataIo::CurrentStop + 1));
 }
 

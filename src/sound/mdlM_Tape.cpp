@@ -77,6 +77,17 @@ void Speak(qint32 n)
         g_engine->Stop();
 }
 
+// A route whose file failed to load has no announcements: the previous route's list would
+// otherwise be spoken, and step the fares, once a display restore enables the tape again.
+void Unload(TapeView &view)
+{
+    AnnouncementList.clear();
+    AnnouncementCount = 0;
+    AnnouncementIndex = 0;
+    view.SetTapeButtonsEnabled(false);
+    view.SetTapeFrameEnabled(false);
+}
+
 QString SoundByFlag(const PreAnnounceSounds &sounds, qint16 flag)
 {
     if (flag >= 1 && flag <= 3)
@@ -168,25 +179,24 @@ void LoadAnnouncements(TapeView &view, const QString &folder, const QString &rou
         codec::JoinFolder(folder, routeFileName + QStringLiteral("tp.csv")));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        view.SetTapeFrameEnabled(false);
+        Unload(view);
         return;
     }
     const QByteArray bytes = file.readAll();
     const bool readOk = file.error() == QFileDevice::NoError;
     file.close();
     if (!readOk) {
-        view.SetTapeFrameEnabled(false);
+        Unload(view);
         return;
     }
     AnnouncementFile parsed = ParseAnnouncementFile(bytes);
-    AnnouncementCount = qint32(parsed.entries.size());
-    AnnouncementList = std::move(parsed.entries);
-    AnnouncementIndex = parsed.badLine;
     // An empty file holds no entry to step to.
-    if (AnnouncementCount == 0 || parsed.badLine != 0) {
-        view.SetTapeFrameEnabled(false);
+    if (parsed.entries.empty() || parsed.badLine != 0) {
+        Unload(view);
         return;
     }
+    AnnouncementCount = qint32(parsed.entries.size());
+    AnnouncementList = std::move(parsed.entries);
     if (SpeechAvailable) {
         view.SetTapeFrameEnabled(true);
         view.SetTapeButtonsEnabled(true);

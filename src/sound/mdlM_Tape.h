@@ -2,10 +2,10 @@
 // The announcement tape: the texts of one route's announcement file ("<route>tp.csv", code
 // page 932, one entry a line: text, step flag, sound flag), stepped through by the console's
 // tape buttons. Each step plays an optional pre-announcement sound and has the speech engine
-// speak the entry. Nothing here reports a failure: a file that cannot be read disables the
-// tape frame, an engine that cannot be created leaves the tape unusable for the whole run.
-// The console reaches the tape through TapeView; the data step that an entry may ask for is
-// the caller's business (fare/).
+// speak the entry. Nothing here reports a failure: a file that cannot be read empties the
+// list and disables the tape frame, an engine that cannot be created leaves the tape unusable for
+// the whole run. The console reaches the tape through TapeView; the data step that an entry may ask
+// for is the caller's business (fare/).
 
 #include <QByteArray>
 #include <QString>

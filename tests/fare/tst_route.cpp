@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +135,28 @@ void recordSound(const QString &file, const QString &slot, qint16 wait, qint16)
     g_played.append({file, slot, wait});
 }
 
+// Clicks that the user makes while a sound holds the console: queued as mouse events when the
+// sound of the armed slot is played, so the next event pump (the one inside the display
+// update or the route setting) handles them.
+QString g_armedSlot;
+QList<QWidget *> g_queued;
+
+void queueClicksOnSound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
+{
+    recordSound(file, slot, wait, pause);
+    if (slot != g_armedSlot)
+        return;
+    g_armedSlot.clear();
+    for (QWidget *w : std::exchange(g_queued, {})) {
+        const QPointF at = QRectF(w->rect()).center();
+        const QPointF global = w->mapToGlobal(at);
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                       Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                       Qt::LeftButton, Qt::NoButton, {}));
+    }
+}
+
 class FakeEngine : public SpeechEngine
 {
 public:
@@ -169,6 +193,11 @@ private slots:
     void cellsBelowTheSectionKeepZero_data();
     void cellsBelowTheSectionKeepZero();
     void lateNightDoublesAtTheNextUpdate();
+    void queuedClicksKeepNameAndFaresTogether_data();
+    void queuedClicksKeepNameAndFaresTogether();
+    void unreadableFareFileGivesTheReason_data();
+    void unreadableFareFileGivesTheReason();
+    void routeWithoutAnnouncementsKeepsTheTapeOff();
     void clearThenRestoreShowsTheSameStop_data();
     void clearThenRestoreShowsTheSameStop();
     void scrollBarsSetSpeedAndWait();
@@ -184,6 +213,8 @@ private:
     void press(const QString &keys);
     void setRoute(const QString &route, const QString &section);
     QVariant cell(int i) const { return m_panel->Degit[i]->Value(); }
+    // The dots that the display shows for a name; leaves that name shown.
+    QImage nameDots(const QString &name);
     void checkRow(int row, int fromCell);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -232,6 +263,8 @@ void tst_Route::cleanup()
 
 void tst_Route::init()
 {
+    g_armedSlot.clear();
+    g_queued.clear();
     RouteSetting::LampTestMs = 20;
     if (m_ctl->Check1->isChecked())
         m_ctl->Check1->setChecked(false);
@@ -586,6 +619,182 @@ void tst_Route::lateNightDoublesAtTheNextUpdate()
     QCOMPARE(cell(1).toInt(), 230);
 }
 
+QImage tst_Route::nameDots(const QString &name)
+{
+    m_panel->ChimeiCtl->SetChimei(name);
+    return m_panel->ChimeiCtl->canvas().copy();
+}
+
+void tst_Route::queuedClicksKeepNameAndFaresTogether_data()
+{
+    QTest::addColumn<QString>("action"); // F forward, B back, R reset with section 2
+    QTest::addColumn<QString>("queued"); // clicks made while its sound plays: F, B, C clear
+    QTest::addColumn<int>("shown");      // row shown afterwards; 0 for a cleared display
+    QTest::addColumn<int>("restored");   // row the restore shows
+
+    QTest::newRow("second step") << "F"
+                                 << "F" << 5 << 5;
+    QTest::newRow("back then forward") << "B"
+                                       << "F" << 3 << 3;
+    QTest::newRow("three steps") << "F"
+                                 << "FF" << 6 << 6;
+    QTest::newRow("clear during a step") << "F"
+                                         << "C" << 0 << 4;
+    QTest::newRow("step then clear during a step") << "F"
+                                                   << "FC" << 0 << 5;
+    QTest::newRow("clear during the lamp test") << "R"
+                                                << "C" << 0 << 2;
+    QTest::newRow("step during the lamp test") << "R"
+                                               << "F" << 3 << 3;
+}
+
+void tst_Route::queuedClicksKeepNameAndFaresTogether()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, queued);
+    QFETCH(int, shown);
+    QFETCH(int, restored);
+    auto button = [this](QChar c) -> QWidget * {
+        switch (c.unicode()) {
+        case u'F':
+            return m_ctl->Command2[1];
+        case u'B':
+            return m_ctl->Command2[0];
+        case u'C':
+            return m_ctl->Check1;
+        default:
+            return m_ctl->Command1[1];
+        }
+    };
+    frmOption *o = m_ctl->options();
+    o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
+    o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
+    o->Option6[0]->setChecked(true); // the step waits for its sound
+    Console::PlaySound = &queueClicksOnSound;
+    // Names that differ in every unit, so the dots tell which stop is named.
+    std::vector<StopRecord> records = routeRecords(10);
+    for (int r = 1; r <= 10; ++r)
+        records[size_t(r - 1)].name =
+            QStringLiteral("第") + QChar(0xFF10 + r % 10) + QStringLiteral("停");
+    writeFile(QStringLiteral("10.hy3"), DataIo::EncodeFareFile(records));
+    setRoute(QStringLiteral("10"), QStringLiteral("3"));
+    checkRow(3, 3);
+    if (action == u"R")
+        press(QStringLiteral("S2"));
+
+    g_armedSlot = action == u"R" ? QStringLiteral("S1") : QStringLiteral("S2");
+    for (QChar c : queued)
+        g_queued << button(c);
+    QTest::mouseClick(button(action[0]), Qt::LeftButton);
+    QVERIFY(g_queued.isEmpty());
+    QCoreApplication::processEvents();
+
+    const int section = DataIo::SectionNo;
+    const QImage dotsShown = m_panel->ChimeiCtl->canvas().copy();
+    if (shown == 0) {
+        QVERIFY(m_ctl->Check1->isChecked());
+        for (int i = 1; i <= 72; ++i)
+            QCOMPARE(litPixels(m_panel->Degit[i]), 0);
+        QCOMPARE(dots(m_panel->ChimeiCtl), 0);
+        QVERIFY(!m_ctl->Command2[0]->isEnabled());
+        QVERIFY(!m_ctl->Command2[1]->isEnabled());
+        QVERIFY(!m_ctl->Frame1[1]->isEnabled());
+        QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+        QVERIFY(!m_ctl->Check1->isChecked());
+    } else {
+        QVERIFY(!m_ctl->Check1->isChecked());
+    }
+    const int row = shown == 0 ? restored : shown;
+    QCOMPARE(DataIo::CurrentStop + 1, row);
+    checkRow(row, section);
+    QVERIFY(m_ctl->Command2[1]->isEnabled());
+    if (shown != 0) {
+        QCOMPARE(dotsShown, nameDots(DataIo::FareTable[row].name));
+        QVERIFY(dotsShown != nameDots(DataIo::FareTable[row - 1].name));
+    } else {
+        QVERIFY(dots(m_panel->ChimeiCtl) > 0);
+        QCOMPARE(m_panel->ChimeiCtl->canvas(), nameDots(DataIo::FareTable[row].name));
+    }
+}
+
+void tst_Route::unreadableFareFileGivesTheReason_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder of that name") << true;
+    QTest::newRow("no read permission") << false;
+}
+
+void tst_Route::unreadableFareFileGivesTheReason()
+{
+    QFETCH(bool, folder);
+    const QString name = QStringLiteral("88.hy3");
+    if (folder) {
+        QVERIFY(QDir().mkdir(name));
+    } else {
+        writeRoute(name, 4);
+        QVERIFY(QFile::setPermissions(name, QFileDevice::WriteOwner));
+    }
+    auto cleanUp = qScopeGuard([&] {
+        QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(name);
+        QDir().rmdir(name);
+    });
+    QFile probe(name);
+    if (probe.open(QIODevice::ReadOnly))
+        QSKIP("this user reads files without read permission");
+    const QString reason = probe.errorString();
+    QVERIFY(!reason.isEmpty());
+
+    writeRoute(QStringLiteral("10.hy3"), 10);
+    setRoute(QStringLiteral("10"), QStringLiteral("3"));
+    MessageCatcher messages;
+    setRoute(QStringLiteral("88"), QStringLiteral("1"));
+    QCOMPARE(messages.caught.size(), 1);
+    const QString text = messages.caught.first().text;
+    QVERIFY2(text != QStringLiteral("指定した系統のデータがありません..."), qPrintable(text));
+    QVERIFY2(text.contains(reason) && text.contains(name), qPrintable(text));
+    QCOMPARE(messages.caught.first().icon, QMessageBox::NoIcon);
+    // Refused like any other read failure: the previous route stays.
+    QCOMPARE(DataIo::StopCount, qint16(10));
+    checkRow(3, 3);
+}
+
+void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
+{
+    FakeEngine *engine = nullptr;
+    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+        auto e = std::make_unique<FakeEngine>();
+        engine = e.get();
+        return e;
+    });
+    writeFile(QStringLiteral("31Tp.csv"),
+              codec::toCp932(QStringLiteral("次は、一丁目です。,1,0\r\n"
+                                            "次は、二丁目です。,1,0\r\n")));
+    writeRoute(QStringLiteral("31.hy3"), 6);
+    writeRoute(QStringLiteral("32.hy3"), 6);
+    QFile::remove(QStringLiteral("32tp.csv"));
+    setRoute(QStringLiteral("31"), QStringLiteral("1"));
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+
+    setRoute(QStringLiteral("32"), QStringLiteral("1"));
+    QVERIFY(!m_ctl->grpM_Tape->isEnabled());
+    QCOMPARE(mdlM_Tape::AnnouncementCount, 0);
+    // The restore does not bring route 31's texts back.
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QVERIFY(!m_ctl->Check1->isChecked());
+    QVERIFY(!m_ctl->grpM_Tape->isEnabled());
+    QVERIFY(!m_ctl->cmdTapeNext->isEnabled());
+    TapeNext(*m_ctl);
+    QVERIFY(engine->spoken.isEmpty());
+    QCOMPARE(DataIo::CurrentStop, qint16(0));
+
+    // A route with a file enables it again.
+    setRoute(QStringLiteral("31"), QStringLiteral("1"));
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+    QFile::remove(QStringLiteral("31Tp.csv"));
+}
+
 void tst_Route::clearThenRestoreShowsTheSameStop_data()
 {
     QTest::addColumn<bool>("speech");
@@ -602,7 +811,10 @@ void tst_Route::clearThenRestoreShowsTheSameStop()
         return nullptr;
     });
     writeRoute(QStringLiteral("10.hy3"), 10);
+    writeFile(QStringLiteral("10tp.csv"),
+              codec::toCp932(QStringLiteral("次は、一丁目です。,0,0\r\n")));
     setRoute(QStringLiteral("10"), QStringLiteral("1"));
+    QFile::remove(QStringLiteral("10tp.csv"));
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     checkRow(4, 1);

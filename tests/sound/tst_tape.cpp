@@ -204,27 +204,42 @@ void tst_Tape::loadCountsEveryLine()
 void tst_Tape::failedLoadsDisableTheFrame_data()
 {
     QTest::addColumn<QString>("content"); // null: no file
-    QTest::addColumn<int>("count");       // after the load
-    QTest::newRow("missing") << QString() << 2;
-    QTest::newRow("empty") << QStringLiteral("") << 0;
-    QTest::newRow("last entry lacks a field") << QStringLiteral("a,0,0\r\nb,0,0\r\nc,1\r\n") << 3;
+    QTest::newRow("missing") << QString();
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("last entry lacks a field") << QStringLiteral("a,0,0\r\nb,0,0\r\nc,1\r\n");
+    QTest::newRow("a folder of that name") << QStringLiteral("/");
 }
 
 void tst_Tape::failedLoadsDisableTheFrame()
 {
     QFETCH(QString, content);
-    QFETCH(int, count);
-    write(QStringLiteral("2tp.csv"), QStringLiteral("前,0,0\r\n後,0,0\r\n"));
+    write(QStringLiteral("2tp.csv"), QStringLiteral("前,1,0\r\n後,1,0\r\n"));
     load(QStringLiteral("2"));
     QVERIFY(m_view.frameEnabled);
-    QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("4tp.csv")));
-    if (!content.isNull())
+    QVERIFY(m_view.buttonsEnabled);
+    mdlM_Tape::AnnouncementNext(m_sounds);
+    QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
+
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("4tp.csv"));
+    QFile::remove(file);
+    QDir(m_dir.path()).rmdir(QStringLiteral("4tp.csv"));
+    if (content == QStringLiteral("/"))
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("4tp.csv")));
+    else if (!content.isNull())
         write(QStringLiteral("4tp.csv"), content);
     load(QStringLiteral("4"));
     QVERIFY(!m_view.frameEnabled);
-    QCOMPARE(mdlM_Tape::AnnouncementCount, count);
-    if (content.isNull())
-        QCOMPARE(mdlM_Tape::AnnouncementList[1].AnnounceText, QStringLiteral("後"));
+    QVERIFY(!m_view.buttonsEnabled);
+    // Nothing of route 2 is left to speak or to step by.
+    QCOMPARE(mdlM_Tape::AnnouncementCount, 0);
+    QCOMPARE(mdlM_Tape::AnnouncementIndex, 0);
+    QVERIFY(mdlM_Tape::AnnouncementList.empty());
+    QCOMPARE(mdlM_Tape::StepFlag(1), qint16(0));
+    m_engine->log.clear();
+    mdlM_Tape::AnnouncementNext(m_sounds);
+    QVERIFY(m_engine->log.isEmpty());
+    QCOMPARE(mdlM_Tape::StepFlag(mdlM_Tape::AnnouncementIndex), qint16(0));
+    QDir(m_dir.path()).rmdir(QStringLiteral("4tp.csv"));
 }
 
 void tst_Tape::nextAndBackStopAtTheEnds()
