@@ -7,8 +7,8 @@
 #include <QImage>
 
 #include "codec/Cp932.h"
-#include "reslib/TicketPluginFormat.h"
 #include "reslib/reslib.h"
+#include "ticket/TicketReader.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void BM_ParseSample(benchmark::State &state)
         state.SkipWithError("sample missing");
     const QByteArray bytes = f.readAll();
     for (auto _ : state)
-        benchmark::DoNotOptimize(reslib::parseTicketPlugin(bytes));
+        benchmark::DoNotOptimize(ticket::parseTicketPlugin(bytes));
 }
 BENCHMARK(BM_ParseSample)->Unit(benchmark::kMicrosecond);
 

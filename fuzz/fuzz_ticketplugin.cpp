@@ -6,7 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "reslib/TicketPluginFormat.h"
+#include "ticket/TicketDrawing.h"
+#include "ticket/TicketReader.h"
 
 // Each new font size makes Qt ask fontconfig for a pattern it never frees; that is bounded
 // by the few sizes a real plug-in uses, but grows here with every size the fuzzer invents.
@@ -23,15 +24,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using namespace reslib;
+    using namespace ticket;
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const TicketPluginResult r = parseTicketPlugin(bytes);
     if (!r.ok())
         return 0;
     const PluginInfo info = describeTicketPlugin(r.plugin);
-    if (info.PreviewWidth < 1 || info.PreviewWidth > ticketlimits::MaxPreviewSide ||
-        info.PreviewHeight < 1 || info.PreviewHeight > ticketlimits::MaxPreviewSide ||
-        info.CompanyCount > ticketlimits::MaxCompanies)
+    if (info.PreviewWidth < 1 || info.PreviewWidth > limits::MaxPreviewSide ||
+        info.PreviewHeight < 1 || info.PreviewHeight > limits::MaxPreviewSide ||
+        info.CompanyCount > limits::MaxCompanies)
         __builtin_trap();
     const QRect page(QPoint(0, 0), r.plugin.size);
     for (const TicketElement &e : r.plugin.elements)

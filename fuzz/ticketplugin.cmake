@@ -1,2 +1,2 @@
 perumo_add_fuzzer(fuzz_ticketplugin SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_ticketplugin.cpp
-  LINKS perumo_reslib)
+  LINKS perumo_ticket)

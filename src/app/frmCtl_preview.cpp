@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "codec/Cp932.h"
+#include "reslib/reslib.h"
+
 namespace {
 
 constexpr int px(int twips)
@@ -83,7 +86,13 @@ void frmCtl::setupPreview()
     connect(Check4, &QCheckBox::toggled, this, [this] { Check4_Click(); });
     if (QAction *copy = MnuHide->actions().value(0))
         connect(copy, &QAction::triggered, this, [this] { MnuHideCopy_Click(); });
-    m_options->setTicketPreviewTargets(Combo1, picSeirikenPrev);
+    connect(m_options, &frmOption::ticketPluginLoaded, this,
+            [this](const QString &path, const reslib::PluginInfo &info) {
+                picSeirikenPrev->resize(info.PreviewWidth, info.PreviewHeight);
+                if (info.CompanyCount >= 1)
+                    reslib::KZ4_SetCorpAddList(codec::toCp932(path), Combo1);
+            });
+    connect(m_options, &frmOption::ticketPluginChoosing, Combo1, &QComboBox::clear);
     layoutPreview();
 }
 

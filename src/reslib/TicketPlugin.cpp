@@ -4,20 +4,21 @@
 
 #include <optional>
 
-#include "TicketPluginFormat.h"
 #include "codec/Cp932.h"
 #include "reslib.h"
+#include "ticket/TicketDrawing.h"
+#include "ticket/TicketReader.h"
 
 namespace reslib {
 namespace {
 
 // The file is read afresh on every call: it is small, and a plug-in being edited by its
 // author shows its changes at the next stop.
-std::optional<TicketPlugin> load(const QByteArray &path)
+std::optional<ticket::TicketPlugin> load(const QByteArray &path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    TicketPluginResult r = loadTicketPlugin(codec::fromCp932(path));
+    ticket::TicketPluginResult r = ticket::loadTicketPlugin(codec::fromCp932(path));
     if (!r.ok())
         return std::nullopt;
     return std::move(r.plugin);
@@ -32,7 +33,7 @@ int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info)
     const auto plugin = load(path);
     if (!plugin)
         return 0;
-    *info = describeTicketPlugin(*plugin);
+    *info = ticket::describeTicketPlugin(*plugin);
     return 1;
 }
 
@@ -62,7 +63,7 @@ void KZ4_DrawSeiriken(const QByteArray &path, QImage *dc, const QByteArray &stop
     const auto plugin = load(path);
     if (!plugin)
         return;
-    TicketValues values;
+    ticket::TicketValues values;
     values.stopName = codec::fromCp932(stopName);
     values.date = codec::fromCp932(dateText);
     values.time = codec::fromCp932(timeText);
@@ -70,7 +71,7 @@ void KZ4_DrawSeiriken(const QByteArray &path, QImage *dc, const QByteArray &stop
     values.ticketNumber = ticketNumber;
     values.stopIndex = stopIndex;
     values.companyIndex = companyIndex;
-    drawTicket(*plugin, *dc, values);
+    ticket::drawTicket(*plugin, *dc, values);
 }
 
 } // namespace reslib

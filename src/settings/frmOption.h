@@ -70,9 +70,6 @@ public:
     void ApplyPreviewColors();
     // Loads a ticket plug-in's description into page 6: 0 failure, 2 success.
     int SetPlgin(const QString &path);
-    // The console's company list and ticket preview box, which a loaded plug-in fills and
-    // sizes.
-    void setTicketPreviewTargets(QComboBox *companies, QWidget *previewBox);
 
     // Writers for the start-up defaults and the settings file.
     void setAutoTicketNumbers(bool on);
@@ -161,6 +158,14 @@ public:
 
     void setVisible(bool visible) override;
 
+signals:
+    // A plug-in was loaded: whoever shows its ticket sizes the preview and lists the
+    // companies from it.
+    void ticketPluginLoaded(const QString &path, const reslib::PluginInfo &info);
+    // A plug-in is being chosen: the companies of the one before no longer apply, whatever
+    // comes of the choice.
+    void ticketPluginChoosing();
+
 public slots:
     // No Cancel and no close box: Escape and a close request leave the dialog as it is.
     void reject() override;
@@ -197,8 +202,6 @@ private:
     OptionState m_options;
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_pageGroup = nullptr;
-    QComboBox *m_companyList = nullptr;
-    QWidget *m_previewBox = nullptr;
     bool m_writing = false; // the controls are being made or given the state; it stays put
     // The plug-in whose description page 6 shows, as loaded by SetPlgin().
     QString m_pluginPath;

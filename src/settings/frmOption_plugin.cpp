@@ -1,9 +1,8 @@
-// Page 6's plug-in: loading its description into the page and the console, choosing one
+// Page 6's plug-in: loading its description into the page and telling the console, choosing one
 // through the file dialog, and clearing the choice.
 
 #include "frmOption.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -12,12 +11,6 @@
 #include "codec/Cp932.h"
 #include "reslib/reslib.h"
 #include "ticket/PluginProperties.h"
-
-void frmOption::setTicketPreviewTargets(QComboBox *companies, QWidget *previewBox)
-{
-    m_companyList = companies;
-    m_previewBox = previewBox;
-}
 
 int frmOption::SetPlgin(const QString &path)
 {
@@ -30,10 +23,7 @@ int frmOption::SetPlgin(const QString &path)
     m_pluginPath = path;
     m_pluginInfo = info;
     fillPluginPage();
-    if (m_previewBox)
-        m_previewBox->resize(info.PreviewWidth, info.PreviewHeight);
-    if (info.CompanyCount >= 1 && m_companyList)
-        reslib::KZ4_SetCorpAddList(file, m_companyList);
+    emit ticketPluginLoaded(path, info);
     return 2;
 }
 
@@ -55,8 +45,7 @@ void frmOption::onChoosePlugin()
         reslib::Kz3FileDlg(this, 0, filter, QByteArray(), codec::toCp932(u"プラグインの選択"));
     if (chosen.isEmpty())
         return;
-    if (m_companyList)
-        m_companyList->clear();
+    emit ticketPluginChoosing();
     const QString path = codec::fromCp932(chosen);
     if (SetPlgin(path) != 0) {
         txtSeiriPlgDir->setText(path);

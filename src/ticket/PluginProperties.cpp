@@ -9,7 +9,7 @@ QString Ability(qint32 value)
 
 } // namespace
 
-QStringList PluginPropertyLines(const reslib::PluginInfo &info)
+QStringList PluginPropertyLines(const ticket::PluginInfo &info)
 {
     QStringList lines{
         QStringLiteral("日付の印字 ") + Ability(info.CanPrintDate),

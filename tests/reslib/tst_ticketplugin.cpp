@@ -11,10 +11,12 @@
 #include <map>
 
 #include "codec/Cp932.h"
-#include "reslib/TicketPluginFormat.h"
 #include "reslib/reslib.h"
+#include "ticket/TicketDrawing.h"
+#include "ticket/TicketReader.h"
 
 using namespace reslib;
+using namespace ticket;
 
 namespace {
 

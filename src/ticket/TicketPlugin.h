@@ -5,8 +5,8 @@
 // Nothing in a plug-in runs as code and everything read is bounded; a file that breaks a
 // bound is not a plug-in. This part needs QtCore and QtGui only, so it can be tested and
 // fuzzed without widgets; the resource library's KZ4_ functions sit on top of it.
+// The reader is in TicketReader.h, the bar code in Nw7.h, the drawing in TicketDrawing.h.
 
-#include <QByteArrayView>
 #include <QColor>
 #include <QLine>
 #include <QRect>
@@ -16,14 +16,12 @@
 
 #include <vector>
 
-#include "reslib.h"
+#include "PluginInfo.h"
 
-class QImage;
-
-namespace reslib {
+namespace ticket {
 
 // Limits of what a plug-in may ask for.
-namespace ticketlimits {
+namespace limits {
 inline constexpr qsizetype MaxFileBytes = 64 * 1024;
 inline constexpr qsizetype MaxLineChars = 1024;
 inline constexpr int MaxPreviewSide = 2000;
@@ -42,7 +40,7 @@ inline constexpr int MaxSpacing = 100;
 inline constexpr int MaxModule = 10;
 inline constexpr int MaxRoute = 99999;
 inline constexpr int MaxStop = 32767;
-} // namespace ticketlimits
+} // namespace limits
 
 enum class TicketEncoding { Utf8, Cp932 };
 
@@ -106,12 +104,6 @@ struct TicketPluginResult
     bool ok() const { return error.isEmpty(); }
 };
 
-TicketPluginResult parseTicketPlugin(QByteArrayView bytes);
-// Reads a plug-in file, refusing anything but a regular file of at most MaxFileBytes.
-TicketPluginResult loadTicketPlugin(const QString &path);
-
-PluginInfo describeTicketPlugin(const TicketPlugin &plugin);
-
 // What one ticket shows.
 struct TicketValues
 {
@@ -124,13 +116,6 @@ struct TicketValues
     qint16 companyIndex = -1;
 };
 
-// The characters a bar code carries, start and stop characters included; empty when the
-// route or the ticket number lies outside what the plug-in accepts.
-QString ticketBarcodeData(const TicketPlugin &plugin, qint32 route, qint16 ticketNumber);
-// NW-7 element widths, bar first, with the narrow gap between characters included.
-std::vector<int> nw7Elements(const QString &data, int narrow, int wide);
+PluginInfo describeTicketPlugin(const TicketPlugin &plugin);
 
-// Draws onto the image from its top left corner; the image keeps what lies outside.
-void drawTicket(const TicketPlugin &plugin, QImage &image, const TicketValues &values);
-
-} // namespace reslib
+} // namespace ticket

@@ -1,0 +1,16 @@
+#pragma once
+// Reading a ".4SP" file: the text is checked line by line against the format and its
+// limits, and the first fault is reported with its line.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include "TicketPlugin.h"
+
+namespace ticket {
+
+TicketPluginResult parseTicketPlugin(QByteArrayView bytes);
+// Reads a plug-in file, refusing anything but a regular file of at most MaxFileBytes.
+TicketPluginResult loadTicketPlugin(const QString &path);
+
+} // namespace ticket
