@@ -26,6 +26,8 @@ void BM_DrawDot16(benchmark::State &state, const char *text, int fontMode)
 BENCHMARK_CAPTURE(BM_DrawDot16, kanji_gothic, "駅", 0);
 BENCHMARK_CAPTURE(BM_DrawDot16, kana_mincho, "え", 1);
 BENCHMARK_CAPTURE(BM_DrawDot16, arrow_transposed, "→", 0);
+BENCHMARK_CAPTURE(BM_DrawDot16, half_width_centred, "3", 0);
+BENCHMARK_CAPTURE(BM_DrawDot16, half_width_pair, "JR", 0);
 BENCHMARK_CAPTURE(BM_DrawDot16, empty, "", 0);
 
 void BM_SetChimei(benchmark::State &state, const char *text)
@@ -36,6 +38,7 @@ void BM_SetChimei(benchmark::State &state, const char *text)
         w.SetChimei(name);
 }
 BENCHMARK_CAPTURE(BM_SetChimei, six_characters, "市役所前駅東");
+BENCHMARK_CAPTURE(BM_SetChimei, five_units_half_width, "1-2-3番地");
 // Draws the name and starts its scroll; the next call stops it again.
 BENCHMARK_CAPTURE(BM_SetChimei, ten_characters, "県立中央病院前北口通");
 

@@ -1,6 +1,7 @@
 #include "ChimeiCtl_A.h"
 
 #include <QPainter>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 #include "Fonts.h"
 #include "codec/Cp932.h"
-#include "reslib/reslib.h"
 
 namespace {
 
@@ -109,15 +109,45 @@ const Special *findSpecial(char16_t ch)
     return nullptr;
 }
 
+bool isLeadByte(char c)
+{
+    const uchar b = uchar(c);
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Length in bytes of the code page 932 character starting at i.
+qsizetype charLength(const QByteArray &b, qsizetype i)
+{
+    return isLeadByte(b[i]) && i + 1 < b.size() ? 2 : 1;
+}
+
 // The code page 932 code of the first character: lead byte x 256 + trail byte for a
 // double-byte character, the byte itself for a single-byte one.
-qint16 firstCode(const QString &text)
+qint16 firstCode(const QByteArray &b)
 {
-    const qsizetype len = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
-    const QByteArray b = codec::toCp932(QStringView(text).left(len));
-    if (b.size() >= 2)
+    if (b.isEmpty())
+        return 0;
+    if (charLength(b, 0) == 2)
         return qint16(quint16((uchar(b[0]) << 8) | uchar(b[1])));
-    return b.isEmpty() ? 0 : qint16(uchar(b[0]));
+    return qint16(uchar(b[0]));
+}
+
+// The name cut into character units at character boundaries: a double-byte character is a
+// unit; two single-byte characters in a row share one, as "JR" always has; a single-byte
+// character before a double-byte one or at the end stands alone. Cutting blindly into two
+// bytes would split the kanji after a lone digit (3丁目, 北3条).
+QStringList characterUnits(const QByteArray &b)
+{
+    QStringList units;
+    qsizetype i = 0;
+    while (i < b.size()) {
+        qsizetype len = charLength(b, i);
+        if (len == 1 && i + 1 < b.size() && charLength(b, i + 1) == 1)
+            len = 2;
+        units.append(codec::fromCp932(QByteArrayView(b).sliced(i, len)));
+        i += len;
+    }
+    return units;
 }
 
 QFont rasterFont(const QString &family, bool bold)
@@ -241,12 +271,15 @@ void ChimeiCtl_A::DrawDot16(qint32 X, qint32 Y, const QString &strText)
         transposed = kTransposed.find(ch) != std::u16string_view::npos;
     }
 
-    const QFont &font =
-        faceFor(m_fontMode, firstCode(strText)) == Face::Gothic ? m_gothic : m_mincho;
+    const QByteArray bytes = codec::toCp932(strText);
+    const QFont &font = faceFor(m_fontMode, firstCode(bytes)) == Face::Gothic ? m_gothic : m_mincho;
     {
         QPainter p(&m_raster);
         p.setFont(font);
         p.setPen(Qt::black);
+        // A single-byte character alone fills half the cell: centre it.
+        if (bytes.size() == 1)
+            dx += (kRasterSize - p.fontMetrics().horizontalAdvance(drawn)) / 2;
         // The text's cell starts at the offset; its baseline lies one ascent below.
         p.drawText(dx, dy + p.fontMetrics().ascent(), drawn);
     }
@@ -275,9 +308,8 @@ void ChimeiCtl_A::SetChimei(const QString &strText)
     if (strText.isEmpty())
         return;
 
-    const QByteArray bytes = codec::toCp932(strText);
-    const int n = reslib::LenB_ASCII(bytes);
-    const int c = n / 2;
+    const QStringList units = characterUnits(codec::toCp932(strText));
+    const int c = int(units.size());
     const Layout layout = layoutFor(c, m_mode);
     const int height = c >= 7 ? 32 * c : kCanvasHeight;
     if (m_canvas.height() != height) {
@@ -285,11 +317,8 @@ void ChimeiCtl_A::SetChimei(const QString &strText)
         m_canvas.fill(qcolor(m_backColor));
     }
 
-    // Two-byte units regardless of character boundaries; units past the end are empty.
-    for (int i = 1; i <= n; ++i) {
-        const QString unit = codec::fromCp932(reslib::MidB_ASCII(bytes, 2 * i - 1, 2));
-        DrawDot16(2, layout.y0 + layout.step * (i - 1), unit);
-    }
+    for (int i = 0; i < c; ++i)
+        DrawDot16(2, layout.y0 + layout.step * i, units[i]);
 
     if (c >= 7)
         startScroll();

@@ -1,8 +1,9 @@
 #pragma once
 // The stop-name display: a tall, narrow dot matrix showing a name in vertical writing. Each
-// character unit is rendered once into a 16 x 16 raster and copied as dots onto a canvas;
-// names of seven or more characters scroll upwards in a loop driven by a timer, so a call
-// to SetChimei returns at once and a later call takes over the display.
+// character unit (a full-width character, or one or two half-width ones) is rendered once
+// into a 16 x 16 raster and copied as dots onto a canvas; names of seven or more units
+// scroll upwards in a loop driven by a timer, so a call to SetChimei returns at once and a
+// later call takes over the display.
 //
 // The canvas image and its top inside the frame are the whole of what is shown; painting
 // only copies them into the frame.

@@ -12,6 +12,7 @@
 #include "panel/Fonts.h"
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using DotSet = std::set<std::pair<int, int>>;
 
 namespace {
@@ -84,6 +85,20 @@ bool timerRunning(const ChimeiCtl_A &w)
     return false;
 }
 
+bool isHalfWidth(QChar c)
+{
+    return c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F);
+}
+
+// A half-width character alone in its unit, drawn in the middle of the raster.
+DotSet centredDots(const QString &ch)
+{
+    QFont font(kGothic);
+    font.setPixelSize(16);
+    const int advance = QFontMetrics(font).horizontalAdvance(ch);
+    return shifted(referenceDots(ch, kGothic), 2 * ((16 - advance) / 2), 0);
+}
+
 // A one-character name sits in the cell at 2, 80.
 DotSet oneCharacter(ChimeiCtl_A &w, const QString &ch)
 {
@@ -101,6 +116,8 @@ private slots:
 
     void layout_data();
     void layout();
+    void halfWidthUnits_data();
+    void halfWidthUnits();
     void rasterIsTwoColour_data();
     void rasterIsTwoColour();
     void specialCharacters();
@@ -171,6 +188,80 @@ void tst_Chimei::layout()
     for (int i = 0; i < tops.size(); ++i)
         QVERIFY2(dotsIn(w, QRect(2, tops[i], 31, 31)) == referenceDots(text.mid(i, 1), kGothic),
                  qPrintable(text.mid(i, 1)));
+}
+
+void tst_Chimei::halfWidthUnits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<QList<int>>("tops");
+
+    QTest::newRow("digit first") << u"3丁目"_s << QStringList{u"3"_s, u"丁"_s, u"目"_s}
+                                 << QList<int>{16, 80, 144};
+    QTest::newRow("digit inside") << u"北3条"_s << QStringList{u"北"_s, u"3"_s, u"条"_s}
+                                  << QList<int>{16, 80, 144};
+    QTest::newRow("half-width kana")
+        << u"ﾊﾞｽ停"_s << QStringList{u"ﾊﾞ"_s, u"ｽ"_s, u"停"_s} << QList<int>{16, 80, 144};
+    QTest::newRow("half-width pair")
+        << u"JR駅前"_s << QStringList{u"JR"_s, u"駅"_s, u"前"_s} << QList<int>{16, 80, 144};
+    QTest::newRow("full-width letters")
+        << u"ＪＲ駅前"_s << QStringList{u"Ｊ"_s, u"Ｒ"_s, u"駅"_s, u"前"_s}
+        << QList<int>{8, 56, 104, 152};
+    QTest::newRow("odd run") << u"1-2-3番地"_s
+                             << QStringList{u"1-"_s, u"2-"_s, u"3"_s, u"番"_s, u"地"_s}
+                             << QList<int>{4, 42, 80, 118, 156};
+    QTest::newRow("half-width last")
+        << u"駅前A"_s << QStringList{u"駅"_s, u"前"_s, u"A"_s} << QList<int>{16, 80, 144};
+    QTest::newRow("half-width alone") << u"5"_s << QStringList{u"5"_s} << QList<int>{80};
+    QTest::newRow("seven units scroll")
+        << u"北12条西3丁目"_s
+        << QStringList{u"北"_s, u"12"_s, u"条"_s, u"西"_s, u"3"_s, u"丁"_s, u"目"_s}
+        << QList<int>{0, 32, 64, 96, 128, 160, 192};
+}
+
+// The dots read back from the canvas are exactly the units' glyphs in their cells.
+void tst_Chimei::halfWidthUnits()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, units);
+    QFETCH(QList<int>, tops);
+    QCOMPARE(units.size(), tops.size());
+
+    ChimeiCtl_A w;
+    w.SetChimei(text);
+    const bool scrolls = units.size() >= 7;
+    QCOMPARE(w.canvas().height(), scrolls ? 32 * int(units.size()) : 192);
+    QCOMPARE(w.isScrolling(), scrolls);
+
+    DotSet expected;
+    for (int i = 0; i < units.size(); ++i) {
+        const QString &unit = units[i];
+        const bool alone = unit.size() == 1 && isHalfWidth(unit.at(0));
+        const DotSet cell = dotsIn(w, QRect(2, tops[i], 31, 31));
+        const DotSet glyph = alone ? centredDots(unit) : referenceDots(unit, kGothic);
+        QVERIFY(!glyph.empty());
+        QVERIFY2(cell == glyph, qPrintable(unit));
+        if (alone) {
+            // Its ink straddles the middle of the cell rather than its left half.
+            int minX = 99, maxX = -1;
+            for (const auto &[x, y] : cell)
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+            QVERIFY2(minX < 15 && maxX > 15, qPrintable(unit));
+        }
+        for (const auto &p : shifted(glyph, 2, tops[i]))
+            expected.insert(p);
+    }
+    // Nothing else on the canvas: no broken bytes drawn as stray glyphs.
+    QVERIFY(allDots(w) == expected);
+
+    if (scrolls) {
+        // It wraps when its bottom edge is one frame height above the frame: 224 + 196.
+        w.setSpeed(200);
+        w.advanceScroll(1500ms + kStep * 419);
+        QCOMPARE(w.canvasTop(), -419.0);
+        w.advanceScroll(kStep);
+        QCOMPARE(w.canvasTop(), 0.0);
+    }
 }
 
 void tst_Chimei::rasterIsTwoColour_data()
