@@ -1,6 +1,10 @@
-// hy3tool: shows a fare data file as CSV and builds one from CSV.
+// hy3tool: shows a fare data file as CSV and builds one from CSV; makes a route's files from
+// a pattern of a GTFS-JP feed.
 //   hy3tool dump FILE.hy3             CSV on standard output
 //   hy3tool build FILE.csv -o OUT.hy3 writes OUT.hy3, or nothing at all on error
+//   hy3tool gtfs list FEED            the feed's route patterns, one a line, tab-separated
+//   hy3tool gtfs build FEED (--pattern ID | --trip TRIP_ID) --number N -o DIR
+//                [--tickets stop|stage] [--missing-fare V]
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,11 +12,14 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <variant>
 
 #include "Hy3Csv.h"
 #include "codec/Cp932.h"
 #include "codec/LeIo.h"
 #include "fare/FareFile.h"
+#include "gtfs/Feed.h"
+#include "gtfs/RouteBuild.h"
 
 namespace {
 
@@ -30,7 +37,10 @@ QString oneLine(QString text)
 int usage()
 {
     say(QStringLiteral("使い方: hy3tool dump FILE.hy3\n"
-                       "        hy3tool build FILE.csv -o OUT.hy3"));
+                       "        hy3tool build FILE.csv -o OUT.hy3\n"
+                       "        hy3tool gtfs list FEED\n"
+                       "        hy3tool gtfs build FEED (--pattern ID | --trip TRIP_ID) --number N "
+                       "-o DIR [--tickets stop|stage] [--missing-fare V]"));
     return 2;
 }
 
@@ -119,12 +129,146 @@ int build(const QString &csvPath, const QString &outPath)
     return 0;
 }
 
+bool writeOut(const QByteArray &bytes)
+{
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+               size_t(bytes.size()) &&
+           std::fflush(stdout) == 0;
+}
+
+std::variant<gtfs::Feed, int> loadFeed(const QString &path)
+{
+    auto feed = gtfs::LoadFeed(path);
+    if (const auto *e = std::get_if<gtfs::Error>(&feed)) {
+        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->text())));
+        return 1;
+    }
+    return std::move(std::get<gtfs::Feed>(feed));
+}
+
+int gtfsList(const QString &path)
+{
+    auto loaded = loadFeed(path);
+    if (const int *code = std::get_if<int>(&loaded))
+        return *code;
+    const gtfs::Feed &feed = std::get<gtfs::Feed>(loaded);
+    QByteArray out;
+    for (const gtfs::Pattern &p : feed.patterns) {
+        const gtfs::Route &route = feed.routes[size_t(p.route)];
+        const QString ends = feed.stops[size_t(p.stops.front())].name + QStringLiteral(" → ") +
+                             feed.stops[size_t(p.stops.back())].name;
+        const QStringList fields = {p.id,
+                                    QString::fromStdString(route.id),
+                                    p.directionId,
+                                    QString::number(p.stops.size()),
+                                    QString::number(p.trips.size()),
+                                    route.displayName(),
+                                    ends,
+                                    p.hasIcFares ? QStringLiteral("IC") : QString()};
+        // A tab or line end inside a name would break the columns.
+        QStringList clean;
+        for (QString f : fields)
+            clean << f.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
+        out += clean.join(u'\t').toUtf8() + '\n';
+    }
+    if (!writeOut(out)) {
+        say(QStringLiteral("hy3tool: 標準出力に書き込めません。"));
+        return 1;
+    }
+    return 0;
+}
+
+int gtfsBuild(QStringList args)
+{
+    QString feedPath, patternId, tripId, number, outDir;
+    gtfs::BuildOptions options;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (!a.startsWith(u'-')) {
+            if (!feedPath.isEmpty())
+                return usage();
+            feedPath = a;
+            continue;
+        }
+        if (args.isEmpty())
+            return usage();
+        const QString v = args.takeFirst();
+        if (a == u"--pattern" && patternId.isEmpty()) {
+            patternId = v;
+        } else if (a == u"--trip" && tripId.isEmpty()) {
+            tripId = v;
+        } else if (a == u"--number" && number.isEmpty()) {
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || n < 0 || n > 99999 || v.startsWith(u'+')) {
+                say(QStringLiteral("hy3tool: --number は 0〜99999 の数です。"));
+                return 2;
+            }
+            number = QString::number(n);
+        } else if (a == u"-o" && outDir.isEmpty()) {
+            outDir = v;
+        } else if (a == u"--tickets" && (v == u"stop" || v == u"stage")) {
+            options.tickets = v == u"stage" ? gtfs::Tickets::Stage : gtfs::Tickets::Stop;
+        } else if (a == u"--missing-fare") {
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || n < -32768 || n > 32767) {
+                say(QStringLiteral("hy3tool: --missing-fare は -32768〜32767 の数です。"));
+                return 2;
+            }
+            options.missingFare = qint16(n);
+        } else {
+            return usage();
+        }
+    }
+    if (feedPath.isEmpty() || number.isEmpty() || outDir.isEmpty() ||
+        patternId.isEmpty() == tripId.isEmpty())
+        return usage();
+
+    auto loaded = loadFeed(feedPath);
+    if (const int *code = std::get_if<int>(&loaded))
+        return *code;
+    const gtfs::Feed &feed = std::get<gtfs::Feed>(loaded);
+    const gtfs::Pattern *pattern =
+        patternId.isEmpty() ? feed.findPatternOfTrip(tripId) : feed.findPattern(patternId);
+    if (!pattern) {
+        say(patternId.isEmpty()
+                ? QStringLiteral("hy3tool: %1: 便「%2」は stop_times.txt にありません。")
+                      .arg(feedPath, tripId)
+                : QStringLiteral(
+                      "hy3tool: %1: 系統「%2」はありません（hy3tool gtfs list で一覧が出ます）。")
+                      .arg(feedPath, patternId));
+        return 1;
+    }
+    const auto built = gtfs::BuildRoute(feed, *pattern, options);
+    if (const auto *e = std::get_if<gtfs::Error>(&built)) {
+        say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
+        if (e->message.contains(QStringLiteral("運賃がありません")))
+            say(QStringLiteral("hy3tool: --missing-fare V で、運賃のない組に V を書けます。"));
+        return 1;
+    }
+    const gtfs::BuiltRoute &route = std::get<gtfs::BuiltRoute>(built);
+    for (const QString &w : route.warnings)
+        say(QStringLiteral("hy3tool: 注意: %1").arg(oneLine(w)));
+    const QString failed = gtfs::WriteRoute(route, outDir, outDir, number);
+    if (!failed.isEmpty()) {
+        say(QStringLiteral("hy3tool: %1").arg(failed));
+        return 1;
+    }
+    say(QStringLiteral("hy3tool: %1 → %2: %3").arg(pattern->id, number, route.summary()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args[0] == u"gtfs" && args[1] == u"list")
+        return gtfsList(args[2]);
+    if (args.size() > 2 && args[0] == u"gtfs" && args[1] == u"build")
+        return gtfsBuild(args.mid(2));
     if (args.size() == 2 && args[0] == u"dump")
         return dump(args[1]);
     if (args.size() == 4 && args[0] == u"build") {

@@ -1,0 +1,127 @@
+#pragma once
+// The GTFS-JP feed reader: a feed (a folder or a .zip of GTFS tables, with the Japanese
+// extensions) read into what a fare display needs of it: the stops, the routes, the route
+// patterns (the ordered stop list of a trip; trips of one route with the same list share
+// one), the fare rules and the stop names' readings and translations. RouteBuild.h turns a
+// pattern into the fare file, the announcement file and the route names file. QtCore only;
+// hy3tool's "gtfs" commands and the import dialog are its users.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "FeedCsv.h"
+#include "FeedSource.h"
+
+namespace gtfs {
+
+struct Stop
+{
+    std::string id;
+    QString name;
+    std::string zone; // its own, else its parent station's
+    std::string parent;
+};
+
+struct Route
+{
+    std::string id;
+    QString shortName;
+    QString longName;
+
+    QString displayName() const { return longName.isEmpty() ? shortName : longName; }
+};
+
+struct Pattern
+{
+    QString id; // "ROUTE_ID:K"
+    int route = 0;
+    QString directionId;
+    std::vector<int> stops; // indexes into Feed::stops, in route order
+    std::vector<int> trips; // indexes into Feed::tripIds, in trips.txt order
+    bool hasIcFares = false;
+};
+
+// The names of a stop in other writing systems and languages; empty: none.
+struct StopNames
+{
+    QString reading; // ja-Hrkt, as the feed gives it
+    QString en;
+    QString zh;
+    QString ko;
+};
+
+// The fare of one boarding and alighting pair: the winning rule's price, and its IC price
+// (or none).
+struct Fare
+{
+    qint64 cash = 0;
+    qint64 ic = -1; // -1: none
+};
+
+class Feed
+{
+public:
+    std::vector<Stop> stops;
+    std::vector<Route> routes;
+    std::vector<std::string> tripIds;
+    std::vector<Pattern> patterns; // by route in routes.txt order, then K
+    bool hasFareRules = false;
+
+    const Pattern *findPattern(const QString &id) const;
+    const Pattern *findPatternOfTrip(const QString &tripId) const;
+
+    // The fare from stop a to stop b of a pattern of the given route, as the rules give it:
+    // of the rules whose route, origin and destination are each empty or equal, the one
+    // with the most of them given, then the lowest price. false when none matches.
+    bool fare(int route, int a, int b, Fare *out) const;
+
+    // The stop's names, looked up by its id, its parent station's id, then its name.
+    StopNames names(int stop) const;
+
+private:
+    friend struct FeedLoader;
+    struct Rule
+    {
+        int specificity = -1;
+        Fare fare;
+    };
+    // Route, origin zone and destination zone as interned numbers; 0 is "empty".
+    struct RuleKey
+    {
+        quint32 route, origin, destination;
+        bool operator==(const RuleKey &) const = default;
+    };
+    struct RuleKeyHash
+    {
+        size_t operator()(const RuleKey &k) const
+        {
+            return std::hash<quint64>()(
+                (quint64(k.route) << 32 | k.origin) * 0x9E3779B97F4A7C15ull ^ k.destination);
+        }
+    };
+
+    std::unordered_map<RuleKey, Rule, RuleKeyHash> m_rules;
+    std::vector<quint32> m_stopZone;
+    std::vector<quint32> m_routeKey;
+    std::unordered_map<std::string, StopNames> m_namesById;
+    std::unordered_map<std::string, StopNames> m_namesByText;
+    std::unordered_map<std::string, int> m_tripIndex;
+    std::vector<int> m_patternOfTrip;
+};
+
+// Called between the steps of reading: done out of total.
+using Progress = std::function<void(int done, int total)>;
+
+Result<Feed> LoadFeed(const QString &path, const Progress &progress = {});
+Result<Feed> LoadFeed(const FeedFiles &files, const Progress &progress = {});
+
+// The files a feed is read from.
+QStringList FeedFileNames();
+
+} // namespace gtfs

@@ -1,0 +1,62 @@
+#pragma once
+// One route pattern of a feed made into the route's files: the fare file (one record per
+// stop in route order: the name, the ticket number, and data value i = the fare from the
+// stop that issued ticket i, IC fares at 72 + i), the announcement file ("次は、…です。" for
+// every stop after the first, each also stepping the fares) and the route names file.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "Feed.h"
+#include "fare/DataIo.h"
+#include "fare/RouteNames.h"
+
+namespace gtfs {
+
+enum class Tickets { Stop, Stage };
+
+struct BuildOptions
+{
+    Tickets tickets = Tickets::Stop;
+    std::optional<qint16> missingFare; // written for pairs no rule gives a fare
+};
+
+inline constexpr int kMaxTickets = 72;
+
+struct BuiltRoute
+{
+    std::vector<StopRecord> records;
+    QByteArray announcements; // code page 932, CR LF
+    std::vector<RouteNames::Entry> names;
+    QStringList warnings; // notices included
+    int ticketCount = 0;
+    bool staged = false;
+    int minFare = 0;
+    int maxFare = 0;
+    int readingsUsed = 0; // of the announced stops
+    bool hasIcFares = false;
+    int missingPairs = 0;
+
+    // Stops, ticket numbers, fare range, readings used: one line.
+    QString summary() const;
+};
+
+Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern,
+                              const BuildOptions &options);
+
+// The route's files: <number>.hy3 in the fare folder, <number>tp.csv and <number>names.csv
+// in the announcement folder (an existing file of the same name in other letter case is
+// replaced), each through a temporary file. Empty on success, else what failed.
+QString WriteRoute(const BuiltRoute &route, const QString &fareFolder,
+                   const QString &announcementFolder, const QString &number);
+
+// The fare-file data value (cash) for boarding at stop a and alighting at stop b, as the
+// records hold it: what the import dialog shows as the matrix. -1 (or the missing value)
+// as the record has it; 0 when a is not before b.
+int RecordFare(const BuiltRoute &route, int a, int b);
+
+} // namespace gtfs
