@@ -121,7 +121,7 @@ void rowCallback(int c, void *data)
 bool parse(QByteArrayView bytes, CsvBuilder &b)
 {
     csv_parser p;
-    if (csv_init(&p, CSV_REPALL_NL | CSV_STRICT_FINI) != 0)
+    if (csv_init(&p, CSV_REPALL_NL | CSV_STRICT | CSV_STRICT_FINI) != 0)
         return false;
     const size_t n = size_t(bytes.size());
     bool ok = csv_parse(&p, bytes.data(), n, fieldCallback, rowCallback, &b) == n;

@@ -21,6 +21,8 @@ struct Error
     qsizetype line = 0;
     QString column;
     QString message;
+    // A pair of stops without a fare is the one error that an option can get past.
+    enum class Kind { Other, MissingFare } kind = Kind::Other;
 
     // "file: N 行目: column 列: message", the parts that are known.
     QString text() const;

@@ -132,7 +132,7 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
                     {},
                     0,
                     {},
-                    QStringLiteral("%1 から %2 までの運賃 %3 円は 0〜%4 円に収まりません。")
+                    QStringLiteral("%1から%2までの運賃 %3 円は 0〜%4 円に収まりません。")
                         .arg(stopLabel(stopAt(a)), stopLabel(stopAt(b)))
                         .arg(f.cash > kMaxFare ? f.cash : f.ic)
                         .arg(kMaxFare)};
@@ -143,16 +143,17 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
         return Error{{},
                      0,
                      {},
-                     QStringLiteral("%1（%2 番目）から %3（%4 番目）までの運賃がありません。"
+                     QStringLiteral("%1（%2 番目）から%3（%4 番目）までの運賃がありません。"
                                     "運賃のない組は全部で %5 組です。")
                          .arg(stopLabel(stopAt(firstA)))
                          .arg(firstA + 1)
                          .arg(stopLabel(stopAt(firstB)))
                          .arg(firstB + 1)
-                         .arg(out.missingPairs)};
+                         .arg(out.missingPairs),
+                     Error::Kind::MissingFare};
     if (out.missingPairs > 0)
         out.warnings << QStringLiteral(
-                            "運賃のない組 %1 組には %2 を書きました（最初は %3 から %4）。")
+                            "運賃のない組 %1 組には %2 を書きました（最初は%3から%4）。")
                             .arg(out.missingPairs)
                             .arg(*options.missingFare)
                             .arg(stopLabel(stopAt(firstA)), stopLabel(stopAt(firstB)));

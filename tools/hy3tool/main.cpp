@@ -243,7 +243,7 @@ int gtfsBuild(QStringList args)
     const auto built = gtfs::BuildRoute(feed, *pattern, options);
     if (const auto *e = std::get_if<gtfs::Error>(&built)) {
         say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
-        if (e->message.contains(QStringLiteral("運賃がありません")))
+        if (e->kind == gtfs::Error::Kind::MissingFare)
             say(QStringLiteral("hy3tool: --missing-fare V で、運賃のない組に V を書けます。"));
         return 1;
     }

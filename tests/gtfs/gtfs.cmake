@@ -1,0 +1,14 @@
+# The feed reader on feeds the tests make themselves; zips are written with libzip too.
+pkg_check_modules(TEST_LIBZIP REQUIRED IMPORTED_TARGET libzip)
+add_library(perumo_gtfs_testfeeds STATIC ${CMAKE_CURRENT_LIST_DIR}/TestFeeds.h
+  ${CMAKE_CURRENT_LIST_DIR}/TestFeeds.cpp)
+target_include_directories(perumo_gtfs_testfeeds PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(perumo_gtfs_testfeeds PUBLIC Qt6::Core PRIVATE PkgConfig::TEST_LIBZIP)
+target_compile_options(perumo_gtfs_testfeeds PRIVATE ${PERUMO_WARNINGS})
+
+perumo_add_test(tst_gtfs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_gtfs.cpp
+  LINKS perumo_gtfs perumo_gtfs_testfeeds)
+perumo_add_test(tst_hy3tool_gtfs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hy3tool_gtfs.cpp
+  LINKS perumo_fare perumo_gtfs_testfeeds)
+target_compile_definitions(tst_hy3tool_gtfs PRIVATE HY3TOOL_PATH="$<TARGET_FILE:hy3tool>")
+add_dependencies(tst_hy3tool_gtfs hy3tool)
