@@ -59,6 +59,16 @@ QString ticketNumberText(int number, bool pad)
 
 } // namespace
 
+QString SeirikenNumText(qint16 style, int n, bool pad)
+{
+    if (style < 0 || style > 11 || n < 1 || n > 72)
+        return {};
+    const NumberingStyle &s = kNumberingStyles[style];
+    if (n < s.firstNumbered)
+        return QString::fromUtf16(s.word);
+    return ticketNumberText(n - s.offset, pad);
+}
+
 QString SeirikenNumSetErrorText(int code, const QString &description)
 {
     return QStringLiteral("エラーです！\r\n\r\nコード：") + QString::number(code) +
@@ -154,9 +164,8 @@ void Form1::SeirikenNumSet(qint16 style, qint16 padFlag)
         first->setFont(face);
         if (style < 0 || style > 11)
             return;
-        const NumberingStyle &s = kNumberingStyles[style];
-        for (int n = s.firstNumbered; n <= 72; ++n)
-            lblSeiriNum[n]->setText(ticketNumberText(n - s.offset, padFlag != 0));
+        for (int n = kNumberingStyles[style].firstNumbered; n <= 72; ++n)
+            lblSeiriNum[n]->setText(SeirikenNumText(style, n, padFlag != 0));
     } catch (const std::bad_alloc &) {
         QMessageBox::critical(
             this, QStringLiteral("エラー！"),

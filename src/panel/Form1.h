@@ -68,5 +68,9 @@ private:
     QPoint m_dragStartPos;
 };
 
+// The caption label n (1..72) gets under numbering style 0..11 (none under -1); pad writes
+// single-digit numbers with a leading zero. Shared with the other display styles.
+QString SeirikenNumText(qint16 style, int n, bool pad);
+
 // Text of the message box shown when writing the ticket-number captions fails.
 QString SeirikenNumSetErrorText(int code, const QString &description);

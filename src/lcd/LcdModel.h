@@ -1,0 +1,104 @@
+#pragma once
+// The LCD display style: a wide screen whose left part shows the next stop in large type over
+// the fare grid (ticket numbers over cash and IC fares) and whose right part shows the stops
+// after it or a notice. LcdModel holds what is shown and when the stop name changes language
+// or moves; LcdPanel paints it and implements the route operation's display interface; the
+// settings of the style live in an INI file of their own (LcdSettings). QtCore only here.
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+
+namespace lcd {
+
+enum class Language { Kanji, Hiragana, English, Chinese, Korean };
+constexpr int kLanguages = 5;
+
+enum class Theme { White, Black, Night };
+
+// One cell of the fare grid: the ticket-number label and the fares shown (0 for none).
+struct FareCell
+{
+    QString label;
+    qint16 cash = 0;
+    qint16 ic = 0;
+
+    bool operator==(const FareCell &) const = default;
+};
+
+// A stop of the right pane with its fares from the ticket taken at the first stop shown.
+struct NextStop
+{
+    QString name;
+    qint16 cash = 0;
+    qint16 ic = 0;
+
+    bool operator==(const NextStop &) const = default;
+};
+
+// When the stop name shows which language and how far it has moved. Languages without text or
+// switched off are left out; each shown one stays for the interval, a name that does not fit
+// for as long as it takes to hold, move to its end and hold again.
+class PaneCycle
+{
+public:
+    static constexpr int kHoldMs = 1000;
+    static constexpr int kPixelsPerSecond = 40;
+
+    struct Frame
+    {
+        int language = -1; // index of Language, -1 when nothing is shown
+        int offset = 0;    // pixels the text has moved left
+
+        bool operator==(const Frame &) const = default;
+    };
+
+    // widths: the width of each language's text in pixels, 0 for none.
+    void set(const std::array<int, kLanguages> &widths, const std::array<bool, kLanguages> &on,
+             int paneWidth, int intervalMs);
+
+    // What is shown ms after the stop was shown.
+    Frame at(qint64 ms) const;
+    // The first moment after ms at which at() differs, -1 when it never does.
+    qint64 nextChange(qint64 ms) const;
+    // The languages shown, in their order.
+    const QList<int> &languages() const { return m_order; }
+
+private:
+    qint64 slotLength(int language) const;
+    int travel(int language) const;
+
+    std::array<int, kLanguages> m_widths{};
+    QList<int> m_order;
+    int m_paneWidth = 0;
+    int m_intervalMs = 3000;
+    qint64 m_period = 0;
+};
+
+// Everything the screen shows.
+struct LcdContent
+{
+    // The name in each language; empty for none.
+    std::array<QString, kLanguages> names;
+    bool terminal = false; // the stop shown is the end of the route: 終点
+    bool stopRequested = false;
+    QList<FareCell> cells; // one per ticket number, up to 72
+    bool icRow = false;    // the route has IC fares
+    QList<NextStop> nextStops;
+    bool showNotice = false;
+    QString notice;
+
+    bool operator==(const LcdContent &) const = default;
+};
+
+// The grid's rows: how many cells go in a row so that every cell keeps a readable width.
+struct GridShape
+{
+    int columns = 0;
+    int rows = 0;
+};
+GridShape ShapeGrid(int cells, int width, int minCellWidth);
+
+} // namespace lcd

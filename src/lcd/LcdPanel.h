@@ -1,0 +1,132 @@
+#pragma once
+// The LCD display window: paints an LcdContent. The screen is drawn at the zoom in two parts,
+// the still part (bands, grid, right pane, lamp) and one strip per language of the stop name,
+// so that a language change or a step of the scrolling only paints the name pane. Timers run
+// only while the name changes language or moves.
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include "LcdModel.h"
+
+class QTimer;
+
+namespace lcd {
+
+// Where the parts of the screen lie, in pixels of the screen at 1×.
+struct LcdLayout
+{
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 400;
+
+    QRect nextLabel; // 「次は」
+    QRect terminal;  // 終点, when shown
+    QRect pane;      // the stop name
+    QRect grid;      // the cells
+    QRect rowHeads;  // 整理券, 現金, IC
+    QRect right;     // the right pane
+    QRect stopLamp;  // 次とまります
+    GridShape shape;
+    int rowsPerCell = 2; // label and cash, plus IC when the route has IC fares
+
+    // Cell i (0-based) and its band: 0 the ticket number, 1 the cash fare, 2 the IC fare.
+    QRect cellBand(int i, int band) const;
+    QRect cell(int i) const;
+    // Row r (0..2) of the right pane: the stop's name and its fares.
+    QRect nextStopName(int r) const;
+    QRect nextStopFares(int r) const;
+};
+LcdLayout LayOut(const LcdContent &content);
+
+struct Palette
+{
+    QColor back, text, band, bandText, gridLine, labelBack, labelText, cashText, icText, lampOn,
+        lampOnText, lampOff, terminalBack, terminalText, rightBack, rightText;
+};
+Palette ThemePalette(Theme theme);
+
+// Fonts of the screen at 1×; the panel scales them by its zoom.
+QFont NameFont(int language, int pixelSize);
+QFont CellFont(int pixelSize);
+int CellFontPixels(const LcdLayout &layout, int band);
+
+// Draws a number or a short word one character to a fixed pitch, centred in rect, so that
+// cells line up column by column.
+void DrawPitched(QPainter &p, const QRect &rect, const QString &text, const QFont &font, int pitch);
+int CellPitch(const QFont &font);
+
+class LcdPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LcdPanel(QWidget *parent = nullptr);
+    ~LcdPanel() override;
+
+    void setContent(const LcdContent &content);
+    const LcdContent &content() const { return m_content; }
+
+    void setLanguages(const std::array<bool, kLanguages> &on);
+    void setInterval(int ms);
+    void setTheme(Theme theme);
+    Theme theme() const { return m_theme; }
+    void setZoom(int zoom);
+    int zoom() const { return m_zoom; }
+
+    const LcdLayout &layout() const { return m_layout; }
+    const PaneCycle &cycle() const { return m_cycle; }
+    PaneCycle::Frame paneFrame() const { return m_frame; }
+    // Shows the name pane as it is ms after the stop was shown, and goes on from there.
+    void seekPane(qint64 ms);
+    // The pixel width of a language's text in the pane at 1×.
+    int textWidth(int language) const { return m_widths[size_t(language)]; }
+    static int NamePixels() { return 68; }
+
+    // What the screen shows now, at the zoom.
+    QImage frame() const;
+    // Whether a timer is waiting to change the pane.
+    bool animating() const;
+
+signals:
+    // The screen shows something new (content, language, a step of the scrolling, theme).
+    void frameChanged();
+    void contextMenuAsked(const QPoint &globalPos);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void rebuild();
+    void renderBase();
+    void renderStrips();
+    void restartCycle();
+    void tick();
+    void schedule();
+    void paintPane(QPainter &p) const;
+
+    LcdContent m_content;
+    LcdLayout m_layout;
+    Theme m_theme = Theme::White;
+    int m_zoom = 1;
+    std::array<bool, kLanguages> m_on{true, true, true, true, true};
+    int m_intervalMs = 3000;
+    std::array<int, kLanguages> m_widths{};
+    std::array<QImage, kLanguages> m_strips;
+    QImage m_base;
+    PaneCycle m_cycle;
+    PaneCycle::Frame m_frame;
+    QElapsedTimer m_clock;
+    qint64 m_clockOffset = 0;
+    QTimer *m_timer = nullptr;
+    bool m_dragging = false;
+    QPoint m_dragStartGlobal;
+    QPoint m_dragStartPos;
+};
+
+} // namespace lcd

@@ -1,0 +1,39 @@
+#pragma once
+// The settings of the display styles that the settings file has no field for: which style is
+// shown, its zoom, and the LCD's languages, interval, theme and right pane. They are kept in
+// "<program>.display.ini" beside the settings file, so that file stays as it is. QtCore only.
+
+#include <QString>
+
+#include <array>
+
+#include "LcdModel.h"
+
+namespace lcd {
+
+enum class DisplayStyle { Led, Lcd };
+
+struct LcdSettings
+{
+    DisplayStyle style = DisplayStyle::Led;
+    int zoom = 1; // 1..4
+    std::array<bool, kLanguages> languages{true, true, true, true, true};
+    int intervalMs = 3000; // 1000..20000
+    Theme theme = Theme::White;
+    bool nightFollowsBacklight = false;
+    bool showNotice = false;
+    QString notice;
+
+    bool operator==(const LcdSettings &) const = default;
+};
+
+// "<executable base name>.display.ini" in the folder of the settings file.
+QString DefaultSettingsPath();
+
+// Values out of range fall back to their defaults; a missing file gives the defaults.
+LcdSettings LoadSettings(const QString &path);
+// Written whole or not at all (the old file stays on a failed write). Returns whether the
+// file was written.
+bool SaveSettings(const LcdSettings &settings, const QString &path);
+
+} // namespace lcd

@@ -1,0 +1,193 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "lcd/LcdModel.h"
+#include "lcd/LcdSettings.h"
+
+using namespace lcd;
+using Frame = PaneCycle::Frame;
+using Widths = std::array<int, kLanguages>;
+using Switches = std::array<bool, kLanguages>;
+
+Q_DECLARE_METATYPE(Frame)
+Q_DECLARE_METATYPE(Widths)
+Q_DECLARE_METATYPE(Switches)
+
+namespace {
+
+PaneCycle cycle(std::array<int, kLanguages> widths,
+                std::array<bool, kLanguages> on = {true, true, true, true, true})
+{
+    PaneCycle c;
+    c.set(widths, on, 500, 3000);
+    return c;
+}
+
+} // namespace
+
+class tst_LcdModel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cycleFrames_data();
+    void cycleFrames();
+    void nextChangeIsTheFirstChange_data();
+    void nextChangeIsTheFirstChange();
+    void stillNameNeverWakes();
+    void shapeGrid_data();
+    void shapeGrid();
+    void settingsRoundTrip();
+    void settingsOutOfRangeFallBack();
+    void settingsWriteFailureIsReported();
+};
+
+void tst_LcdModel::cycleFrames_data()
+{
+    QTest::addColumn<Widths>("widths");
+    QTest::addColumn<Switches>("on");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<Frame>("frame");
+
+    const std::array<int, kLanguages> all{300, 400, 450, 300, 300};
+    const std::array<bool, kLanguages> allOn{true, true, true, true, true};
+    QTest::newRow("kanji first") << all << allOn << qint64(0) << Frame{0, 0};
+    QTest::newRow("hiragana after interval") << all << allOn << qint64(3000) << Frame{1, 0};
+    QTest::newRow("english third") << all << allOn << qint64(6500) << Frame{2, 0};
+    QTest::newRow("korean last") << all << allOn << qint64(14999) << Frame{4, 0};
+    QTest::newRow("round again") << all << allOn << qint64(15000) << Frame{0, 0};
+    const std::array<int, kLanguages> noEnglish{300, 400, 0, 0, 300};
+    QTest::newRow("empty languages left out") << noEnglish << allOn << qint64(6000) << Frame{4, 0};
+    const std::array<bool, kLanguages> hiraganaOff{true, false, true, true, true};
+    QTest::newRow("switched off left out") << all << hiraganaOff << qint64(3000) << Frame{2, 0};
+    const std::array<bool, kLanguages> noneOn{false, false, false, false, false};
+    QTest::newRow("all off keeps kanji") << all << noneOn << qint64(9000) << Frame{0, 0};
+    const std::array<int, kLanguages> nothing{};
+    QTest::newRow("no name") << nothing << allOn << qint64(0) << Frame{-1, 0};
+    // 700 pixels in a 500-pixel pane: hold 1 s, 200 pixels at 40/s = 5 s, hold 1 s.
+    const std::array<int, kLanguages> longKanji{700, 300, 0, 0, 0};
+    QTest::newRow("long holds first") << longKanji << allOn << qint64(999) << Frame{0, 0};
+    QTest::newRow("long moves") << longKanji << allOn << qint64(2000) << Frame{0, 40};
+    QTest::newRow("long reaches end") << longKanji << allOn << qint64(6000) << Frame{0, 200};
+    QTest::newRow("long holds at end") << longKanji << allOn << qint64(6999) << Frame{0, 200};
+    QTest::newRow("after long slot") << longKanji << allOn << qint64(7000) << Frame{1, 0};
+}
+
+void tst_LcdModel::cycleFrames()
+{
+    QFETCH(Widths, widths);
+    QFETCH(Switches, on);
+    QFETCH(qint64, ms);
+    QFETCH(Frame, frame);
+    const Frame got = cycle(widths, on).at(ms);
+    QCOMPARE(got.language, frame.language);
+    QCOMPARE(got.offset, frame.offset);
+}
+
+void tst_LcdModel::nextChangeIsTheFirstChange_data()
+{
+    QTest::addColumn<Widths>("widths");
+    QTest::newRow("three still languages") << std::array<int, kLanguages>{300, 300, 300, 0, 0};
+    QTest::newRow("one scrolling alone") << std::array<int, kLanguages>{620, 0, 0, 0, 0};
+    QTest::newRow("scrolling among still") << std::array<int, kLanguages>{300, 900, 300, 0, 300};
+}
+
+// Walking millisecond by millisecond, the frame changes exactly at the moments nextChange
+// names and nowhere between them: the panel's timer wakes for nothing and misses nothing.
+void tst_LcdModel::nextChangeIsTheFirstChange()
+{
+    QFETCH(Widths, widths);
+    const PaneCycle c = cycle(widths);
+    qint64 expected = c.nextChange(0);
+    Frame last = c.at(0);
+    int changes = 0;
+    for (qint64 ms = 1; ms < 40000; ++ms) {
+        const Frame f = c.at(ms);
+        if (f == last) {
+            QVERIFY2(ms != expected, qPrintable(QString::number(ms)));
+            continue;
+        }
+        QCOMPARE(ms, expected);
+        ++changes;
+        last = f;
+        expected = c.nextChange(ms);
+    }
+    QVERIFY(changes > 5);
+}
+
+void tst_LcdModel::stillNameNeverWakes()
+{
+    QCOMPARE(cycle({300, 0, 0, 0, 0}).nextChange(0), -1);
+    QCOMPARE(cycle({300, 300, 300, 300, 300}, {true, false, false, false, false}).nextChange(0),
+             -1);
+    QCOMPARE(cycle({}).nextChange(0), -1);
+}
+
+void tst_LcdModel::shapeGrid_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("72 in rows of 12") << 72 << 12 << 6;
+    QTest::newRow("12 in one row") << 12 << 12 << 1;
+    QTest::newRow("13 in even rows") << 13 << 7 << 2;
+    QTest::newRow("30 in rows of 10") << 30 << 10 << 3;
+    QTest::newRow("1") << 1 << 1 << 1;
+    QTest::newRow("none") << 0 << 0 << 0;
+}
+
+void tst_LcdModel::shapeGrid()
+{
+    QFETCH(int, cells);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    const GridShape s = ShapeGrid(cells, 828, 64);
+    QCOMPARE(s.columns, columns);
+    QCOMPARE(s.rows, rows);
+    QVERIFY(s.columns * s.rows >= cells);
+}
+
+void tst_LcdModel::settingsRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("perumo.display.ini"));
+    QCOMPARE(LoadSettings(path), LcdSettings{});
+    LcdSettings s;
+    s.style = DisplayStyle::Lcd;
+    s.zoom = 3;
+    s.languages = {true, false, true, false, true};
+    s.intervalMs = 4500;
+    s.theme = Theme::Night;
+    s.nightFollowsBacklight = true;
+    s.showNotice = true;
+    s.notice = QStringLiteral("運賃は降りるときにお支払いください, \"IC\" 可");
+    QVERIFY(SaveSettings(s, path));
+    QCOMPARE(LoadSettings(path), s);
+}
+
+void tst_LcdModel::settingsOutOfRangeFallBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Display]\nStyle=OLED\nZoom=9\n[Lcd]\nIntervalMs=5\nTheme=Pink\n");
+    f.close();
+    QCOMPARE(LoadSettings(path), LcdSettings{});
+}
+
+void tst_LcdModel::settingsWriteFailureIsReported()
+{
+    QTemporaryDir dir;
+    // The folder of the settings is a plain file: nothing can be written under it.
+    const QString blocker = dir.filePath(QStringLiteral("folder"));
+    QFile f(blocker);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a folder");
+    f.close();
+    QVERIFY(!SaveSettings(LcdSettings{}, blocker + QStringLiteral("/perumo.display.ini")));
+    QVERIFY(SaveSettings(LcdSettings{}, dir.filePath(QStringLiteral("perumo.display.ini"))));
+}
+
+QTEST_GUILESS_MAIN(tst_LcdModel)
+#include "tst_lcdmodel.moc"

@@ -1,0 +1,336 @@
+#include <QPainter>
+#include <QTest>
+
+#include "lcd/LcdPanel.h"
+
+using namespace Qt::StringLiterals;
+using namespace lcd;
+
+Q_DECLARE_METATYPE(lcd::Theme)
+
+namespace {
+
+// Reads back what a band of a grid cell shows, place by place, by comparing each place with
+// a place of the same font, pitch and colours holding one known character; a kanji takes
+// two places. Returns "?" when no reading explains every pixel of the band.
+class GridReader
+{
+public:
+    GridReader(const LcdPanel &panel, const QImage &frame)
+        : m_layout(panel.layout())
+        , m_frame(frame)
+        , m_palette(ThemePalette(panel.theme()))
+    {}
+
+    QString read(int cell, int band) const
+    {
+        const QRect r = inner(m_layout.cellBand(cell, band));
+        const QFont font = CellFont(CellFontPixels(m_layout, band));
+        const int pitch = CellPitch(font);
+        const QColor back = band == 0 ? m_palette.labelBack : m_palette.back;
+        const QColor ink = band == 0   ? m_palette.labelText
+                           : band == 1 ? m_palette.cashText
+                                       : m_palette.icText;
+        const QString glyphs = u"0123456789無券なし"_s;
+        for (int places = 0; places <= 8; ++places) {
+            const int x0 = m_layout.cellBand(cell, band).x() +
+                           (m_layout.cellBand(cell, band).width() - places * pitch) / 2;
+            QString text;
+            if (parse(r, x0, places, pitch, font, back, ink, glyphs, text) &&
+                outsideIsBlank(r, x0, x0 + places * pitch, back))
+                return text;
+        }
+        return u"?"_s;
+    }
+
+private:
+    // The band without the grid lines drawn along the cell's right and bottom edges.
+    static QRect inner(const QRect &band) { return band.adjusted(0, 0, -1, -1); }
+
+    QImage glyph(QChar c, int width, int height, const QFont &font, const QColor &back,
+                 const QColor &ink) const
+    {
+        QImage img(width, height, QImage::Format_RGB32);
+        img.fill(back);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRect(0, 0, width, height), Qt::AlignCenter, QString(c));
+        return img;
+    }
+
+    bool parse(const QRect &r, int x, int places, int pitch, const QFont &font, const QColor &back,
+               const QColor &ink, const QString &glyphs, QString &text) const
+    {
+        if (places == 0)
+            return true;
+        // The glyph is drawn in the whole band height; compare all but the last row and
+        // column, where the grid lines lie.
+        const int h = m_layout.cellBand(0, 0).height();
+        Q_UNUSED(h)
+        for (const QChar c : glyphs) {
+            const int w = c.unicode() < 0x100 ? 1 : 2;
+            if (w > places)
+                continue;
+            const QRect band(x, r.y(), w * pitch, r.height() + 1);
+            const QImage ref = glyph(c, band.width(), band.height(), font, back, ink)
+                                   .copy(0, 0, band.width(), r.height());
+            if (m_frame.copy(x, r.y(), band.width(), r.height()) != ref)
+                continue;
+            QString rest;
+            if (parse(r, x + w * pitch, places - w, pitch, font, back, ink, glyphs, rest)) {
+                text = c + rest;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool outsideIsBlank(const QRect &r, int x0, int x1, const QColor &back) const
+    {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if ((x < x0 || x >= x1) && m_frame.pixelColor(x, y) != back)
+                    return false;
+        return true;
+    }
+
+    LcdLayout m_layout;
+    QImage m_frame;
+    Palette m_palette;
+};
+
+// Pixel for pixel but for the rounding of anti-aliased edges, which differs by a unit or two
+// between glyph caches; a text moved by one pixel differs by far more.
+bool nearlyEqual(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 12 || std::abs(qGreen(p) - qGreen(q)) > 12 ||
+                std::abs(qBlue(p) - qBlue(q)) > 12)
+                return false;
+        }
+    return true;
+}
+
+// Whether the name pane shows text in the language's face, moved left by offset pixels (or
+// centred when it fits), pixel for pixel.
+bool paneShows(const LcdPanel &panel, const QImage &frame, int language, const QString &text,
+               int offset)
+{
+    const LcdLayout &l = panel.layout();
+    const QFont font = NameFont(language, LcdPanel::NamePixels());
+    const int w = int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+    QImage ref(l.pane.width(), l.pane.height(), QImage::Format_RGB32);
+    const Palette c = ThemePalette(panel.theme());
+    ref.fill(c.band);
+    QPainter p(&ref);
+    p.setFont(font);
+    p.setPen(c.bandText);
+    const int x = w <= l.pane.width() ? (l.pane.width() - w) / 2 : -offset;
+    QImage strip(w + 2, l.pane.height(), QImage::Format_RGB32);
+    strip.fill(c.band);
+    QPainter sp(&strip);
+    sp.setFont(font);
+    sp.setPen(c.bandText);
+    sp.drawText(QRect(0, 0, w + 2, l.pane.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    sp.end();
+    p.drawImage(x, 0, strip);
+    p.end();
+    return nearlyEqual(frame.copy(l.pane), ref);
+}
+
+QList<FareCell> cells(int n, bool ic)
+{
+    QList<FareCell> out;
+    for (int i = 1; i <= n; ++i)
+        out.append(
+            {QString::number(i), qint16(i == 3 ? 0 : 140 + 10 * i), qint16(ic ? 136 + 10 * i : 0)});
+    return out;
+}
+
+const std::array<QString, kLanguages> kNames = {u"市役所前"_s, u"しやくしょまえ"_s,
+                                                u"Shiyakusho-mae"_s, u"市政府前"_s, u"시청 앞"_s};
+
+} // namespace
+
+class tst_LcdPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void gridReadsBack_data();
+    void gridReadsBack();
+    void wordLabelReadsBack();
+    void paneCyclesLanguages_data();
+    void paneCyclesLanguages();
+    void longNameScrollsAndShortDoesNot();
+    void idleWhenNothingMoves();
+    void timerDrivesTheCycle();
+    void stopLampLights();
+    void zoomScalesTheScreen();
+};
+
+void tst_LcdPanel::gridReadsBack_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("ic");
+    QTest::addColumn<Theme>("theme");
+    QTest::newRow("72 cash white") << 72 << false << Theme::White;
+    QTest::newRow("72 with IC black") << 72 << true << Theme::Black;
+    QTest::newRow("20 with IC night") << 20 << true << Theme::Night;
+    QTest::newRow("5 cash white") << 5 << false << Theme::White;
+}
+
+void tst_LcdPanel::gridReadsBack()
+{
+    QFETCH(int, count);
+    QFETCH(bool, ic);
+    QFETCH(Theme, theme);
+    LcdPanel panel;
+    panel.setTheme(theme);
+    LcdContent content;
+    content.cells = cells(count, ic);
+    content.icRow = ic;
+    panel.setContent(content);
+    const QImage frame = panel.frame();
+    const GridReader reader(panel, frame);
+    for (int i = 0; i < count; ++i) {
+        const FareCell &c = content.cells[i];
+        QCOMPARE(reader.read(i, 0), c.label);
+        QCOMPARE(reader.read(i, 1), c.cash > 0 ? QString::number(c.cash) : QString());
+        if (ic)
+            QCOMPARE(reader.read(i, 2), QString::number(c.ic));
+    }
+    if (!ic) // no IC band: the cash band reaches the cell's bottom
+        QCOMPARE(panel.layout().cellBand(0, 1).bottom(), panel.layout().cell(0).bottom());
+}
+
+void tst_LcdPanel::wordLabelReadsBack()
+{
+    LcdPanel panel;
+    LcdContent content;
+    content.cells = cells(3, false);
+    content.cells[0].label = u"無券"_s;
+    panel.setContent(content);
+    const GridReader reader(panel, panel.frame());
+    QCOMPARE(reader.read(0, 0), u"無券"_s);
+    QCOMPARE(reader.read(1, 0), u"2"_s);
+}
+
+void tst_LcdPanel::paneCyclesLanguages_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<int>("language");
+    QTest::newRow("kanji") << 0 << 0;
+    QTest::newRow("hiragana") << 3100 << 1;
+    QTest::newRow("english") << 6100 << 2;
+    QTest::newRow("chinese") << 9100 << 3;
+    QTest::newRow("korean") << 12100 << 4;
+    QTest::newRow("kanji again") << 15100 << 0;
+}
+
+void tst_LcdPanel::paneCyclesLanguages()
+{
+    QFETCH(int, ms);
+    QFETCH(int, language);
+    LcdPanel panel;
+    LcdContent content;
+    content.names = kNames;
+    panel.setContent(content);
+    panel.seekPane(ms);
+    const QImage frame = panel.frame();
+    for (int l = 0; l < kLanguages; ++l)
+        QCOMPARE(paneShows(panel, frame, l, kNames[size_t(l)], 0), l == language);
+}
+
+void tst_LcdPanel::longNameScrollsAndShortDoesNot()
+{
+    LcdPanel panel;
+    LcdContent content;
+    content.names[0] = u"県立中央病院前北口東通り三丁目"_s;
+    panel.setContent(content);
+    QVERIFY(panel.textWidth(0) > panel.layout().pane.width());
+    QVERIFY(paneShows(panel, panel.frame(), 0, content.names[0], 0));
+    panel.seekPane(PaneCycle::kHoldMs + 2000); // two seconds of moving
+    const int moved = 2 * PaneCycle::kPixelsPerSecond;
+    QCOMPARE(panel.paneFrame().offset, moved);
+    QVERIFY(paneShows(panel, panel.frame(), 0, content.names[0], moved));
+    QVERIFY(!paneShows(panel, panel.frame(), 0, content.names[0], 0));
+}
+
+void tst_LcdPanel::idleWhenNothingMoves()
+{
+    LcdPanel panel;
+    LcdContent content;
+    content.names[0] = u"市役所前"_s;
+    panel.setContent(content);
+    QVERIFY(!panel.animating());
+    content.names[1] = u"しやくしょまえ"_s;
+    panel.setContent(content);
+    QVERIFY(panel.animating());
+    panel.setLanguages({true, false, true, true, true});
+    QVERIFY(!panel.animating());
+    panel.setContent(LcdContent{});
+    QVERIFY(!panel.animating());
+}
+
+void tst_LcdPanel::timerDrivesTheCycle()
+{
+    LcdPanel panel;
+    panel.setInterval(1000);
+    LcdContent content;
+    content.names[0] = kNames[0];
+    content.names[2] = kNames[2];
+    panel.setContent(content);
+    panel.show();
+    QCOMPARE(panel.paneFrame().language, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.paneFrame().language, 2, 3000);
+    QVERIFY(paneShows(panel, panel.frame(), 2, kNames[2], 0));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.paneFrame().language, 0, 3000);
+}
+
+void tst_LcdPanel::stopLampLights()
+{
+    LcdPanel panel;
+    LcdContent content;
+    panel.setContent(content);
+    const QRect lamp = panel.layout().stopLamp;
+    const Palette c = ThemePalette(Theme::White);
+    QCOMPARE(panel.frame().pixelColor(lamp.topLeft() + QPoint(2, 2)), c.lampOff);
+    content.stopRequested = true;
+    panel.setContent(content);
+    const QImage lit = panel.frame().copy(lamp);
+    QCOMPARE(lit.pixelColor(2, 2), c.lampOn);
+    // The words are written in the lamp: the lamp holds ink of the text colour.
+    int ink = 0;
+    for (int y = 0; y < lit.height(); ++y)
+        for (int x = 0; x < lit.width(); ++x)
+            ink += lit.pixelColor(x, y) == c.lampOnText;
+    QVERIFY(ink > 200);
+}
+
+void tst_LcdPanel::zoomScalesTheScreen()
+{
+    LcdPanel panel;
+    LcdContent content;
+    content.cells = cells(12, true);
+    content.icRow = true;
+    content.names = kNames;
+    panel.setContent(content);
+    for (int z = 1; z <= 4; ++z) {
+        panel.setZoom(z);
+        QCOMPARE(panel.size(), QSize(LcdLayout::kWidth * z, LcdLayout::kHeight * z));
+        const QImage f = panel.frame();
+        QCOMPARE(f.size(), panel.size());
+        // The still parts keep their colours at every zoom: the middle of the lamp, the band.
+        const Palette c = ThemePalette(Theme::White);
+        QCOMPARE(f.pixelColor(panel.layout().stopLamp.center() * z), c.lampOff);
+        QCOMPARE(f.pixelColor(QPoint(3, 3) * z), c.band);
+    }
+}
+
+QTEST_MAIN(tst_LcdPanel)
+#include "tst_lcdpanel.moc"
