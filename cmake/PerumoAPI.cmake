@@ -1,4 +1,5 @@
-# Thin helpers: one library per src/ folder, tests link the library they test.
+# Thin helpers: one library per src/ folder, tests link the library they test. Every target
+# is made by one of these, so warnings, sanitizers and test settings are the same everywhere.
 
 set(PERUMO_WARNINGS -Wall -Wextra -Wpedantic -Werror=switch -Werror=return-type)
 if(PERUMO_WERROR)
@@ -25,6 +26,7 @@ function(_perumo_check_args prefix)
 endfunction()
 
 # perumo_add_library(name SOURCES ... [PUBLIC_LINKS ...] [LINKS ...])
+# PUBLIC_LINKS: what the library's headers need; LINKS: what only its sources need.
 function(perumo_add_library name)
   cmake_parse_arguments(_arg "" "" "SOURCES;PUBLIC_LINKS;LINKS" ${ARGN})
   _perumo_check_args(_arg)
@@ -34,13 +36,20 @@ function(perumo_add_library name)
   target_link_libraries(${name} PUBLIC ${_arg_PUBLIC_LINKS} PRIVATE ${_arg_LINKS})
 endfunction()
 
-# perumo_add_executable(name SOURCES ... [LINKS ...])
+# perumo_add_executable(name SOURCES ... [LINKS ...] [LINK_OPTIONS ...] [DEFINES ...])
+# The programs, tools, benchmarks and fuzz targets.
 function(perumo_add_executable name)
-  cmake_parse_arguments(_arg "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(_arg "" "" "SOURCES;LINKS;LINK_OPTIONS;DEFINES" ${ARGN})
   _perumo_check_args(_arg)
   add_executable(${name} ${_arg_SOURCES})
   target_compile_options(${name} PRIVATE ${PERUMO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${_arg_LINKS})
+  if(_arg_LINK_OPTIONS)
+    target_link_options(${name} PRIVATE ${_arg_LINK_OPTIONS})
+  endif()
+  if(_arg_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${_arg_DEFINES})
+  endif()
 endfunction()
 
 # perumo_add_test(name SOURCES ... [LINKS ...] [GUI] [ENVIRONMENT ...] [TIMEOUT s])
@@ -48,12 +57,9 @@ endfunction()
 function(perumo_add_test name)
   cmake_parse_arguments(_arg "GUI" "TIMEOUT" "SOURCES;LINKS;ENVIRONMENT" ${ARGN})
   _perumo_check_args(_arg)
-  add_executable(${name} ${_arg_SOURCES})
-  target_compile_options(${name} PRIVATE ${PERUMO_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${_arg_LINKS} Qt6::Test)
-  target_compile_definitions(${name} PRIVATE
-    PERUMO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    PERUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  perumo_add_executable(${name} SOURCES ${_arg_SOURCES} LINKS ${_arg_LINKS} Qt6::Test
+    DEFINES PERUMO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+      PERUMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   set(env "SDL_AUDIODRIVER=dummy" "TZ=Asia/Tokyo" "LC_ALL=C.UTF-8" ${_arg_ENVIRONMENT})
   if(_arg_GUI)

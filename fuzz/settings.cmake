@@ -1,2 +1,2 @@
 perumo_add_fuzzer(fuzz_settings SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_settings.cpp
-  LINKS perumo_settings)
+  LINKS perumo_settingsfile)

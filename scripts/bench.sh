@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh >/dev/null
-scripts/build.sh build
+scripts/build.sh build -DPERUMO_BENCH=ON
 bin=$PWD/build/bin
 runs=${PERUMO_BENCH_RUNS:-16}
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or the folder given as $1, with extra cmake arguments).
+# Configures and builds into build/ (or the folder given as $1, with extra cmake arguments,
+# such as -DPERUMO_BENCH=ON or -DPERUMO_WERROR=ON).
 # PERUMO_JOBS limits the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,5 +10,5 @@ shift || true
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=${PERUMO_BUILD_TYPE:-RelWithDebInfo} \
-  -DPERUMO_WERROR=ON "$@" >/dev/null
+  "$@" >/dev/null
 cmake --build "$dir" --parallel "${PERUMO_JOBS:-$(nproc)}"

@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 PERUMO_BUILD_TYPE=Release scripts/build.sh build-pkg -DCMAKE_INSTALL_PREFIX=/usr \
-  -DPERUMO_BENCH=OFF
+  -DPERUMO_BENCH=OFF -DPERUMO_WERROR=OFF -DBUILD_TESTING=OFF
 (cd build-pkg && cpack -G DEB >/dev/null)
 ls build-pkg/perumo_*.deb

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+scripts/build.sh build -DPERUMO_WERROR=OFF
 # A first run gets the sample route's settings: folders, sounds and the ticket plug-in.
 [ -e build/bin/perumo.in4 ] || cp samples/perumo.in4 build/bin/perumo.in4
 cd samples

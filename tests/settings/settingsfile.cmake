@@ -1,2 +1,2 @@
 perumo_add_test(tst_settingsfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_settingsfile.cpp
-  LINKS perumo_settings)
+  LINKS perumo_settingsfile)
