@@ -1,6 +1,7 @@
 #include "KanaReader.h"
 
 #include "NativeLibs.h"
+#include "codec/Ruby.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -147,7 +148,9 @@ const Counter kCounters[] = {
     {u"人", u"ニン", CounterKind::Plain, nullptr, nullptr, nullptr, u"ヨ"},
     {u"名", u"メイ"},
     {u"月", u"ガツ", CounterKind::Plain, nullptr, nullptr, nullptr, u"シ", u"シチ", u"ク"},
-    {u"日", u"ニチ"},
+    {u"日", u"ニチ"},       // read by DayReading
+    {u"日間", u"ニチカン"}, // read by DayReading
+    {u"つ", u"ツ"},         // 1..9 only, read by NativeCount
     {u"年", u"ネン", CounterKind::Plain, nullptr, nullptr, nullptr, u"ヨ"},
     {u"枚", u"マイ"},
     {u"台", u"ダイ"},
@@ -168,6 +171,7 @@ const Counter kCounters[] = {
     {u"か月", u"カゲツ", CounterKind::KRow},
     {u"系統", u"ケイトウ", CounterKind::KRow},
     {u"件", u"ケン", CounterKind::KRow},
+    {u"区", u"ク", CounterKind::KRow},
     {u"歳", u"サイ", CounterKind::SRow},
     {u"才", u"サイ", CounterKind::SRow},
     {u"丁目", u"チョウメ", CounterKind::SRow},
@@ -369,7 +373,11 @@ bool IsNumberSeparator(const QString &s)
 }
 
 // A run of digits with thousands separators and a decimal point, then its counter.
-void ReadNumberRun(QString raw, const QString &counter, bool *counterRead, Output *out)
+QString ReadCountedAs(quint64 value, const QString &counter, bool dayCount, bool *counterRead);
+
+// dayCount: a 日 that counts days rather than naming one (1日乗車券 イチニチ).
+void ReadNumberRun(QString raw, const QString &counter, bool *counterRead, Output *out,
+                   bool dayCount = false)
 {
     *counterRead = false;
     raw.replace(u'，', u',');
@@ -400,7 +408,7 @@ void ReadNumberRun(QString raw, const QString &counter, bool *counterRead, Outpu
     } else if (!fraction.isEmpty()) {
         out->kana(ReadInteger(n.value) + QStringLiteral("テン") + DigitsOneByOne(fraction));
     } else {
-        out->kana(ReadCounted(n.value, counter, counterRead));
+        out->kana(ReadCountedAs(n.value, counter, dayCount, counterRead));
     }
 }
 
@@ -506,18 +514,56 @@ QString Standardised(const QString &text)
     return t;
 }
 
-} // namespace
+// 日 after a number, as a date (4月1日 ツイタチ) or a count of days (3日間 ミッカカン): the
+// old native forms up to ten, ハツカ, and ヨッカ for every ending in four. dayCount keeps
+// one day イチニチ (1日乗車券, 1日間).
+QString DayReading(quint64 v, bool dayCount)
+{
+    static const char16_t *native[] = {nullptr,   u"ツイタチ", u"フツカ", u"ミッカ",
+                                       u"ヨッカ", u"イツカ",   u"ムイカ", u"ナノカ",
+                                       u"ヨウカ", u"ココノカ", u"トオカ"};
+    if (v == 1 && dayCount)
+        return QStringLiteral("イチニチ");
+    if (v >= 1 && v <= 10)
+        return QString::fromUtf16(native[v]);
+    if (v == 20)
+        return QStringLiteral("ハツカ");
+    QString r = ReadInteger(v);
+    if (r.endsWith(u"ヨン")) {
+        r.chop(2);
+        return r + QStringLiteral("ヨッカ");
+    }
+    ReplaceEnding(&r, u"ナナ", u"シチ");
+    ReplaceEnding(&r, u"キュウ", u"ク");
+    return r + QStringLiteral("ニチ");
+}
 
-QString ReadCounted(quint64 value, const QString &counter, bool *counterRead)
+// The native counter つ: ヒトツ .. ココノツ; there is no native form past nine.
+QString NativeCount(quint64 v)
+{
+    static const char16_t *native[] = {nullptr,   u"ヒトツ", u"フタツ", u"ミッツ", u"ヨッツ",
+                                       u"イツツ", u"ムッツ", u"ナナツ", u"ヤッツ", u"ココノツ"};
+    return v >= 1 && v <= 9 ? QString::fromUtf16(native[v]) : QString();
+}
+
+QString ReadCountedAs(quint64 value, const QString &counter, bool dayCount, bool *counterRead)
 {
     QString r = ReadInteger(value);
     const Counter *c = counter.isEmpty() ? nullptr : FindCounter(counter);
+    if (c && c->surface == std::u16string_view(u"つ") && NativeCount(value).isEmpty())
+        c = nullptr;
     if (counterRead)
         *counterRead = c != nullptr;
     if (!c)
         return r;
     if (c->surface == std::u16string_view(u"人") && (value == 1 || value == 2))
         return value == 1 ? QStringLiteral("ヒトリ") : QStringLiteral("フタリ");
+    if (c->surface == std::u16string_view(u"日"))
+        return DayReading(value, dayCount);
+    if (c->surface == std::u16string_view(u"日間"))
+        return DayReading(value, true) + QStringLiteral("カン");
+    if (c->surface == std::u16string_view(u"つ"))
+        return NativeCount(value);
     ReplaceEnding(&r, u"ヨン", c->four);
     ReplaceEnding(&r, u"ナナ", c->seven);
     ReplaceEnding(&r, u"キュウ", c->nine);
@@ -542,6 +588,13 @@ QString ReadCounted(quint64 value, const QString &counter, bool *counterRead)
         return r + QString::fromUtf16(c->reading);
     }
     return r;
+}
+
+} // namespace
+
+QString ReadCounted(quint64 value, const QString &counter, bool *counterRead)
+{
+    return ReadCountedAs(value, counter, false, counterRead);
 }
 
 struct KanaReader::Impl
@@ -665,19 +718,132 @@ std::unique_ptr<KanaReader> KanaReader::Create(const QString &dicDir, const QStr
     return std::unique_ptr<KanaReader>(new KanaReader(std::move(impl)));
 }
 
-KanaReader::Reading KanaReader::Read(const QString &text) const
+namespace {
+
+// ¥ and ￥, and the backslash that a yen sign written in code page 932 decodes to.
+bool IsYenSign(const QString &s)
 {
-    std::vector<Token> toks;
-    {
-        std::lock_guard lock(m_impl->mutex);
-        toks = m_impl->tokens(Standardised(text));
+    return s == u"¥" || s == u"￥" || s == u"\\";
+}
+
+// Signs that stand for words.
+QString SignReading(const QString &s)
+{
+    if (s == u"㈱")
+        return QStringLiteral("カブシキガイシャ");
+    if (s == u"㈲")
+        return QStringLiteral("ユウゲンガイシャ");
+    return {};
+}
+
+// Ⅰ..Ⅻ and ⅰ..ⅻ as the numbers they are; 0 for anything else.
+int RomanValue(const QString &s)
+{
+    if (s.size() != 1)
+        return 0;
+    const char16_t c = s[0].unicode();
+    if (c >= 0x2160 && c <= 0x216B)
+        return c - 0x2160 + 1;
+    if (c >= 0x2170 && c <= 0x217B)
+        return c - 0x2170 + 1;
+    return 0;
+}
+
+// The value of a run of Arabic digits (half- or full-width) of at most maxLen; -1 otherwise.
+int PlainDigits(const QString &s, qsizetype maxLen)
+{
+    if (s.isEmpty() || s.size() > maxLen)
+        return -1;
+    int v = 0;
+    for (QChar c : s) {
+        const bool ascii = c >= u'0' && c <= u'9';
+        if (!ascii && !(c >= u'０' && c <= u'９'))
+            return -1;
+        v = v * 10 + KanjiDigit(c);
     }
-    Reading result;
-    Output out;
+    return v;
+}
+
+// What follows 1日 when it counts a day instead of naming the first (1日乗車券, 1日中).
+bool CountsDays(const QString &next)
+{
+    static const QStringList words = {QStringLiteral("乗車"), QStringLiteral("乗車券"),
+                                      QStringLiteral("券"),   QStringLiteral("中"),
+                                      QStringLiteral("目"),   QStringLiteral("分")};
+    return words.contains(next);
+}
+
+// Consecutive number tokens from i on with no blank between them.
+QString NumberTokens(const std::vector<Token> &toks, size_t i, size_t *end)
+{
+    QString raw;
+    while (i < toks.size() && toks[i].isNumber() && (raw.isEmpty() || !toks[i].spaceBefore))
+        raw += toks[i++].surface;
+    *end = i;
+    return raw;
+}
+
+// A clock time 9:30 after the hour's digits (tokens up to j): クジサンジュップン. Returns the
+// token after the minutes, or 0 when it is no clock time.
+size_t ReadClock(const std::vector<Token> &toks, const QString &hour, size_t j, Output *out)
+{
+    const int h = PlainDigits(hour, 2);
+    if (h < 0 || j + 1 >= toks.size() || toks[j].spaceBefore || toks[j + 1].spaceBefore)
+        return 0;
+    if (toks[j].surface != u":" && toks[j].surface != u"：")
+        return 0;
+    size_t end = 0;
+    const QString minutes = NumberTokens(toks, j + 1, &end);
+    const int m = minutes.size() == 2 ? PlainDigits(minutes, 2) : -1;
+    if (m < 0 || m > 59)
+        return 0;
+    out->kana(ReadCounted(quint64(h), QStringLiteral("時")));
+    if (m)
+        out->kana(ReadCounted(quint64(m), QStringLiteral("分")));
+    return end;
+}
+
+// A reading given in ruby that is kana alone is spoken as written, not parsed again (a
+// parse would turn the は of はこだて into ワ).
+bool IsKanaReading(const QString &s)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        const bool hira = (u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E;
+        const bool kata = (u >= 0x30A1 && u <= 0x30FA) || (u >= 0x30FC && u <= 0x30FE);
+        if (!hira && !kata)
+            return false;
+    }
+    return !s.isEmpty();
+}
+
+void ReadTokens(const std::vector<Token> &toks, Output &out, QStringList *unreadable)
+{
+    bool yen = false;
     for (size_t i = 0; i < toks.size(); ++i) {
         const Token &t = toks[i];
         if (t.spaceBefore)
             out.pause(u'、');
+
+        // ¥200: the amount, then エン.
+        if (IsYenSign(t.surface) && i + 1 < toks.size() && toks[i + 1].isNumber() &&
+            !toks[i + 1].spaceBefore) {
+            yen = true;
+            continue;
+        }
+        if (const QString sign = SignReading(t.surface); !sign.isEmpty()) {
+            out.kana(sign);
+            continue;
+        }
+        if (const int roman = RomanValue(t.surface)) {
+            const QString counter =
+                i + 1 < toks.size() && !toks[i + 1].spaceBefore ? toks[i + 1].surface : QString();
+            bool counterRead = false;
+            out.kana(ReadCounted(quint64(roman), counter, &counterRead));
+            if (counterRead)
+                ++i;
+            continue;
+        }
 
         if (t.isNumber()) {
             // One number may come in several tokens: 1 2, 百 八 十, 1 , 000, 2 . 5.
@@ -696,16 +862,30 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
                 }
                 break;
             }
+            if (yen) {
+                yen = false;
+                bool counterRead = false;
+                ReadNumberRun(raw, QStringLiteral("円"), &counterRead, &out);
+                if (!counterRead)
+                    out.kana(QStringLiteral("エン"));
+                i = j - 1;
+                continue;
+            }
+            if (const size_t end = ReadClock(toks, raw, j, &out)) {
+                i = end - 1;
+                continue;
+            }
             const QString counter =
                 j < toks.size() && !toks[j].spaceBefore ? toks[j].surface : QString();
+            const bool dayCount = counter == u"日" && j + 1 < toks.size() &&
+                                  !toks[j + 1].spaceBefore && CountsDays(toks[j + 1].surface);
             bool counterRead = false;
-            ReadNumberRun(raw, counter, &counterRead, &out);
+            ReadNumberRun(raw, counter, &counterRead, &out, dayCount);
             if (counterRead)
                 ++j;
             i = j - 1;
             continue;
         }
-
         if (t.pos(0) == u"記号" && t.surface.trimmed().isEmpty()) {
             out.pause(u'、');
             continue;
@@ -718,7 +898,7 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
             }
             // Characters the dictionary does not know at all (Hangul, emoji) land here too.
             if (t.pron.isEmpty()) {
-                ReadUnknown(t.surface, &out, &result.unreadable);
+                ReadUnknown(t.surface, &out, unreadable);
                 continue;
             }
             for (QChar c : t.surface) {
@@ -729,7 +909,7 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
         }
 
         if (t.pron.isEmpty()) {
-            ReadUnknown(t.surface, &out, &result.unreadable);
+            ReadUnknown(t.surface, &out, unreadable);
             continue;
         }
 
@@ -741,6 +921,38 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
             continue;
         }
         out.kana(Pron(t.pron));
+    }
+}
+
+} // namespace
+
+KanaReader::Reading KanaReader::Read(const QString &text) const
+{
+    Reading result;
+    Output out;
+    auto readText = [&](const QString &part) {
+        std::vector<Token> toks;
+        {
+            std::lock_guard lock(m_impl->mutex);
+            toks = m_impl->tokens(Standardised(part));
+        }
+        ReadTokens(toks, out, &result.unreadable);
+    };
+    // A reading given in the text (｜絵鞆2丁目《えともにちょうめ》) is spoken for its base.
+    for (const ruby::Span &span : ruby::Parse(text)) {
+        if (!span.annotated || span.reading.isEmpty()) {
+            readText(span.base);
+            continue;
+        }
+        const QString reading = span.reading.normalized(QString::NormalizationForm_KC);
+        if (!IsKanaReading(reading)) {
+            readText(reading);
+            continue;
+        }
+        QString kana;
+        for (QChar c : reading)
+            kana += ToKatakana(c);
+        out.kana(kana);
     }
     result.kana = out.text();
     return result;

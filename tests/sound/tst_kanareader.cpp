@@ -14,6 +14,8 @@ private slots:
     void reading();
     void counters_data();
     void counters();
+    void announcementReadings_data();
+    void announcementReadings();
     void unreadableParts_data();
     void unreadableParts();
     void missingDictionaryFails_data();
@@ -145,6 +147,74 @@ void tst_kanareader::counters_data()
                                 << "イッセンマンエン";
     QTest::newRow("no counter") << quint64(45) << ""
                                 << "ヨンジュウゴ";
+    // Days of the month.
+    QTest::newRow("day 1") << quint64(1) << "日"
+                           << "ツイタチ";
+    QTest::newRow("day 2") << quint64(2) << "日"
+                           << "フツカ";
+    QTest::newRow("day 3") << quint64(3) << "日"
+                           << "ミッカ";
+    QTest::newRow("day 4") << quint64(4) << "日"
+                           << "ヨッカ";
+    QTest::newRow("day 5") << quint64(5) << "日"
+                           << "イツカ";
+    QTest::newRow("day 6") << quint64(6) << "日"
+                           << "ムイカ";
+    QTest::newRow("day 7") << quint64(7) << "日"
+                           << "ナノカ";
+    QTest::newRow("day 8") << quint64(8) << "日"
+                           << "ヨウカ";
+    QTest::newRow("day 9") << quint64(9) << "日"
+                           << "ココノカ";
+    QTest::newRow("day 10") << quint64(10) << "日"
+                            << "トオカ";
+    QTest::newRow("day 11") << quint64(11) << "日"
+                            << "ジュウイチニチ";
+    QTest::newRow("day 14") << quint64(14) << "日"
+                            << "ジュウヨッカ";
+    QTest::newRow("day 17") << quint64(17) << "日"
+                            << "ジュウシチニチ";
+    QTest::newRow("day 19") << quint64(19) << "日"
+                            << "ジュウクニチ";
+    QTest::newRow("day 20") << quint64(20) << "日"
+                            << "ハツカ";
+    QTest::newRow("day 24") << quint64(24) << "日"
+                            << "ニジュウヨッカ";
+    QTest::newRow("day 31") << quint64(31) << "日"
+                            << "サンジュウイチニチ";
+    QTest::newRow("3 days") << quint64(3) << "日間"
+                            << "ミッカカン";
+    QTest::newRow("1 day") << quint64(1) << "日間"
+                           << "イチニチカン";
+    // The native counter.
+    QTest::newRow("1 tsu") << quint64(1) << "つ"
+                           << "ヒトツ";
+    QTest::newRow("2 tsu") << quint64(2) << "つ"
+                           << "フタツ";
+    QTest::newRow("3 tsu") << quint64(3) << "つ"
+                           << "ミッツ";
+    QTest::newRow("4 tsu") << quint64(4) << "つ"
+                           << "ヨッツ";
+    QTest::newRow("5 tsu") << quint64(5) << "つ"
+                           << "イツツ";
+    QTest::newRow("6 tsu") << quint64(6) << "つ"
+                           << "ムッツ";
+    QTest::newRow("7 tsu") << quint64(7) << "つ"
+                           << "ナナツ";
+    QTest::newRow("8 tsu") << quint64(8) << "つ"
+                           << "ヤッツ";
+    QTest::newRow("9 tsu") << quint64(9) << "つ"
+                           << "ココノツ";
+    // No native form past nine: the number alone.
+    QTest::newRow("10 tsu") << quint64(10) << "つ"
+                            << "ジュウ";
+    // Fare sections.
+    QTest::newRow("section 1") << quint64(1) << "区"
+                               << "イック";
+    QTest::newRow("section 2") << quint64(2) << "区"
+                               << "ニク";
+    QTest::newRow("section 6") << quint64(6) << "区"
+                               << "ロック";
 }
 
 void tst_kanareader::counters()
@@ -153,6 +223,82 @@ void tst_kanareader::counters()
     QFETCH(QString, counter);
     QFETCH(QString, kana);
     QCOMPARE(ReadCounted(value, counter), kana);
+}
+
+// Numbers, signs and readings as they stand in announcement texts.
+void tst_kanareader::announcementReadings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kana");
+    QTest::newRow("date") << "4月1日"
+                          << "シガツツイタチ";
+    QTest::newRow("date in a sentence") << "4月14日から運休します。"
+                                        << "シガツジュウヨッカカラウンキューシマス。";
+    QTest::newRow("one-day ticket") << "1日乗車券"
+                                    << "イチニチジョーシャケン";
+    QTest::newRow("days") << "5日間"
+                          << "イツカカン";
+    QTest::newRow("native counter, ordinal") << "3つ目"
+                                             << "ミッツメ";
+    QTest::newRow("native counter") << "2つ先"
+                                    << "フタツサキ";
+    QTest::newRow("yen sign") << "¥200"
+                              << "ニヒャクエン";
+    QTest::newRow("full-width yen sign") << "￥200"
+                                         << "ニヒャクエン";
+    // A yen sign from a code page 932 file decodes as a backslash.
+    QTest::newRow("yen sign as backslash") << "運賃\\200"
+                                           << "ウンチンニヒャクエン";
+    QTest::newRow("yen sign, thousands") << "¥1,000"
+                                         << "センエン";
+    QTest::newRow("yen sign, four") << "¥4"
+                                    << "ヨエン";
+    QTest::newRow("section") << "1区"
+                             << "イック";
+    QTest::newRow("section 2") << "2区"
+                               << "ニク";
+    QTest::newRow("roman numeral") << "Ⅱ期"
+                                   << "ニキ";
+    QTest::newRow("roman twelve") << "第Ⅻ期"
+                                  << "ダイジュウニキ";
+    QTest::newRow("small roman numeral") << "ⅲ"
+                                         << "サン";
+    QTest::newRow("kabushiki") << "㈱北都バス"
+                               << "カブシキガイシャホクトバス";
+    QTest::newRow("yugen") << "㈲"
+                           << "ユウゲンガイシャ";
+    QTest::newRow("clock") << "9:30"
+                           << "クジサンジュップン";
+    QTest::newRow("clock, minutes from zero") << "10:05"
+                                              << "ジュウジゴフン";
+    QTest::newRow("clock, on the hour") << "12:00発"
+                                        << "ジュウニジハツ";
+    QTest::newRow("clock, full-width") << "９：３０"
+                                       << "クジサンジュップン";
+    QTest::newRow("no clock") << "3:75"
+                              << "サン、ナナジュウゴ";
+    // Readings given in the text: the reading is said for its base, the marks never.
+    QTest::newRow("ruby") << "次は、｜絵鞆2丁目《えともにちょうめ》です。"
+                          << "ツギワ、エトモニチョウメデス。";
+    QTest::newRow("ruby on the kanji before") << "次は絵鞆2丁目《ちょうめ》です"
+                                              << "ツギワエトモニチョウメデス";
+    QTest::newRow("ruby kept as written") << "｜函館《はこだて》駅前"
+                                          << "ハコダテエキマエ";
+    QTest::newRow("ruby in katakana") << "｜JR《ジェイアール》駅"
+                                      << "ジェイアールエキ";
+    QTest::newRow("ruby, reading read") << "｜大沢1丁目《大沢一丁目》"
+                                        << "オーサワイッチョウメ";
+    QTest::newRow("no base") << "次は《よみ》です"
+                             << "ツギワヨミデス";
+}
+
+void tst_kanareader::announcementReadings()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kana);
+    const KanaReader::Reading r = m_reader->Read(text);
+    QCOMPARE(r.kana, kana);
+    QVERIFY(r.unreadable.isEmpty());
 }
 
 void tst_kanareader::unreadableParts_data()
