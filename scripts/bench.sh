@@ -51,6 +51,9 @@ row "writing the settings file (SaveIni, all windows)" "$(bench bench_settings '
 row "  the file alone (record to disk, QSaveFile)" "$(bench bench_settings 'BM_WriteSettingsFile' ms) ms" ""
 row "reading the settings file (LoadIni, all windows)" "$(bench bench_settings 'BM_LoadIni' ms) ms" "1 ms"
 row "  the file alone (disk to record)" "$(bench bench_settings 'BM_ReadSettingsFile' ms) ms" ""
+row "GTFS-JP feed (100,000 fare rules, 200,000 stop times):" "" ""
+row "  read, patterns found and one pattern built" "$(bench bench_gtfs 'BM_LoadFeedAndBuildPattern' ms) ms" "well under 1 s"
+row "  the files' bytes alone" "$(bench bench_gtfs 'BM_ReadFeedBytes' ms) ms" ""
 
 # The real program from here on, on its own X server and without a window manager.
 unset QT_QPA_PLATFORM
