@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <cmath>
 
@@ -35,30 +34,11 @@ void storePosition(const QWidget *w, qint32 &left, qint32 &top)
     top = toTwips(pos.y());
 }
 
-// A position is restored while the window manager may not have framed the window yet; the
-// window then lands with its client area, not its frame, at the stored place, and would
-// creep up by a title bar at every start. The frame gives no event when it appears, so look
-// again shortly after and put the frame there if the window has not been moved since.
-void placeFrameOnceFramed(QWidget *w, QPoint wanted, int attemptsLeft)
-{
-    QTimer::singleShot(250, w, [w, wanted, attemptsLeft] {
-        if (w->geometry().topLeft() != wanted)
-            return;
-        if (w->frameGeometry().topLeft() != w->geometry().topLeft())
-            w->move(wanted);
-        else if (attemptsLeft > 1)
-            placeFrameOnceFramed(w, wanted, attemptsLeft - 1);
-    });
-}
-
+// Restored while the windows are hidden; the start-up keeps the frame at this place once the
+// window manager has framed the window.
 void restorePosition(QWidget *w, qint32 left, qint32 top)
 {
-    const QPoint wanted =
-        KeepOnScreen(QPoint(toPixels(left), toPixels(top)), w->frameGeometry().size());
-    const bool framed = w->frameGeometry().topLeft() != w->geometry().topLeft();
-    w->move(wanted);
-    if (!framed && w->isVisible())
-        placeFrameOnceFramed(w, wanted, 4);
+    w->move(KeepOnScreen(QPoint(toPixels(left), toPixels(top)), w->frameGeometry().size()));
 }
 
 } // namespace

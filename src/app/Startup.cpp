@@ -1,11 +1,14 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QTimer>
 
 #include "AppSettings.h"
 #include "frmCtl.h"
@@ -16,6 +19,36 @@
 #include "settings/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
+
+namespace {
+
+// The panel has no close button, but a window manager can still ask it to close (a key, a task
+// bar's menu): that request gets the console's question, and the panel stays while it is asked.
+class PanelCloseRequest : public QObject
+{
+public:
+    PanelCloseRequest(QWidget *panel, std::function<void()> ask)
+        : QObject(panel)
+        , m_ask(std::move(ask))
+    {
+        panel->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        m_ask();
+        return true;
+    }
+
+private:
+    std::function<void()> m_ask;
+};
+
+} // namespace
 
 Startup::Startup(const QString &settingsPath)
 {
@@ -28,6 +61,7 @@ Startup::Startup(const QString &settingsPath)
     m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), m_displays);
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
+    new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
 }
@@ -46,8 +80,12 @@ void Startup::Run()
     // Every font in place before anything is shown.
     InstallPanelFonts();
     PlaceWindows();
+    const QPoint placed = m_ctl->pos();
     // Settings last, so that stored positions win over the placement.
     mdlIniIo::LoadIni(*m_settings, m_settingsPath);
+    // Shown only now, where the settings put them: nothing flashes at the first-start place
+    // first, and a settings message never stands over a panel already on the screen.
+    ShowWindows(m_ctl->pos() == placed);
 }
 
 void Startup::ResetAllDegits()
@@ -69,22 +107,71 @@ void Startup::ApplyStartupDefaults()
 void Startup::PlaceWindows()
 {
     m_options->hide();
-    m_ctl->show();
-    m_ctl->raise();
     const QRect screen = m_panel->screen()->geometry();
     m_panel->move(screen.topLeft());
-    const QRect frame = m_ctl->frameGeometry();
-    m_ctl->move(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
+    PutConsoleInCorner();
     // Rounded outline over the whole client area, 12 x 12 corner ellipse.
     QPainterPath path;
     path.addRoundedRect(QRectF(m_panel->rect()), 6, 6);
     m_panel->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void Startup::PutConsoleInCorner()
+{
+    const QRect screen = m_ctl->screen()->geometry();
+    const QRect frame = m_ctl->frameGeometry();
+    m_ctl->move(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
+}
+
+void Startup::ShowWindows(bool consoleInCorner)
+{
+    // Where each frame's top-left corner is meant to be: moving a window before it is shown
+    // places its frame there only where the window manager follows the hint.
+    const QPoint console = m_ctl->pos();
+    const QPoint panel = m_panel->pos();
+    m_ctl->show();
+    m_ctl->raise();
     m_panel->show();
     m_panel->update();
+    KeepFramesInPlace(consoleInCorner, console, panel, 20);
+}
+
+// A window manager frames a window only once it is on the screen, and says nothing when it
+// has: until then the frame is the client area. Look a few times over the first second and,
+// once a frame is known, put it where it was meant to be: the console's in the corner at a
+// first start, title bar and borders included, or both at their restored places.
+void Startup::KeepFramesInPlace(bool consoleInCorner, std::optional<QPoint> console,
+                                std::optional<QPoint> panel, int attemptsLeft)
+{
+    QTimer::singleShot(50, m_ctl.get(), [=, this]() mutable {
+        if (!m_ctl->isVisible())
+            return;
+        // Each window is put in place once, when its frame first shows; the panel asks for no
+        // frame, and a window manager that frames it all the same is waited for as long as
+        // for the console.
+        if (console && m_ctl->frameGeometry() != m_ctl->geometry()) {
+            if (consoleInCorner)
+                PutConsoleInCorner();
+            else if (m_ctl->pos() != *console)
+                m_ctl->move(*console);
+            console.reset();
+        }
+        if (panel && m_panel->frameGeometry() != m_panel->geometry()) {
+            if (m_panel->pos() != *panel)
+                m_panel->move(*panel);
+            panel.reset();
+        }
+        if ((console || panel) && attemptsLeft > 1)
+            KeepFramesInPlace(consoleInCorner, console, panel, attemptsLeft - 1);
+    });
 }
 
 bool Startup::RequestClose()
 {
+    // One question at a time, whichever window asked.
+    if (m_asking)
+        return false;
+    const QScopedValueRollback asking(m_asking, true);
     QMessageBox box(QMessageBox::Question, QStringLiteral("ペルモの終了確認"),
                     QStringLiteral("ペルモを終了しますか？"), QMessageBox::Yes | QMessageBox::No,
                     m_ctl.get());

@@ -2,12 +2,14 @@
 // The start-up sequence that brings up the three windows in their order, and the shutdown
 // that the console's close request leads to.
 
+#include <QPoint>
 #include <QString>
 
 #include "fare/FareDisplay.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class Form1;
@@ -23,7 +25,8 @@ public:
     ~Startup();
 
     void Run();
-    // The console's close request: asks, and on Yes shuts down in order and ends the run.
+    // The close request of the console or the panel: asks, and on Yes shuts down in order and ends
+    // the run.
     bool RequestClose();
     // What ends the run after the shutdown; the event loop's exit unless replaced (tests).
     void setExitAction(std::function<void()> action) { m_exit = std::move(action); }
@@ -39,6 +42,11 @@ private:
     void ResetAllDegits();
     void ApplyStartupDefaults();
     void PlaceWindows();
+    void PutConsoleInCorner();
+    void ShowWindows(bool consoleInCorner);
+    // console, panel: where each frame's top-left is meant to be; none once it is there.
+    void KeepFramesInPlace(bool consoleInCorner, std::optional<QPoint> console,
+                           std::optional<QPoint> panel, int attemptsLeft);
     void Shutdown();
 
     std::unique_ptr<Form1> m_panel;
@@ -49,4 +57,5 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     QString m_settingsPath;
     std::function<void()> m_exit;
+    bool m_asking = false;
 };

@@ -133,6 +133,7 @@ frmCtl::frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, QWidget *
     setupBacklight();
     setupRoute();
     setupConsole();
+    setupKeys();
     setupPreview();
 }
 

@@ -110,6 +110,7 @@ protected:
 private:
     void setupRoute();
     void setupConsole();
+    void setupKeys();
     void setupLayout();
     void setupEntryFrames();
     void setupKeypadRegions();
