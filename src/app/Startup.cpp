@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "AppSettings.h"
 #include "frmCtl.h"
 #include "panel/Fonts.h"
@@ -47,6 +49,22 @@ protected:
 private:
     std::function<void()> m_ask;
 };
+
+// Puts a window's frame at `at`. A window that fitted on its screen before it had a frame
+// still fits with the frame, rather than standing out past an edge by the borders.
+void MoveFrame(QWidget *w, QPoint at)
+{
+    const QRect screen = w->screen()->availableGeometry();
+    const QSize frame = w->frameGeometry().size();
+    if (screen.contains(QRect(at, w->size()))) {
+        at.setX(std::clamp(at.x(), screen.left(),
+                           std::max(screen.left(), screen.right() + 1 - frame.width())));
+        at.setY(std::clamp(at.y(), screen.top(),
+                           std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    }
+    if (w->pos() != at)
+        w->move(at);
+}
 
 } // namespace
 
@@ -152,13 +170,12 @@ void Startup::KeepFramesInPlace(bool consoleInCorner, std::optional<QPoint> cons
         if (console && m_ctl->frameGeometry() != m_ctl->geometry()) {
             if (consoleInCorner)
                 PutConsoleInCorner();
-            else if (m_ctl->pos() != *console)
-                m_ctl->move(*console);
+            else
+                MoveFrame(m_ctl.get(), *console);
             console.reset();
         }
         if (panel && m_panel->frameGeometry() != m_panel->geometry()) {
-            if (m_panel->pos() != *panel)
-                m_panel->move(*panel);
+            MoveFrame(m_panel.get(), *panel);
             panel.reset();
         }
         if ((console || panel) && attemptsLeft > 1)

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "frmCtl.h"
 #include "panel/Form1.h"
 #include "settings/OptionWidgets.h"
+#include "settings/SettingsFile.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIo.h"
 
@@ -27,6 +29,50 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A first start's settings file with the windows' positions (pixels) put in.
+bool writeSettingsWithPositions(const QString &path, QPoint console, QPoint panel)
+{
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        Startup s(path);
+        s.setExitAction([] {});
+        s.Run();
+        if (!s.RequestClose())
+            return false;
+    }
+    SettingsRecord r;
+    if (!ReadSettingsRecord(readAll(path), r).complete)
+        return false;
+    r.CtlLeft = console.x() * 15;
+    r.CtlTop = console.y() * 15;
+    r.FormLeft = panel.x() * 15;
+    r.FormTop = panel.y() * 15;
+    const SettingsWriteResult w = WriteSettingsRecord(r);
+    return w.failedField == 0 && writeAll(path, w.bytes);
+}
+
+// Where a window was each time it was shown.
+class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(QWidget *w) { w->installEventFilter(this); }
+    QList<QPoint> shownAt;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            shownAt << static_cast<QWidget *>(watched)->pos();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -87,6 +133,129 @@ private slots:
         QVERIFY(s.console()->isVisible());
         QVERIFY(s.panel()->isVisible());
         QVERIFY(!QFile::exists(path));
+    }
+
+    void panelCloseRequestAsksTheConsolesQuestion_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No keeps both windows") << false;
+        QTest::newRow("Yes ends the run") << true;
+    }
+
+    void panelCloseRequestAsksTheConsolesQuestion()
+    {
+        QFETCH(bool, yes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        BoxAnswerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        Startup s(path);
+        bool ended = false;
+        s.setExitAction([&] { ended = true; });
+        s.Run();
+        QVERIFY(QTest::qWaitForWindowExposed(s.panel()));
+        const QRect panelAt = s.panel()->geometry();
+        const QRect consoleAt = s.console()->geometry();
+
+        // What a window manager's close request comes to.
+        QVERIFY(!s.panel()->close());
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("ペルモの終了確認")});
+        QCOMPARE(ended, yes);
+        QCOMPARE(QFile::exists(path), yes);
+        if (yes)
+            return;
+        QVERIFY(s.panel()->isVisible());
+        QVERIFY(s.console()->isVisible());
+        QCOMPARE(s.panel()->geometry(), panelAt);
+        QCOMPARE(s.console()->geometry(), consoleAt);
+        // And the question can be asked again, from either window.
+        QVERIFY(!s.console()->close());
+        QVERIFY(!s.panel()->close());
+        QCOMPARE(boxes.texts.size(), 3);
+        QVERIFY(s.panel()->isVisible());
+        QVERIFY(!ended);
+    }
+
+    // The windows appear once, where the settings put them, and a settings message stands
+    // over nothing of the program's.
+    void windowsShowWhereTheSettingsPutThem()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        QVERIFY(writeSettingsWithPositions(path, QPoint(210, 160), QPoint(30, 40)));
+        // Cut short inside the cell settings: the positions are read, then a message.
+        QByteArray bytes = readAll(path);
+        bytes.chop(10);
+        QVERIFY(writeAll(path, bytes));
+
+        Startup s(path);
+        s.setExitAction([] {});
+        ShowWatcher console(s.console());
+        ShowWatcher panel(s.panel());
+        QStringList messages;
+        QList<bool> shownUnderMessage;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            messages << box->text();
+            shownUnderMessage << (s.panel()->isVisible() || s.console()->isVisible());
+            box->accept();
+        });
+        answer.start();
+        s.Run();
+        answer.stop();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("途中で終わっています")),
+                 qPrintable(messages[0]));
+        QCOMPARE(shownUnderMessage, QList<bool>{false});
+        QCOMPARE(panel.shownAt, QList<QPoint>{QPoint(30, 40)});
+        QCOMPARE(console.shownAt, QList<QPoint>{QPoint(210, 160)});
+        QVERIFY(s.panel()->isVisible());
+        QVERIFY(s.console()->isVisible());
+    }
+
+    void restoredPositionsStayOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("console"); // stored, pixels
+        QTest::addColumn<QPoint>("panel");
+        QTest::addColumn<bool>("moved"); // false: kept as stored
+        QTest::newRow("both on the screen") << QPoint(100, 300) << QPoint(20, 10) << false;
+        QTest::newRow("partly off the right and bottom edges")
+            << QPoint(-200, -100) << QPoint(-600, -200) << false;
+        QTest::newRow("far off the right and bottom")
+            << QPoint(40000, 30000) << QPoint(9000, 9000) << true;
+        QTest::newRow("far off the left and top")
+            << QPoint(-40000, -30000) << QPoint(-5000, -900) << true;
+    }
+
+    void restoredPositionsStayOnTheScreen()
+    {
+        QFETCH(QPoint, console);
+        QFETCH(QPoint, panel);
+        QFETCH(bool, moved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        QVERIFY(writeSettingsWithPositions(path, console, panel));
+        BoxAnswerer boxes(QMessageBox::Yes);
+        Startup s(path);
+        s.setExitAction([] {});
+        s.Run();
+        QVERIFY(boxes.texts.isEmpty());
+        const QRect screen = s.console()->screen()->availableGeometry();
+        for (QWidget *w :
+             {static_cast<QWidget *>(s.console()), static_cast<QWidget *>(s.panel())}) {
+            QVERIFY(screen.intersects(w->frameGeometry()));
+            // Once framed, a window that was moved onto the screen lies wholly on it.
+            if (moved && w->width() <= screen.width())
+                QTRY_VERIFY_WITH_TIMEOUT(screen.contains(w->frameGeometry()), 2000);
+        }
+        if (!moved) {
+            QCOMPARE(s.console()->pos(), console);
+            QCOMPARE(s.panel()->pos(), panel);
+        }
     }
 
     void everythingComesBackAtTheNextStart()

@@ -161,10 +161,11 @@ class FakeEngine : public SpeechEngine
 {
 public:
     void Speak(const QString &text) override { spoken << text; }
-    void Stop() override {}
+    void Stop() override { ++stops; }
     qint32 Status() const override { return 0; }
     void AdjustDialog(QWidget *, const QString &) override {}
     QStringList spoken;
+    int stops = 0;
 };
 
 } // namespace
@@ -198,6 +199,8 @@ private slots:
     void unreadableFareFileGivesTheReason_data();
     void unreadableFareFileGivesTheReason();
     void routeWithoutAnnouncementsKeepsTheTapeOff();
+    void keysDoWhatClicksDo_data();
+    void keysDoWhatClicksDo();
     void clearThenRestoreShowsTheSameStop_data();
     void clearThenRestoreShowsTheSameStop();
     void scrollBarsSetSpeedAndWait();
@@ -793,6 +796,110 @@ void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
     setRoute(QStringLiteral("31"), QStringLiteral("1"));
     QVERIFY(m_ctl->cmdTapeNext->isEnabled());
     QFile::remove(QStringLiteral("31Tp.csv"));
+}
+
+void tst_Route::keysDoWhatClicksDo_data()
+{
+    QTest::addColumn<bool>("onPanel");
+    QTest::newRow("console in front") << false;
+    QTest::newRow("panel in front") << true;
+}
+
+void tst_Route::keysDoWhatClicksDo()
+{
+    QFETCH(bool, onPanel);
+    FakeEngine *engine = nullptr;
+    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+        auto e = std::make_unique<FakeEngine>();
+        engine = e.get();
+        return e;
+    });
+    frmOption *o = m_ctl->options();
+    o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
+    o->txtSelectSound[1]->setText(QStringLiteral("key.wav"));
+    o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
+    Console::PlaySound = &recordSound;
+    writeRoute(QStringLiteral("45.hy3"), 6);
+    writeFile(QStringLiteral("45tp.csv"), codec::toCp932(QStringLiteral("一,0,0\r\n二,1,0\r\n")));
+    auto removeFiles = qScopeGuard([] { QFile::remove(QStringLiteral("45tp.csv")); });
+
+    m_ctl->show();
+    m_panel->show();
+    QWidget *front = onPanel ? static_cast<QWidget *>(m_panel) : m_ctl;
+    front->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(front));
+    auto key = [front](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(front, k, m); };
+    const Played keySound{QStringLiteral("key.wav"), QStringLiteral("S1"), 0};
+    const Played routeSet{QStringLiteral("routeset.wav"), QStringLiteral("S1"), 0};
+    const Played step{QStringLiteral("step.wav"), QStringLiteral("S2"), 0};
+
+    // 系統 4 5, 区間 2 on the keypad's keys, then リセット.
+    key(Qt::Key_R);
+    key(Qt::Key_4);
+    key(Qt::Key_5, Qt::KeypadModifier);
+    key(Qt::Key_Asterisk, Qt::KeypadModifier);
+    key(Qt::Key_2);
+    QCOMPARE(m_ctl->Label2[0]->text(), QStringLiteral("45"));
+    QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("2"));
+    QCOMPARE(g_played, QList<Played>(5, keySound));
+    g_played.clear();
+    key(Qt::Key_Return);
+    QCOMPARE(DataIo::StopCount, qint16(6));
+    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(g_played, QList<Played>{routeSet});
+
+    // Stepping, with the step sound of a click.
+    g_played.clear();
+    key(Qt::Key_Right);
+    key(Qt::Key_PageDown);
+    QCOMPARE(DataIo::CurrentStop, qint16(3));
+    checkRow(4, 2);
+    key(Qt::Key_Left);
+    key(Qt::Key_PageUp);
+    key(Qt::Key_PageUp);
+    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    key(Qt::Key_PageUp); // at the first stop: nothing, no sound
+    QCOMPARE(g_played, QList<Played>(5, step));
+
+    // The tape: the second entry asks for a data step; Esc stops the speech.
+    key(Qt::Key_N);
+    key(Qt::Key_N);
+    QCOMPARE(engine->spoken, (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
+    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    key(Qt::Key_B);
+    QCOMPARE(engine->spoken.size(), 3);
+    const int stops = engine->stops;
+    key(Qt::Key_Escape);
+    QCOMPARE(engine->stops, stops + 1);
+
+    // Display clear: the keys of disabled buttons do nothing, as their clicks do.
+    key(Qt::Key_Delete);
+    QVERIFY(m_ctl->Check1->isChecked());
+    g_played.clear();
+    const QString shown = m_ctl->Label2[2]->text();
+    for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left, Qt::Key_1, Qt::Key_R, Qt::Key_N, Qt::Key_Return})
+        key(k);
+    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(m_ctl->Label2[2]->text(), shown);
+    QVERIFY(g_played.isEmpty());
+    QCOMPARE(engine->spoken.size(), 3);
+    key(Qt::Key_Delete);
+    QVERIFY(!m_ctl->Check1->isChecked());
+    checkRow(2, 2);
+
+    // With the digit lists in front the keypad cannot be reached, by key either.
+    m_ctl->Frame1_DblClick(1);
+    key(Qt::Key_7);
+    QCOMPARE(m_ctl->Label2[2]->text(), shown);
+    QVERIFY(g_played.isEmpty());
+    m_ctl->Frame1_DblClick(0);
+
+    // The tooltips name the keys.
+    QVERIFY(m_ctl->Command2[1]->toolTip().contains(QStringLiteral("PageDown")));
+    QVERIFY(m_ctl->Command2[0]->toolTip().contains(QStringLiteral("PageUp")));
+    QVERIFY(m_ctl->CommandButton1[7]->toolTip().contains(QStringLiteral("7")));
+    QVERIFY(m_ctl->Check1->toolTip().contains(QStringLiteral("Delete")));
+    QVERIFY(m_ctl->cmdTapeStop->toolTip().contains(QStringLiteral("Esc")));
 }
 
 void tst_Route::clearThenRestoreShowsTheSameStop_data()
