@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const PluginInfo info = describeTicketPlugin(r.plugin);
     if (info.PreviewWidth < 1 || info.PreviewWidth > limits::MaxPreviewSide ||
         info.PreviewHeight < 1 || info.PreviewHeight > limits::MaxPreviewSide ||
-        info.CompanyCount > limits::MaxCompanies)
+        info.CompanyCount > limits::MaxCompanies || r.plugin.drawCost > limits::MaxDrawCost)
         __builtin_trap();
     const QRect page(QPoint(0, 0), r.plugin.size);
     for (const TicketElement &e : r.plugin.elements)

@@ -54,6 +54,8 @@ row "  the file alone (disk to record)" "$(bench bench_settings 'BM_ReadSettings
 row "GTFS-JP feed (100,000 fare rules, 200,000 stop times):" "" ""
 row "  read, patterns found and one pattern built" "$(bench bench_gtfs 'BM_LoadFeedAndBuildPattern' ms) ms" "well under 1 s"
 row "  the files' bytes alone" "$(bench bench_gtfs 'BM_ReadFeedBytes' ms) ms" ""
+row "ticket drawing: the costliest plug-in the reader accepts" "$(bench bench_ticketplugin 'BM_DrawWorstCase' ms) ms" "20 ms"
+row "  the samples hibari / plain (read and draw)" "$(bench bench_ticketplugin 'drawSample/hibari' ms) / $(bench bench_ticketplugin 'drawSample/plain' ms) ms" ""
 
 # The real program from here on, on its own X server and without a window manager.
 unset QT_QPA_PLATFORM

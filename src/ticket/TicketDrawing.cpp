@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "DrawCost.h"
 #include "Nw7.h"
 #include "TicketTemplate.h"
 
@@ -29,8 +30,18 @@ QStringList fontFamilies(const QString &font)
     return QStringList{font} + gothic;
 }
 
-void drawText(QPainter &p, const TicketElement &e, const QString &text)
+void chopHalfPair(QString &s)
 {
+    if (!s.isEmpty() && s.back().isHighSurrogate())
+        s.chop(1);
+}
+
+// The text has at most glyphAllowance() characters. It is condensed to fit its box, down to
+// a third of its width; what lies beyond that is cut, so a long name repeated shows its
+// start condensed instead of a grey smear that costs its full length to draw.
+void drawText(QPainter &p, const TicketElement &e, QString text)
+{
+    chopHalfPair(text);
     if (text.isEmpty())
         return;
     QFont f;
@@ -41,8 +52,23 @@ void drawText(QPainter &p, const TicketElement &e, const QString &text)
         f.setLetterSpacing(QFont::AbsoluteSpacing, e.spacing);
     const QFontMetrics fm(f);
     // The spacing after the last character is not part of the text's width.
-    const int width = std::max(1, fm.horizontalAdvance(text) - e.spacing);
+    const auto widthOf = [&](const QString &s) {
+        return std::max(1, fm.horizontalAdvance(s) - e.spacing);
+    };
     const QRect r = e.rect;
+    int width = widthOf(text);
+    if (const int most = r.width() * MinCondenseDivisor; width > most) {
+        qsizetype fits = 0, over = text.size();
+        while (over - fits > 1) {
+            const qsizetype mid = (fits + over) / 2;
+            (widthOf(text.left(mid)) <= most ? fits : over) = mid;
+        }
+        text.truncate(fits);
+        chopHalfPair(text);
+        if (text.isEmpty())
+            return;
+        width = widthOf(text);
+    }
     double x = r.left();
     double scale = 1.0;
     if (width > r.width()) {
@@ -121,8 +147,9 @@ void drawTicket(const TicketPlugin &plugin, QImage &image, const TicketValues &v
         case Kind::Route:
         case Kind::TicketNumber:
         case Kind::CompanyName:
-            if (auto text = expandTemplate(e.kind, e.text, &values, &plugin.companies))
-                drawText(p, e, *text);
+            if (auto text =
+                    expandTemplate(e.kind, e.text, &values, &plugin.companies, glyphAllowance(e)))
+                drawText(p, e, std::move(*text));
             break;
         }
     }

@@ -40,6 +40,11 @@ inline constexpr int MaxSpacing = 100;
 inline constexpr int MaxModule = 10;
 inline constexpr int MaxRoute = 99999;
 inline constexpr int MaxStop = 32767;
+// What one drawing may cost, in the units of DrawCost.h: about a microsecond each on a
+// desktop core, so that a ticket drawn at every stop never holds up the display.
+inline constexpr qint64 MaxDrawCost = 10000;
+// A date or time longer than this is a caller's fault; only its start is printed.
+inline constexpr int MaxValueChars = 16;
 } // namespace limits
 
 enum class TicketEncoding { Utf8, Cp932 };
@@ -90,6 +95,7 @@ struct TicketPlugin
     QStringList remarks;
     QStringList companies;
     std::vector<TicketElement> elements;
+    qint64 drawCost = 0; // the elements' estimated cost, at most limits::MaxDrawCost
 
     bool has(TicketElementKind kind) const;
     int count(TicketElementKind kind) const;

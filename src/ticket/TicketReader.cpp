@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "DrawCost.h"
 #include "Numbers.h"
 #include "Nw7.h"
 #include "TicketTemplate.h"
@@ -461,6 +462,13 @@ private:
         for (const Attr &a : attrs)
             if (!a.used)
                 return failed(QStringLiteral("unknown attribute \"%1\"").arg(a.key));
+        plugin.drawCost += elementCost(e);
+        if (plugin.drawCost > lim::MaxDrawCost)
+            return failed(QStringLiteral("too much to draw: the elements up to here cost %1, "
+                                         "a ticket may cost %2 (larger or longer texts cost "
+                                         "the most)")
+                              .arg(plugin.drawCost)
+                              .arg(lim::MaxDrawCost));
         plugin.elements.push_back(e);
         return true;
     }

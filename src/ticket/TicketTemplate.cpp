@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "Numbers.h"
 
@@ -86,7 +87,7 @@ std::optional<QString> placeholder(Kind kind, QStringView name, const TicketValu
             return QString();
         const auto d = parseDate(values->date);
         if (name.isEmpty() || !d)
-            return values->date;
+            return values->date.left(limits::MaxValueChars);
         switch (it - names.begin()) {
         case 1:
             return padded(d->year, 4);
@@ -111,7 +112,7 @@ std::optional<QString> placeholder(Kind kind, QStringView name, const TicketValu
             return QString();
         const auto t = parseTime(values->time);
         if (name.isEmpty() || !t)
-            return values->time;
+            return values->time.left(limits::MaxValueChars);
         switch (it - names.begin()) {
         case 1:
             return padded(t->hour, 2);
@@ -135,42 +136,90 @@ std::optional<QString> placeholder(Kind kind, QStringView name, const TicketValu
 } // namespace
 
 std::optional<QString> expandTemplate(Kind kind, const QString &tmpl, const TicketValues *values,
-                                      const QStringList *companies)
+                                      const QStringList *companies, qsizetype maxChars)
 {
+    const qsizetype limit = maxChars >= 0 ? maxChars : std::numeric_limits<qsizetype>::max();
     if (kind == Kind::Text)
-        return tmpl;
+        return tmpl.left(limit);
     if (values && (kind == Kind::Date || kind == Kind::Time)) {
         const bool readable = kind == Kind::Date ? parseDate(values->date).has_value()
                                                  : parseTime(values->time).has_value();
         if (!readable)
-            return kind == Kind::Date ? values->date : values->time;
+            return (kind == Kind::Date ? values->date : values->time)
+                .left(std::min<qsizetype>(limit, limits::MaxValueChars));
     }
     QString out;
     for (qsizetype i = 0; i < tmpl.size(); ++i) {
+        // Once full, only the rest of the template is checked.
+        const bool full = values && out.size() >= limit;
         const QChar c = tmpl[i];
         if (c == u'{' && i + 1 < tmpl.size() && tmpl[i + 1] == u'{') {
-            out += u'{';
+            if (!full)
+                out += u'{';
             ++i;
         } else if (c == u'}' && i + 1 < tmpl.size() && tmpl[i + 1] == u'}') {
-            out += u'}';
+            if (!full)
+                out += u'}';
             ++i;
         } else if (c == u'{') {
             const qsizetype close = tmpl.indexOf(u'}', i + 1);
             if (close < 0)
                 return std::nullopt;
-            auto v = placeholder(kind, QStringView(tmpl).sliced(i + 1, close - i - 1), values,
-                                 companies);
+            auto v = placeholder(kind, QStringView(tmpl).sliced(i + 1, close - i - 1),
+                                 full ? nullptr : values, companies);
             if (!v)
                 return std::nullopt;
-            out += *v;
+            out += QStringView(*v).left(limit - out.size());
             i = close;
         } else if (c == u'}') {
             return std::nullopt;
-        } else {
+        } else if (!full) {
             out += c;
         }
     }
-    return out;
+    return out.left(limit);
+}
+
+qsizetype templateMaxChars(Kind kind, const QString &tmpl)
+{
+    if (kind == Kind::Text)
+        return tmpl.size();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < tmpl.size(); ++i) {
+        const QChar c = tmpl[i];
+        if ((c == u'{' || c == u'}') && i + 1 < tmpl.size() && tmpl[i + 1] == c) {
+            ++n;
+            ++i;
+        } else if (c == u'{') {
+            const qsizetype close = tmpl.indexOf(u'}', i + 1);
+            if (close < 0)
+                return n;
+            const qsizetype name = close - i - 1;
+            switch (kind) {
+            case Kind::StopName:
+                return -1;
+            case Kind::CompanyName:
+                n += limits::MaxCompanyChars;
+                break;
+            case Kind::Route: // a 32-bit number with its sign
+                n += std::max<qsizetype>(11, name + 1);
+                break;
+            case Kind::TicketNumber:
+                n += std::max<qsizetype>(6, name + 1);
+                break;
+            default: // dates and times: parts of at most seven digits, or the value itself
+                n += limits::MaxValueChars;
+                break;
+            }
+            i = close;
+        } else {
+            ++n;
+        }
+    }
+    // A date or time that cannot be read prints whole instead of the template.
+    if (kind == Kind::Date || kind == Kind::Time)
+        n = std::max<qsizetype>(n, limits::MaxValueChars);
+    return n;
 }
 
 } // namespace ticket

@@ -159,6 +159,10 @@ private slots:
     void blankForBadPlugin();
     void barcode_data();
     void barcode();
+    void drawingCostAccepted_data();
+    void drawingCostAccepted();
+    void longTextsCut_data();
+    void longTextsCut();
 };
 
 void tst_TicketPlugin::refused_data()
@@ -186,7 +190,7 @@ void tst_TicketPlugin::refused_data()
     QTest::newRow("101 companies") << small(repeated("company X\n", 101)) << 103;
     QTest::newRow("company without name") << small("company\n") << 3;
     QTest::newRow("101 remark lines") << small(repeated("remark\n", 101)) << 103;
-    QTest::newRow("257 elements") << small(repeated(ok, 257)) << 259;
+    QTest::newRow("257 elements") << small(repeated("box x=0 y=0 w=10 h=10 width=0\n", 257)) << 259;
     QTest::newRow("unknown keyword") << small("circle x=0 y=0 w=10 h=10\n") << 3;
     QTest::newRow("unknown attribute") << small("box x=0 y=0 w=10 h=10 colour=red\n") << 3;
     QTest::newRow("attribute twice") << small("box x=0 y=0 x=1 w=10 h=10\n") << 3;
@@ -217,6 +221,23 @@ void tst_TicketPlugin::refused_data()
     QTest::newRow("neither UTF-8 nor 932") << small("remark \x81 \n") << 3;
     QTest::newRow("line of 1025") << small("remark " + QByteArray(1018, 'a') + "\n") << 3;
     QTest::newRow("remark of 257") << small("remark " + QByteArray(257, 'a') + "\n") << 3;
+    // What a drawing may cost: big glyphs are drawn as outlines, and cost far more.
+    QTest::newRow("four glyphs of 400 pixels")
+        << QByteArray("4SP 1\nsize 2000 500\ntext x=0 y=0 w=2000 h=400 size=400 bold text=WWWW\n")
+        << 3;
+    QTest::newRow("long text of 200 pixels")
+        << QByteArray("4SP 1\nsize 2000 500\ntext x=0 y=0 w=2000 h=400 size=200 text=" +
+                      QByteArray(256, 'W') + "\n")
+        << 3;
+    QTest::newRow("stop name of 100 pixels in a wide box")
+        << QByteArray("4SP 1\nsize 2000 500\nfield stop x=0 y=0 w=2000 h=120 size=100\n") << 3;
+    QTest::newRow("many full-page fills")
+        << QByteArray("4SP 1\nsize 2000 2000\nbox x=0 y=0 w=2000 h=2000 width=0 fill=red\n")
+               .append(repeated("box x=0 y=0 w=2000 h=2000 width=20 fill=red dash\n", 9))
+        << 7;
+    // 120 each: ten glyphs of size 30 and what a text costs itself.
+    QTest::newRow("many long texts")
+        << small(repeated("text x=0 y=0 w=100 h=20 size=30 text=WWWWWWWWWW\n", 100)) << 86;
     QTest::newRow("file over 64 KiB")
         << small(repeated("# " + QByteArray(98, 'x') + "\n", 700)) << 0;
 }
@@ -488,6 +509,89 @@ void tst_TicketPlugin::barcode()
             --last;
         QVERIFY(qAbs(first - (299 - last)) <= 1);
     }
+}
+
+// Real tickets stay far inside the drawing budget, and so do the largest honest elements.
+void tst_TicketPlugin::drawingCostAccepted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("most");
+
+    QTest::newRow("hibari sample") << sample("hibari.4SP") << 2000;
+    QTest::newRow("plain sample") << sample("plain.4SP") << 2000;
+    QTest::newRow("a few dozen texts, a bar code and lines")
+        << QByteArray("4SP 1\nsize 400 400\nroutes 999\nroute-method serial\nstops 1 99\n" +
+                      repeated("text x=0 y=0 w=200 h=20 size=16 text=\"市役所前東口\"\n", 36) +
+                      repeated("line x1=0 y1=0 x2=400 y2=0 width=2\n", 10) +
+                      "barcode x=0 y=200 w=200 h=40\nfield stop x=0 y=300 w=400 h=40 size=32\n")
+        << 10000;
+    QTest::newRow("one big ticket number")
+        << QByteArray("4SP 1\nsize 2000 500\nfield ticket x=0 y=0 w=2000 h=400 size=100 bold\n")
+        << 10000;
+}
+
+void tst_TicketPlugin::drawingCostAccepted()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, most);
+    const TicketPluginResult r = parseTicketPlugin(bytes);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QVERIFY(r.plugin.drawCost > 0);
+    QVERIFY2(r.plugin.drawCost <= most, qPrintable(QString::number(r.plugin.drawCost)));
+}
+
+// A text longer than its box holds condensed to a third is cut: the drawing is that of its
+// start alone. Values are cut after they are put into the template, not before.
+void tst_TicketPlugin::longTextsCut_data()
+{
+    QTest::addColumn<QByteArray>("element"); // keyword and attributes but the place
+    QTest::addColumn<QByteArray>("place");
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QByteArray>("same"); // a plain text in that place that draws alike
+
+    const QString kana = QStringLiteral("あいうえおかきくけこさしすせそたちつてと");
+    // 60 pixels at size 20 show at most 9 characters.
+    const QByteArray nine = "x=0 y=0 w=60 h=24 size=20";
+    QTest::newRow("stop name") << QByteArray("field stop") << nine << kana << QString()
+                               << QByteArray("あいうえおかきくけ");
+    QTest::newRow("text") << QByteArray("text text=") + kana.toUtf8() << nine << QString()
+                          << QString() << QByteArray("あいうえおかきくけ");
+    QTest::newRow("template blow-up")
+        << QByteArray("field stop text=\"") + repeated("{}", 120) + "\"" << nine
+        << kana.repeated(3000) << QString() << QByteArray("あいうえおかきくけ");
+    QTest::newRow("literal then stop") << QByteArray("field stop text=\"停留所{}前\"") << nine
+                                       << kana << QString() << QByteArray("停留所あいうえおか");
+    // A date that cannot be read prints as given, up to 16 characters.
+    QTest::newRow("unreadable date")
+        << QByteArray("field date text={yyyy}") << QByteArray("x=0 y=0 w=190 h=24 size=8")
+        << QString() << QStringLiteral("0123456789abcdefghijklmnop")
+        << QByteArray("0123456789abcdef");
+}
+
+void tst_TicketPlugin::longTextsCut()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(QByteArray, place);
+    QFETCH(QString, stop);
+    QFETCH(QString, date);
+    QFETCH(QByteArray, same);
+
+    const QByteArray head = "4SP 1\nsize 200 30\n";
+    const TicketPluginResult cut = parseTicketPlugin(head + element + " " + place + "\n");
+    QVERIFY2(cut.ok(), qPrintable(cut.error));
+    const TicketPluginResult plain =
+        parseTicketPlugin(head + "text " + place + " text=\"" + same + "\"\n");
+    QVERIFY2(plain.ok(), qPrintable(plain.error));
+
+    TicketValues v;
+    v.stopName = stop;
+    v.date = date;
+    QImage got = whiteImage(QSize(200, 30)), want = whiteImage(QSize(200, 30));
+    drawTicket(cut.plugin, got, v);
+    drawTicket(plain.plugin, want, v);
+    QVERIFY(darkPixels(got, got.rect()) > 0);
+    QCOMPARE(got, want);
 }
 
 QTEST_MAIN(tst_TicketPlugin)
