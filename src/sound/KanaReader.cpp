@@ -877,8 +877,12 @@ void ReadTokens(const std::vector<Token> &toks, Output &out, QStringList *unread
             }
             const QString counter =
                 j < toks.size() && !toks[j].spaceBefore ? toks[j].surface : QString();
-            const bool dayCount = counter == u"日" && j + 1 < toks.size() &&
-                                  !toks[j + 1].spaceBefore && CountsDays(toks[j + 1].surface);
+            // 1日 counts a day before a number (1日3便) or a word like 乗車券, unless a
+            // month names it (4月1日10時, 毎月1日).
+            const bool afterMonth = i > 0 && toks[i - 1].surface.endsWith(u'月');
+            const bool dayCount = counter == u"日" && !afterMonth && j + 1 < toks.size() &&
+                                  !toks[j + 1].spaceBefore &&
+                                  (toks[j + 1].isNumber() || CountsDays(toks[j + 1].surface));
             bool counterRead = false;
             ReadNumberRun(raw, counter, &counterRead, &out, dayCount);
             if (counterRead)

@@ -236,6 +236,12 @@ void tst_kanareader::announcementReadings_data()
                                         << "シガツジュウヨッカカラウンキューシマス。";
     QTest::newRow("one-day ticket") << "1日乗車券"
                                     << "イチニチジョーシャケン";
+    QTest::newRow("a day, then a count") << "1日3便"
+                                         << "イチニチサンビン";
+    QTest::newRow("date, then a time") << "4月1日10時"
+                                       << "シガツツイタチジュウジ";
+    QTest::newRow("monthly date, then a count") << "毎月1日2便"
+                                                << "マイツキツイタチニビン";
     QTest::newRow("days") << "5日間"
                           << "イツカカン";
     QTest::newRow("native counter, ordinal") << "3つ目"
