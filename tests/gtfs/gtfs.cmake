@@ -12,3 +12,7 @@ perumo_add_test(tst_hy3tool_gtfs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hy3tool_g
   LINKS perumo_fare perumo_gtfs_testfeeds)
 target_compile_definitions(tst_hy3tool_gtfs PRIVATE HY3TOOL_PATH="$<TARGET_FILE:hy3tool>")
 add_dependencies(tst_hy3tool_gtfs hy3tool)
+
+perumo_add_test(tst_gtfsimport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_gtfsimport.cpp
+  LINKS perumo_gtfs_ui perumo_gtfs_testfeeds GUI)
+target_include_directories(tst_gtfsimport PRIVATE ${PROJECT_SOURCE_DIR}/tests)
