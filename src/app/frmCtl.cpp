@@ -111,12 +111,14 @@ QString ExeBaseName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-frmCtl::frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, QWidget *parent)
+frmCtl::frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, SoundPlayer playSound,
+               QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_panel(panel)
     , m_options(options)
     , m_display(display)
+    , m_playSound(playSound)
 {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));

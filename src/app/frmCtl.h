@@ -11,7 +11,9 @@
 #include <functional>
 
 #include "fare/ConsoleView.h"
+#include "fare/RouteSetting.h"
 #include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
 
 class Form1;
 class QCheckBox;
@@ -25,11 +27,15 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class frmCtl : public QWidget, public BacklightHost, public ConsoleView
+class frmCtl : public QWidget, public BacklightHost, public ConsoleView, public TapeView
 {
     Q_OBJECT
 public:
-    frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, QWidget *parent = nullptr);
+    using SoundPlayer = mdlM_Tape::SoundPlayer;
+
+    // playSound: the player of the console's own sounds (mdlSndAPI::PlaySlotSound).
+    frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, SoundPlayer playSound,
+           QWidget *parent = nullptr);
 
     // Entry frames: index 1 the keypad, index 0 the digit lists.
     std::array<QFrame *, 2> Frame1{};
@@ -88,18 +94,37 @@ public:
     // is in front at a first start.
     void ensureDigitLists();
 
+    // Route setting from an entry; a route that could not be set gets its message box.
+    RouteSetting::RouteSetOutcome SetRoute(const QString &routeText, const QString &sectionText);
+    // "設定...": the options dialog, modal over both windows, then the stop name sent again.
+    void Command4_Click();
+    // "ﾊﾞｰｼﾞｮﾝ"
+    void Command8_Click();
+    // "送り", "戻し", "■", "調整"
+    void cmdTapeNext_Click();
+    void cmdTapeBack_Click();
+    void cmdTapeStop_Click();
+    void cmdTapeSet_Click();
+
+    void setSoundPlayer(SoundPlayer playSound) { m_playSound = playSound; }
+    // Selected company of the ticket preview, -1 when none.
+    int CompanyIndex() const;
+    // The ticket preview's persistent picture, which the ticket plug-in draws on.
+    QImage *TicketPreviewImage() { return &m_ticketPreview; }
+
     // ConsoleView
-    Form1 *Panel() override { return m_panel; }
     FareDisplay &Display() override { return m_display; }
-    frmOption *OptionsDialog() override { return m_options; }
-    QWidget *ConsoleWindow() override { return this; }
+    const OptionState &Options() const override { return m_options->Options(); }
     bool LateNight() const override;
-    int CompanyIndex() const override;
-    QImage *TicketPreviewImage() override;
     void ClearTicketPreview() override;
-    void RepaintTicketPreview() override;
+    void DrawTicketPreview(const TicketPrint &ticket) override;
     void SetControlEnabled(ConsoleControl control, bool on) override;
+    void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause) override;
+    void LoadAnnouncements(const QString &folder, const QString &routeFileName) override;
+    bool TapeUsable() const override;
+    // ConsoleView and TapeView
     void SetTapeFrameEnabled(bool on) override;
+    // TapeView
     void SetTapeFrameCaption(const QString &caption) override;
     void SetTapeButtonsEnabled(bool on) override;
     QWidget *TapeOwner() override { return this; }
@@ -121,6 +146,7 @@ private:
     Form1 *m_panel;
     frmOption *m_options;
     FareDisplay &m_display;
+    SoundPlayer m_playSound;
     std::function<bool()> m_closeHandler;
     int m_closedHeight = 0;
     // The preview box's persistent picture, drawn by the ticket plug-in.

@@ -5,12 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -18,9 +21,13 @@
 
 #include <functional>
 
+#include "codec/Cp932.h"
 #include "fare/ConsoleFunctions.h"
+#include "fare/DataIo.h"
 #include "fare/RouteSetting.h"
 #include "fare/Stepping.h"
+#include "panel/Form1.h"
+#include "reslib/reslib.h"
 #include "sound/mdlM_Tape.h"
 
 namespace {
@@ -83,10 +90,10 @@ void frmCtl::setupRoute()
         new FrameDoubleClick(Frame1[v], [this, v] { Frame1_DblClick(v); });
 
     connect(Command1[1], &QPushButton::clicked, this,
-            [this] { RouteSetting::SetRoute(*this, Label2[0]->text(), Label2[2]->text()); });
+            [this] { SetRoute(Label2[0]->text(), Label2[2]->text()); });
     connect(Command1[0], &QPushButton::clicked, this, [this] {
         ensureDigitLists();
-        RouteSetting::SetRoute(*this, SelectedDigits(List2), SelectedDigits(List3));
+        SetRoute(SelectedDigits(List2), SelectedDigits(List3));
     });
     for (int k = 0; k < 2; ++k)
         connect(Command2[k], &QPushButton::clicked, this, [this, k] { StepData(*this, k); });
@@ -101,12 +108,12 @@ void frmCtl::setupConsole()
             ApplyScrollSettings(*this, qint16(HScroll1[0]->value()), HScroll1[1]->value());
         });
     }
-    connect(Command4, &QPushButton::clicked, this, [this] { ShowOptionsDialog(*this); });
-    connect(Command8, &QPushButton::clicked, this, [this] { ShowVersionBox(*this); });
-    connect(cmdTapeNext, &QPushButton::clicked, this, [this] { TapeNext(*this); });
-    connect(cmdTapeBack, &QPushButton::clicked, this, [this] { TapeBack(*this); });
-    connect(cmdTapeStop, &QPushButton::clicked, this, [this] { TapeStop(*this); });
-    connect(cmdTapeSet, &QPushButton::clicked, this, [this] { TapeSet(*this); });
+    connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
+    connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
+    connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
+    connect(cmdTapeBack, &QPushButton::clicked, this, &frmCtl::cmdTapeBack_Click);
+    connect(cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
+    connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
     // The console's load ends with the speech engine.
     mdlM_Tape::InitSpeech(*this);
 }
@@ -125,6 +132,94 @@ void frmCtl::Frame1_DblClick(int v)
     Frame1[size_t(v)]->hide();
 }
 
+RouteSetting::RouteSetOutcome frmCtl::SetRoute(const QString &routeText, const QString &sectionText)
+{
+    const RouteSetting::RouteSetOutcome outcome =
+        RouteSetting::SetRoute(*this, routeText, sectionText);
+    if (!outcome.isSet()) {
+        // The route setting's messages: OK only, no icon, the application's own title.
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+                        RouteSetting::RouteSetMessage(outcome), QMessageBox::Ok, this);
+        box.exec();
+    }
+    return outcome;
+}
+
+void frmCtl::Command4_Click()
+{
+    m_panel->setEnabled(false);
+    setEnabled(false);
+    m_options->exec();
+    m_panel->setEnabled(true);
+    setEnabled(true);
+    // Changed stop-name settings show at once.
+    m_display.SetStopName(QString());
+    m_display.SetStopName(CurrentStopName());
+}
+
+void frmCtl::Command8_Click()
+{
+    const QByteArray text = codec::toCp932(VersionText(QDate::currentDate().year()));
+    m_panel->setEnabled(false);
+    reslib::Call_dlg110(this, 1, text);
+    m_panel->setEnabled(true);
+}
+
+namespace {
+
+PreAnnounceSounds PreSounds(const OptionState &o)
+{
+    PreAnnounceSounds s;
+    s.byFlag = o.PreAnnounceByFlag;
+    s.sync = o.PreAnnounceSoundSync;
+    s.file = o.PreAnnounceSoundFile;
+    s.files = o.PreAnnounceSoundFiles;
+    return s;
+}
+
+} // namespace
+
+void frmCtl::cmdTapeNext_Click()
+{
+    mdlM_Tape::AnnouncementNext(PreSounds(Options()));
+    // Also at the end of the list, where next stopped on the last entry.
+    if (mdlM_Tape::StepFlag(mdlM_Tape::AnnouncementIndex) == 1)
+        StepData(*this, 1);
+}
+
+void frmCtl::cmdTapeBack_Click()
+{
+    mdlM_Tape::AnnouncementBack(PreSounds(Options()));
+    if (mdlM_Tape::StepFlag(mdlM_Tape::AnnouncementIndex) == 1)
+        StepData(*this, 0);
+}
+
+void frmCtl::cmdTapeStop_Click()
+{
+    mdlM_Tape::StopSpeech();
+}
+
+void frmCtl::cmdTapeSet_Click()
+{
+    mdlM_Tape::AdjustSpeech(*this);
+}
+
+void frmCtl::PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
+{
+    if (m_playSound)
+        m_playSound(file, slot, wait, pause);
+}
+
+void frmCtl::LoadAnnouncements(const QString &folder, const QString &routeFileName)
+{
+    mdlM_Tape::LoadAnnouncements(*this, folder, routeFileName);
+}
+
+bool frmCtl::TapeUsable() const
+{
+    return mdlM_Tape::SpeechAvailable && mdlM_Tape::AnnouncementCount > 0;
+}
+
 bool frmCtl::LateNight() const
 {
     return Check2->isChecked();
@@ -135,11 +230,6 @@ int frmCtl::CompanyIndex() const
     return Combo1->currentIndex();
 }
 
-QImage *frmCtl::TicketPreviewImage()
-{
-    return &m_ticketPreview;
-}
-
 void frmCtl::ClearTicketPreview()
 {
     m_ticketPreview = QImage(picSeirikenPrev->size(), QImage::Format_RGB32);
@@ -147,8 +237,12 @@ void frmCtl::ClearTicketPreview()
     picSeirikenPrev->setPixmap(QPixmap::fromImage(m_ticketPreview));
 }
 
-void frmCtl::RepaintTicketPreview()
+void frmCtl::DrawTicketPreview(const TicketPrint &t)
 {
+    reslib::KZ4_DrawSeiriken(codec::toCp932(Options().TicketPluginFile), &m_ticketPreview,
+                             codec::toCp932(t.stopName), codec::toCp932(t.dateText),
+                             codec::toCp932(t.timeText), t.routeNumber, t.ticketNumber, t.stopIndex,
+                             qint16(CompanyIndex()));
     picSeirikenPrev->setPixmap(QPixmap::fromImage(m_ticketPreview));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The console's other functions: display clear and restore, the stop-name scroll settings,
-// the options dialog, the version box and the four tape buttons.
+// The console's other functions: display clear and restore, the stop-name scroll settings and
+// the version text.
 
 #include <QString>
 #include <QtGlobal>
@@ -11,14 +11,7 @@ class ConsoleView;
 void DisplayClear(ConsoleView &view, bool checked);
 // The two scroll bars' values, given to the stop-name display on every change of either.
 void ApplyScrollSettings(ConsoleView &view, qint16 speed, qint32 startWait);
-// "設定...": the options dialog, modal over both windows, then the stop name sent again.
-void ShowOptionsDialog(ConsoleView &view);
+// The name of the stop shown, which the options dialog's close sends again.
+QString CurrentStopName();
 // "ﾊﾞｰｼﾞｮﾝ"
 QString VersionText(int year);
-void ShowVersionBox(ConsoleView &view);
-
-// "送り", "戻し", "■", "調整"
-void TapeNext(ConsoleView &view);
-void TapeBack(ConsoleView &view);
-void TapeStop(ConsoleView &view);
-void TapeSet(ConsoleView &view);

@@ -1,18 +1,15 @@
 #pragma once
-// What the route operation needs of the control panel: the panel window, the options, the
-// late-night switch, the company choice and the ticket preview of the console, and the
-// enabling of its groups of controls. The console implements it and stays a thin layer of
-// wiring; route setting, stepping, DispData and the other console functions work on it.
+// Route operation: the fare data file and table, route setting, stepping, DispData and the
+// display clear. It needs QtCore alone. It shows stops on a FareDisplay and reaches the rest
+// of the system through ConsoleView, which the control panel implements: the options, the
+// late-night switch, the ticket preview, the console's groups of controls, its sounds and the
+// announcement tape. What goes wrong comes back as a value; the console shows the message.
 
 #include <QString>
+#include <QtGlobal>
 
 #include "FareDisplay.h"
-#include "settings/frmOption.h"
-#include "sound/mdlM_Tape.h"
-
-class Form1;
-class QImage;
-class QWidget;
+#include "settings/OptionState.h"
 
 enum class ConsoleControl {
     EntryFrames, // both entry frames with their keypad, lists and reset buttons
@@ -21,31 +18,36 @@ enum class ConsoleControl {
     ScrollFrame, // scroll bars, their read-outs and "深夜料金"
 };
 
-class ConsoleView : public TapeView
+// What the ticket preview prints for one stop; the console draws it with the plug-in that
+// the options name.
+struct TicketPrint
 {
-public:
-    virtual Form1 *Panel() = 0;
-    // What the route operation shows its stops on: the panel, or every display at once.
-    virtual FareDisplay &Display() = 0;
-    virtual frmOption *OptionsDialog() = 0;
-    // Owner of the console's messages and dialogs.
-    virtual QWidget *ConsoleWindow() = 0;
-    virtual bool LateNight() const = 0;
-    // Selected company of the ticket preview, -1 when none.
-    virtual int CompanyIndex() const = 0;
-    // The ticket preview's persistent picture, which the ticket plug-in draws on.
-    virtual QImage *TicketPreviewImage() = 0;
-    virtual void ClearTicketPreview() = 0;
-    virtual void RepaintTicketPreview() = 0;
-    virtual void SetControlEnabled(ConsoleControl control, bool on) = 0;
-
-    // Read at the moment of use, never kept.
-    const OptionState &Options() { return OptionsDialog()->Options(); }
+    QString stopName;
+    QString dateText;
+    QString timeText;
+    qint32 routeNumber = 0;
+    qint16 ticketNumber = 0;
+    qint16 stopIndex = 0; // the fare-table row, 1-based
 };
 
-namespace Console {
+class ConsoleView
+{
+public:
+    virtual ~ConsoleView() = default;
 
-// The player of the console's key, route-set and stepping sounds: mdlSndAPI::PlaySlotSound.
-extern mdlM_Tape::SoundPlayer PlaySound;
-
-} // namespace Console
+    // What the route operation shows its stops on: the panel, or every display at once.
+    virtual FareDisplay &Display() = 0;
+    // Read at the moment of use, never kept.
+    virtual const OptionState &Options() const = 0;
+    virtual bool LateNight() const = 0;
+    virtual void ClearTicketPreview() = 0;
+    virtual void DrawTicketPreview(const TicketPrint &ticket) = 0;
+    virtual void SetControlEnabled(ConsoleControl control, bool on) = 0;
+    // The console's key, route-set and stepping sounds, played in one of the sound slots.
+    virtual void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause) = 0;
+    // The route's announcement file, read into the tape; folder as the options give it.
+    virtual void LoadAnnouncements(const QString &folder, const QString &routeFileName) = 0;
+    // The tape frame: usable when speech works and the route has announcements.
+    virtual bool TapeUsable() const = 0;
+    virtual void SetTapeFrameEnabled(bool on) = 0;
+};

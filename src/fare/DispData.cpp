@@ -1,7 +1,6 @@
 #include "DispData.h"
 
 #include <QCoreApplication>
-#include <QImage>
 #include <QTime>
 
 #include <algorithm>
@@ -9,17 +8,14 @@
 #include "ConsoleView.h"
 #include "DataIo.h"
 #include "RouteSetting.h"
-#include "codec/Cp932.h"
-#include "panel/Form1.h"
-#include "reslib/reslib.h"
 
 namespace {
 
 // Cells and columns outside the panel's and the record's ranges are choices not made.
-void SetCell(Form1 *panel, int cell, const QVariant &value)
+void SetCell(FareDisplay &display, int cell, const QVariant &value)
 {
-    if (cell >= 1 && cell <= 72)
-        panel->Degit[cell]->setValue(value);
+    if (cell >= 1 && cell <= FareDisplay::kCells)
+        display.SetInfoCell(cell, value);
 }
 
 QVariant Number(qint16 v)
@@ -46,6 +42,18 @@ void SetDisplayCleared(bool cleared)
 bool DisplayCleared()
 {
     return g_cleared;
+}
+
+RouteView ShownRoute()
+{
+    RouteView route;
+    route.routeText = DataIo::RouteText;
+    route.routeFileName = RouteSetting::RouteFileName(DataIo::RouteText);
+    route.announcementFolder = RouteSetting::RouteAnnouncementFolder;
+    route.sectionNo = DataIo::SectionNo;
+    const qint16 count = std::clamp<qint16>(DataIo::StopCount, 0, DataIo::kTableRows);
+    route.stops = std::span<const StopRecord>(DataIo::FareTable.data() + 1, size_t(count));
+    return route;
 }
 
 qint16 LateNightFare(qint16 value)
@@ -78,40 +86,42 @@ void DispData(ConsoleView &view, qint16 n)
     if (n < 1 || n > DataIo::kTableRows || g_cleared)
         return;
     const quint64 mine = ++g_generation;
-    Form1 *panel = view.Panel();
+    FareDisplay &display = view.Display();
     const StopRecord &row = DataIo::FareTable[n];
 
     const bool lateNight = view.LateNight();
-    for (int i = std::max<int>(DataIo::SectionNo, 1); i <= 72; ++i) {
+    for (int i = std::max<int>(DataIo::SectionNo, 1); i <= FareDisplay::kCells; ++i) {
         const qint16 fare = row.values[size_t(i - 1)];
-        panel->Degit[i]->setValue(Number(lateNight ? LateNightFare(fare) : fare));
+        display.SetFareCell(i, lateNight ? LateNightFare(fare) : fare);
     }
 
     const OptionState &o = view.Options();
     if (o.InfoStopOrderOn)
-        SetCell(panel, o.InfoStopOrderCell, Number(qint16(o.InfoCountFromZero ? n - 1 : n)));
+        SetCell(display, o.InfoStopOrderCell, Number(qint16(o.InfoCountFromZero ? n - 1 : n)));
     if (o.InfoTicketNumberOn)
-        SetCell(panel, o.InfoTicketNumberCell, Number(row.ticketNumber));
+        SetCell(display, o.InfoTicketNumberCell, Number(row.ticketNumber));
     if (o.InfoRouteNumberOn)
-        SetCell(panel, o.InfoRouteNumberCell, QVariant(DataIo::RouteText));
+        SetCell(display, o.InfoRouteNumberCell, QVariant(DataIo::RouteText));
     if (o.InfoColumnOn && o.InfoColumnIndex >= 1 && o.InfoColumnIndex <= 150)
-        SetCell(panel, o.InfoColumnCell, Number(row.values[size_t(o.InfoColumnIndex - 1)]));
+        SetCell(display, o.InfoColumnCell, Number(row.values[size_t(o.InfoColumnIndex - 1)]));
 
     const QString dateText = TicketDateText(o);
     view.ClearTicketPreview();
     if (o.UseTicketPreview) {
-        const QString timeText = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-        const qint32 routeNumber = RouteSetting::RouteFileName(DataIo::RouteText).toInt();
-        reslib::KZ4_DrawSeiriken(codec::toCp932(o.TicketPluginFile), view.TicketPreviewImage(),
-                                 codec::toCp932(row.name), codec::toCp932(dateText),
-                                 codec::toCp932(timeText), routeNumber, row.ticketNumber, n,
-                                 qint16(view.CompanyIndex()));
-        view.RepaintTicketPreview();
+        TicketPrint ticket;
+        ticket.stopName = row.name;
+        ticket.dateText = dateText;
+        ticket.timeText = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        ticket.routeNumber = RouteSetting::RouteFileName(DataIo::RouteText).toInt();
+        ticket.ticketNumber = row.ticketNumber;
+        ticket.stopIndex = n;
+        view.DrawTicketPreview(ticket);
     }
 
     QCoreApplication::processEvents();
     // A step or a clear handled in the pump has shown its own stop, or nothing.
     if (g_generation != mine)
         return;
-    panel->ChimeiCtl->SetChimei(row.name);
+    display.SetStopName(row.name);
+    display.RowShown(ShownRoute(), n, lateNight);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// Showing one stop on the panel: fares from the section's cell on, the information digits,
+// Showing one stop on the displays: fares from the section's cell on, the information digits,
 // the ticket preview and, last, the stop name.
 
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
+
+#include "FareDisplay.h"
 
 class ConsoleView;
 struct OptionState;
@@ -21,6 +23,9 @@ quint64 DisplayGeneration();
 // "表示消去": held from the clear until the restore.
 void SetDisplayCleared(bool cleared);
 bool DisplayCleared();
+
+// The route as it stands, for the displays.
+RouteView ShownRoute();
 
 // The late-night fare: double, except the -1 that stands for no fare, held to 16 bits.
 qint16 LateNightFare(qint16 value);

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <QTimer>
 
 #include "ConsoleView.h"
@@ -11,47 +9,18 @@
 #include "DispData.h"
 #include "FareFile.h"
 #include "codec/FileNames.h"
-#include "panel/Form1.h"
-#include "sound/mdlSndAPI.h"
-
-namespace Console {
-mdlM_Tape::SoundPlayer PlaySound = &mdlSndAPI::PlaySlotSound;
-} // namespace Console
 
 namespace RouteSetting {
 
 KeypadTarget KeypadField = KeypadTarget::Section;
 qint16 EntryFrame = 0;
 QString RouteSetDate;
+QString RouteAnnouncementFolder;
 int LampTestMs = 3000;
 
 namespace {
 
 const QString kS1 = QStringLiteral("S1");
-
-// The route setting's messages: OK only, no icon, the application's own title.
-void RouteMessage(ConsoleView &view, const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, view.ConsoleWindow());
-    box.exec();
-}
-
-QString MissingText()
-{
-    return QStringLiteral("指定した系統のデータがありません...");
-}
-
-QString EmptyText()
-{
-    return QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
-}
-
-QString SectionText()
-{
-    return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n"
-                          "  解決法：正しい区間を入力して下さい.");
-}
 
 // The leading digits of an entry as a number; the entries hold digits only.
 qint64 LeadingNumber(const QString &text)
@@ -79,21 +48,20 @@ void HoldLampTest()
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ShowReaderError(ConsoleView &view, const DataIo::FareFileError &e)
+RouteSetOutcome ReaderOutcome(const DataIo::FareFileError &e)
 {
     if (e.kind == DataIo::FareFileError::Kind::Missing)
-        RouteMessage(view, MissingText());
-    else if (e.kind == DataIo::FareFileError::Kind::NegativeCount)
-        RouteMessage(view, SectionText()); // a negative count is below every section
-    else
-        RouteMessage(view, e.description);
+        return {RouteSetOutcome::Kind::Missing, {}};
+    if (e.kind == DataIo::FareFileError::Kind::NegativeCount)
+        return {RouteSetOutcome::Kind::SectionTooHigh, {}}; // below every section
+    return {RouteSetOutcome::Kind::ReaderError, e.description};
 }
 
 } // namespace
 
 void KeypadPress(ConsoleView &view, int k, QString &routeDisplay, QString &sectionDisplay)
 {
-    Console::PlaySound(view.Options().ResetSound, kS1, 0, 0);
+    view.PlaySound(view.Options().ResetSound, kS1, 0, 0);
     if (k >= 0 && k <= 9) {
         const bool route = KeypadField == KeypadTarget::Route;
         QString &target = route ? routeDisplay : sectionDisplay;
@@ -110,12 +78,12 @@ void KeypadPress(ConsoleView &view, int k, QString &routeDisplay, QString &secti
 
 void RouteListChanged(ConsoleView &view)
 {
-    Console::PlaySound(view.Options().ResetSound, kS1, 0, 0);
+    view.PlaySound(view.Options().ResetSound, kS1, 0, 0);
 }
 
 void SectionListChanged(ConsoleView &view)
 {
-    Console::PlaySound(view.Options().RouteSetSound, kS1, 0, 0);
+    view.PlaySound(view.Options().RouteSetSound, kS1, 0, 0);
 }
 
 QString RouteFileName(const QString &routeText)
@@ -133,11 +101,29 @@ qint16 SectionNumber(const QString &sectionText)
     return qint16(v);
 }
 
-void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectionText)
+QString RouteSetMessage(const RouteSetOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case RouteSetOutcome::Kind::Set:
+        return {};
+    case RouteSetOutcome::Kind::Missing:
+        return QStringLiteral("指定した系統のデータがありません...");
+    case RouteSetOutcome::Kind::Empty:
+        return QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
+    case RouteSetOutcome::Kind::SectionTooHigh:
+        return QStringLiteral("指定した区間はデータの数よりも多いです...\r\n"
+                              "  解決法：正しい区間を入力して下さい.");
+    case RouteSetOutcome::Kind::ReaderError:
+        return outcome.description;
+    }
+    return {};
+}
+
+RouteSetOutcome SetRoute(ConsoleView &view, const QString &routeText, const QString &sectionText)
 {
     const QString fareFolder = view.Options().FareDataFolder;
     const QString announcementFolder = view.Options().AnnouncementFolder;
-    Console::PlaySound(view.Options().RouteSetSound, kS1, 0, 0);
+    view.PlaySound(view.Options().RouteSetSound, kS1, 0, 0);
 
     DataIo::RouteText.clear();
     DataIo::RouteText = routeText;
@@ -145,46 +131,37 @@ void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectio
     const QString routeFileName = RouteFileName(DataIo::RouteText);
 
     // Replaced before the fare file is looked at, also when that is then refused.
-    mdlM_Tape::LoadAnnouncements(view, announcementFolder, routeFileName);
+    view.LoadAnnouncements(announcementFolder, routeFileName);
 
     const QString path = codec::FindFileIgnoringCase(
         codec::JoinFolder(fareFolder, routeFileName + QStringLiteral(".hy3")));
     // Read only, so a missing file is never created; a file that is there but cannot be read
     // gets the system's own reason, not the missing-file message.
     const auto bytes = DataIo::ReadFareFileBytes(path);
-    if (const auto *e = std::get_if<DataIo::FareFileError>(&bytes)) {
-        ShowReaderError(view, *e);
-        return;
-    }
+    if (const auto *e = std::get_if<DataIo::FareFileError>(&bytes))
+        return ReaderOutcome(*e);
     const QByteArray &data = std::get<QByteArray>(bytes);
     const auto count = DataIo::ParseFareCount(data);
-    if (const auto *e = std::get_if<DataIo::FareFileError>(&count)) {
-        ShowReaderError(view, *e);
-        return;
-    }
+    if (const auto *e = std::get_if<DataIo::FareFileError>(&count))
+        return ReaderOutcome(*e);
     const qint16 n = std::get<qint16>(count);
-    if (n == 0) {
-        RouteMessage(view, EmptyText());
-        return;
-    }
-    if (n - 1 < DataIo::SectionNo) {
-        RouteMessage(view, SectionText());
-        return;
-    }
+    if (n == 0)
+        return {RouteSetOutcome::Kind::Empty, {}};
+    if (n - 1 < DataIo::SectionNo)
+        return {RouteSetOutcome::Kind::SectionTooHigh, {}};
     const auto records = DataIo::ParseFareRecords(data);
-    if (const auto *e = std::get_if<DataIo::FareFileError>(&records)) {
-        ShowReaderError(view, *e);
-        return;
-    }
+    if (const auto *e = std::get_if<DataIo::FareFileError>(&records))
+        return ReaderOutcome(*e);
     // Only a file read whole replaces the route.
     DataIo::FillFareTable(std::get<std::vector<StopRecord>>(records));
     DataIo::StopCount = n;
     DataIo::CurrentStop = qint16(DataIo::SectionNo - 1);
+    RouteAnnouncementFolder = announcementFolder;
 
-    Form1 *panel = view.Panel();
-    panel->ChimeiCtl->SetChimei(QStringLiteral("系統設定"));
-    for (int i = 1; i <= 72; ++i)
-        panel->Degit[i]->ResetDegit(true);
+    FareDisplay &display = view.Display();
+    display.RouteSet(ShownRoute());
+    display.SetStopName(QStringLiteral("系統設定"));
+    display.LampTest();
     HoldLampTest();
 
     const OptionState &options = view.Options();
@@ -193,13 +170,14 @@ void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectio
     // A "表示消去" click pending at the lamp test has blanked the panel and locked the
     // controls; the route is set and the restore shows its stop.
     if (DisplayCleared())
-        return;
+        return {};
 
-    for (int i = 1; i <= 72; ++i)
-        panel->Degit[i]->setValue(QVariant::fromValue<qint16>(0));
+    for (int i = 1; i <= FareDisplay::kCells; ++i)
+        display.SetFareCell(i, 0);
     view.SetControlEnabled(ConsoleControl::Stepping, true);
     view.SetControlEnabled(ConsoleControl::DisplayClear, true);
     DispData(view, qint16(DataIo::CurrentStop + 1));
+    return {};
 }
 
 } // namespace RouteSetting

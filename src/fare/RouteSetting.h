@@ -18,6 +18,8 @@ extern KeypadTarget KeypadField;
 extern qint16 EntryFrame;
 // Date text taken at the route setting, for the ticket.
 extern QString RouteSetDate;
+// The announcement folder of the route last set whole.
+extern QString RouteAnnouncementFolder;
 // How long the lamp test holds every cell at 8.
 extern int LampTestMs;
 
@@ -35,7 +37,26 @@ QString RouteFileName(const QString &routeText);
 // The section entry as SectionNo: 1..300.
 qint16 SectionNumber(const QString &sectionText);
 
+// How a route setting ended. Only Set replaces the route; the announcements are replaced
+// in every case.
+struct RouteSetOutcome
+{
+    enum class Kind {
+        Set,
+        Missing,        // no fare file of that number
+        Empty,          // the file holds no record
+        SectionTooHigh, // the section is not below the record count
+        ReaderError,    // the file could not be read; description says why
+    };
+    Kind kind = Kind::Set;
+    QString description;
+
+    bool isSet() const { return kind == Kind::Set; }
+};
+
 // The whole route setting with the entry of the pressed button's frame.
-void SetRoute(ConsoleView &view, const QString &routeText, const QString &sectionText);
+RouteSetOutcome SetRoute(ConsoleView &view, const QString &routeText, const QString &sectionText);
+// The message box text of an outcome; empty for Set.
+QString RouteSetMessage(const RouteSetOutcome &outcome);
 
 } // namespace RouteSetting

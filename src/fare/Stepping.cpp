@@ -37,6 +37,6 @@ void StepData(ConsoleView &view, int k)
     const OptionState &o = view.Options();
     const QString sound = StepSound(o, n);
     if (!sound.isEmpty())
-        Console::PlaySound(sound, QStringLiteral("S2"), o.StepSoundSync ? -1 : 0, 0);
+        view.PlaySound(sound, QStringLiteral("S2"), o.StepSoundSync ? -1 : 0, 0);
     DispData(view, n);
 }

@@ -260,7 +260,7 @@ void tst_Route::cleanup()
     o->chkUseSeiriPrev->setChecked(false);
     o->txtSeiriPlgDir->clear();
     o->Option4[0]->setChecked(true);
-    Console::PlaySound = &mdlSndAPI::PlaySlotSound;
+    m_ctl->setSoundPlayer(&mdlSndAPI::PlaySlotSound);
     g_played.clear();
 }
 
@@ -673,7 +673,7 @@ void tst_Route::queuedClicksKeepNameAndFaresTogether()
     o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
     o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
     o->Option6[0]->setChecked(true); // the step waits for its sound
-    Console::PlaySound = &queueClicksOnSound;
+    m_ctl->setSoundPlayer(&queueClicksOnSound);
     // Names that differ in every unit, so the dots tell which stop is named.
     std::vector<StopRecord> records = routeRecords(10);
     for (int r = 1; r <= 10; ++r)
@@ -788,7 +788,7 @@ void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
     QVERIFY(!m_ctl->Check1->isChecked());
     QVERIFY(!m_ctl->grpM_Tape->isEnabled());
     QVERIFY(!m_ctl->cmdTapeNext->isEnabled());
-    TapeNext(*m_ctl);
+    m_ctl->cmdTapeNext_Click();
     QVERIFY(engine->spoken.isEmpty());
     QCOMPARE(DataIo::CurrentStop, qint16(0));
 
@@ -818,7 +818,7 @@ void tst_Route::keysDoWhatClicksDo()
     o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
     o->txtSelectSound[1]->setText(QStringLiteral("key.wav"));
     o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
-    Console::PlaySound = &recordSound;
+    m_ctl->setSoundPlayer(&recordSound);
     writeRoute(QStringLiteral("45.hy3"), 6);
     writeFile(QStringLiteral("45tp.csv"), codec::toCp932(QStringLiteral("一,0,0\r\n二,1,0\r\n")));
     auto removeFiles = qScopeGuard([] { QFile::remove(QStringLiteral("45tp.csv")); });
@@ -1191,7 +1191,7 @@ void tst_Route::soundsOfKeysListsAndSteps()
     for (int r = 0; r < 6; ++r)
         records[size_t(r)].values[149] = byRow[r];
     writeFile(QStringLiteral("33.hy3"), DataIo::EncodeFareFile(records));
-    Console::PlaySound = &recordSound;
+    m_ctl->setSoundPlayer(&recordSound);
 
     const Played key{QStringLiteral("key.wav"), QStringLiteral("S1"), 0};
     const Played routeSet{QStringLiteral("routeset.wav"), QStringLiteral("S1"), 0};

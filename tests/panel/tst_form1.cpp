@@ -710,7 +710,7 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     Form1 panel;
     frmOption options(&panel);
     PanelDisplay display(panel);
-    frmCtl console(&panel, &options, display);
+    frmCtl console(&panel, &options, display, nullptr);
     options.setBacklightHost(&console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
