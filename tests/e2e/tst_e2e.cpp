@@ -1,6 +1,8 @@
-// The real perumo program on its own X server, driven as a user drives it: mouse clicks on
-// the console, screenshots of the panel, and the settings file it leaves behind. The program
-// runs from a fresh folder of its own, so its settings file starts out missing.
+// The real perumo program on its own X server, driven as a user drives it: mouse clicks and
+// keys on the console, screenshots of the panel, and the settings file it leaves behind. The
+// program runs from a fresh folder of its own, so its settings file starts out missing. With
+// PERUMO_E2E_WM=twm the server also runs that window manager, which frames the windows as a
+// desktop does. With CI set, a missing tool fails the test instead of skipping it.
 
 #include <QDate>
 #include <QDir>
@@ -18,7 +20,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
-#include "XClose.h"
+#include "XWindows.h"
 #include "codec/Cp932.h"
 #include "fare/FareFile.h"
 #include "settings/OptionState.h"
@@ -123,13 +125,21 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void firstRunWritesItsSettings();
+    void panelCloseAsksTheSameQuestion();
     void routeOnTheRealConsole();
 
 private:
     bool run(const QString &program, const QStringList &args, QString *out = nullptr,
              int timeoutMs = 20000);
     QString waitForWindow(const QString &title);
+    QString findWindow(const QString &title);
     QRect geometry(const QString &window);
+    QRect outer(const QString &window)
+    {
+        return OuterRect(qPrintable(m_display), window.toULong());
+    }
+    bool key(const QString &window, const QString &keys);
+    void ensureFirstRunSettings();
     QImage shot(const QString &name);
     bool click(const QString &window, QPoint at);
     QImage waitForPanel(const QString &name, const std::function<bool(const QImage &)> &ready);
@@ -138,7 +148,9 @@ private:
 
     QTemporaryDir m_dir;
     QProcess m_xvfb;
+    QProcess m_wm;
     QProcess m_perumo;
+    QString m_wmName; // empty: no window manager
     QString m_display;
     QString m_folder; // the program's own folder
     QRect m_panelRect;
@@ -175,17 +187,20 @@ QString tst_e2e::waitForWindow(const QString &title)
     return id.section(u'\n', 0, 0);
 }
 
+// A visible window of that title now; empty when there is none.
+QString tst_e2e::findWindow(const QString &title)
+{
+    QString id;
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+         title},
+        &id);
+    return id.section(u'\n', 0, 0);
+}
+
 QRect tst_e2e::geometry(const QString &window)
 {
-    QString out;
-    if (!run(QStringLiteral("xdotool"),
-             {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &out))
-        return {};
-    QHash<QString, int> v;
-    for (const QString &line : out.split(u'\n'))
-        v.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
-    return QRect(v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")),
-                 v.value(QStringLiteral("WIDTH")), v.value(QStringLiteral("HEIGHT")));
+    return ClientRect(qPrintable(m_display), window.toULong());
 }
 
 QImage tst_e2e::shot(const QString &name)
@@ -204,6 +219,26 @@ bool tst_e2e::click(const QString &window, QPoint at)
                {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                 QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y()),
                 QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool tst_e2e::key(const QString &window, const QString &keys)
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
+           run(QStringLiteral("xdotool"),
+               {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+// What a first run leaves, for a test that runs alone.
+void tst_e2e::ensureFirstRunSettings()
+{
+    if (QFile::exists(QDir(m_folder).filePath(QStringLiteral("perumo.in4"))))
+        return;
+    QString console, panel;
+    startPerumo(console, panel);
+    if (QTest::currentTestFailed())
+        return;
+    closeWithYes(console);
 }
 
 // Screenshots until the panel shows what ready() looks for; the panel part of the last one.
@@ -262,10 +297,19 @@ void tst_e2e::closeWithYes(const QString &console)
 
 void tst_e2e::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/setup.sh installs it)")
-                                 .arg(QString::fromLatin1(tool))));
+    m_wmName = qEnvironmentVariable("PERUMO_E2E_WM");
+    QStringList tools{QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import")};
+    if (!m_wmName.isEmpty())
+        tools << m_wmName;
+    for (const QString &tool : tools) {
+        if (!QStandardPaths::findExecutable(tool).isEmpty())
+            continue;
+        const QString why =
+            QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(tool);
+        // A CI run that skipped would pass without having tested anything.
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL(qPrintable(why));
+        QSKIP(qPrintable(why));
     }
     QVERIFY(m_dir.isValid());
     // A display number of the server's own choosing, so parallel runs never meet.
@@ -284,6 +328,27 @@ void tst_e2e::initTestCase()
     }
     QVERIFY2(number.endsWith('\n'), "Xvfb gave no display number");
     m_display = u':' + QString::fromLatin1(number.trimmed());
+
+    if (m_wmName == u"twm") {
+        // Xvfb has only its built-in fonts; twm decorates every window, the console included.
+        const QString rc = m_dir.filePath(QStringLiteral("twmrc"));
+        QVERIFY(writeFile(rc, "NoGrabServer\nRandomPlacement\nDecorateTransients\n"
+                              "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                              "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_wm.setProcessEnvironment(env);
+        m_wm.setStandardOutputFile(m_dir.filePath(QStringLiteral("twm.log")));
+        m_wm.setStandardErrorFile(m_dir.filePath(QStringLiteral("twm.log")), QIODevice::Append);
+        endWithTheTest(m_wm);
+        m_wm.start(m_wmName, {QStringLiteral("-f"), rc});
+        QVERIFY2(m_wm.waitForStarted(), qPrintable(m_wm.errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            WindowManagerRunning(qPrintable(m_display)),
+            readFile(m_dir.filePath(QStringLiteral("twm.log"))).right(300).constData(), 10000);
+    } else {
+        QVERIFY2(m_wmName.isEmpty(), "PERUMO_E2E_WM knows only twm");
+    }
 
     m_folder = m_dir.filePath(QStringLiteral("app"));
     QVERIFY(QDir().mkpath(m_folder));
@@ -306,6 +371,11 @@ void tst_e2e::cleanupTestCase()
         m_dir.setAutoRemove(false);
         qWarning() << "screenshots and files kept in" << m_dir.path();
     }
+    if (m_wm.state() != QProcess::NotRunning) {
+        m_wm.terminate();
+        if (!m_wm.waitForFinished(5000))
+            m_wm.kill();
+    }
     if (m_xvfb.state() != QProcess::NotRunning) {
         m_xvfb.terminate();
         if (!m_xvfb.waitForFinished(5000))
@@ -316,7 +386,7 @@ void tst_e2e::cleanupTestCase()
 void tst_e2e::firstRunWritesItsSettings()
 {
     const QString settings = QDir(m_folder).filePath(QStringLiteral("perumo.in4"));
-    QVERIFY(!QFile::exists(settings));
+    QFile::remove(settings);
     QString console, panel;
     startPerumo(console, panel);
     if (QTest::currentTestFailed())
@@ -329,7 +399,17 @@ void tst_e2e::firstRunWritesItsSettings()
     QVERIFY(!shown.isNull());
     for (int cell = 1; cell <= 72; ++cell)
         QCOMPARE(count(shown, cellRect(cell), fromColorref(qint32(defaults.DigitLitColor))), 0);
-    const QRect consoleRect = geometry(console);
+    // Once the window manager has framed it, the frame stands in the corner.
+    QRect consoleRect;
+    QElapsedTimer placed;
+    placed.start();
+    do {
+        consoleRect = outer(console);
+        if (consoleRect.bottomRight() == QPoint(1279, 799))
+            break;
+        QTest::qWait(100);
+    } while (placed.elapsed() < 5000);
+    const QRect panelRect = outer(panel);
     closeWithYes(console);
     if (QTest::currentTestFailed())
         return;
@@ -344,14 +424,49 @@ void tst_e2e::firstRunWritesItsSettings()
     QCOMPARE(bytes.size(), 670 + r.Label10.size());
     QCOMPARE(r.CellCount, qint16(72));
     QCOMPARE(r.Command8[2], qint32(defaults.DigitLitColor));
-    // The console stood at the bottom right of the 1280 x 800 screen, the panel at the top left.
-    QCOMPARE(QPoint(r.CtlLeft, r.CtlTop), consoleRect.topLeft() * 15);
+    // The console's frame stood at the bottom right of the 1280 x 800 screen, its title bar and
+    // borders included, the panel's at the top left.
     QCOMPARE(consoleRect.bottomRight(), QPoint(1279, 799));
+    QCOMPARE(QPoint(r.CtlLeft, r.CtlTop), consoleRect.topLeft() * 15);
+    QCOMPARE(panelRect.topLeft(), QPoint(0, 0));
     QCOMPARE(QPoint(r.FormLeft, r.FormTop), QPoint(0, 0));
+}
+
+void tst_e2e::panelCloseAsksTheSameQuestion()
+{
+    QString console, panel;
+    startPerumo(console, panel);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!waitForPanel(QStringLiteral("before-close"), [](const QImage &) {
+                 return true;
+             }).isNull());
+    QTest::qWait(1000); // the frames settle
+    const QRect consoleAt = outer(console);
+    const QRect panelAt = outer(panel);
+
+    QVERIFY(SendDeleteWindow(qPrintable(m_display), panel.toULong()));
+    const QString box = waitForWindow(kQuestionTitle);
+    QVERIFY(!box.isEmpty());
+    shot(QStringLiteral("panel-close-question"));
+    // N is the No button's key.
+    QVERIFY(key(box, QStringLiteral("n")));
+    QTRY_VERIFY_WITH_TIMEOUT(findWindow(kQuestionTitle).isEmpty(), 5000);
+    QTest::qWait(300);
+    QCOMPARE(m_perumo.state(), QProcess::Running);
+    QCOMPARE(findWindow(kPanelTitle), panel);
+    QCOMPARE(findWindow(kConsoleTitle), console);
+    QCOMPARE(outer(panel), panelAt);
+    QCOMPARE(outer(console), consoleAt);
+    shot(QStringLiteral("after-no"));
+    closeWithYes(console);
 }
 
 void tst_e2e::routeOnTheRealConsole()
 {
+    ensureFirstRunSettings();
+    if (QTest::currentTestFailed())
+        return;
     // Route 12: four stops; at stop k the cells of the tickets taken so far show their fares.
     const QString fares = m_dir.filePath(QStringLiteral("運賃"));
     const QString announcements = m_dir.filePath(QStringLiteral("放送"));
@@ -417,24 +532,34 @@ void tst_e2e::routeOnTheRealConsole()
     for (int k : {10, 1, 2, 11, 1})
         QVERIFY(click(console, keypadKey(k)));
     QVERIFY(click(console, kResetButton));
-    // The lamp test lights every cell, then the first stop's fares show.
+    // The lamp test lights every cell for three seconds. A click on "データ送り" meanwhile
+    // waits: the cells stay lit, and once the route is set the click steps on to stop 2.
     QList<int> all;
     for (int cell = 1; cell <= 72; ++cell)
         all << cell;
     QVERIFY(!waitForPanel(QStringLiteral("lamp-test"), [&](const QImage &img) {
                  return litCells(img) == all;
              }).isNull());
-    QImage first = waitForPanel(QStringLiteral("stop-1"), [&](const QImage &img) {
-        return litCells(img) == QList<int>{1} && inked(img);
-    });
-    QVERIFY2(!first.isNull(), "stop 1 did not show cell 1 lit and its name");
-
     QVERIFY(click(console, kDataForward));
-    // The second stop's name has twelve characters and scrolls; it is inked while it moves.
+    QCOMPARE(litCells(shot(QStringLiteral("lamp-test-after-click")).copy(m_panelRect)), all);
     QImage second = waitForPanel(QStringLiteral("stop-2"), [&](const QImage &img) {
         return litCells(img) == QList<int>{1, 2} && inked(img);
     });
     QVERIFY2(!second.isNull(), "stop 2 did not show cells 1 and 2 lit and its name");
+
+    // Keys, from either window: → steps on, PageUp back.
+    QVERIFY(key(console, QStringLiteral("Right")));
+    QVERIFY2(!waitForPanel(QStringLiteral("stop-3-by-key"),
+                           [&](const QImage &img) {
+                               return litCells(img) == QList<int>{1, 2, 3};
+                           })
+                  .isNull(),
+             "→ on the console did not step to stop 3");
+    QVERIFY(key(panel, QStringLiteral("Prior")));
+    second = waitForPanel(QStringLiteral("stop-2-by-key"), [&](const QImage &img) {
+        return litCells(img) == QList<int>{1, 2} && inked(img);
+    });
+    QVERIFY2(!second.isNull(), "PageUp on the panel did not step back to stop 2");
 
     // ON1: the built-in face with the ticket numbers in their ON1 colour; ON2: the user's
     // picture behind the cells; OFF again: the first colour.
@@ -459,7 +584,7 @@ void tst_e2e::routeOnTheRealConsole()
              }).isNull());
 
     QVERIFY(click(console, kLateNight));
-    const QRect consoleRect = geometry(console);
+    const QRect consoleRect = outer(console);
     closeWithYes(console);
     if (QTest::currentTestFailed())
         return;
