@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegion>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -14,6 +16,7 @@
 
 #include "AppSettings.h"
 #include "frmCtl.h"
+#include "lcd/DisplayStyles.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
 #include "panel/PanelDisplay.h"
@@ -80,6 +83,26 @@ Startup::Startup(const QString &settingsPath)
                                      &mdlSndAPI::PlaySlotSound);
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
+    lcd::DisplayStyles::Hooks hooks;
+    hooks.ticketStyle = [this] {
+        const OptionState &o = m_options->Options();
+        return std::pair<qint16, bool>{o.TicketNumberStyle, o.PadSingleDigit};
+    };
+    // The stop button's chime has the fourth slot to itself.
+    hooks.chime = [](const QString &file) {
+        mdlSndAPI::PlaySlotSound(file, QStringLiteral("S4"), 0, 0);
+    };
+    m_styles = std::make_unique<lcd::DisplayStyles>(*m_panel, *m_ctl, m_displays, hooks);
+    const int row = m_ctl->reserveBottomRow(28);
+    m_styles->stopButton()->setGeometry(4, row + 2, m_ctl->width() - 8, 24);
+    for (int mode = 0; mode < 3; ++mode)
+        QObject::connect(m_ctl->Option4[mode], &QRadioButton::toggled, m_styles.get(),
+                         [this, mode](bool on) {
+                             if (on)
+                                 m_styles->setBacklightMode(mode);
+                         });
+    QObject::connect(m_options.get(), &QDialog::finished, m_styles.get(),
+                     &lcd::DisplayStyles::ticketStyleChanged);
     new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
@@ -206,6 +229,7 @@ void Startup::Shutdown()
     mdlM_Tape::ReleaseSpeech();
     mdlIniIo::SaveIni(*m_settings, m_settingsPath);
     // Nothing after this point may ask again or run another handler.
+    m_styles->hideAll();
     m_panel->hide();
     m_ctl->hide();
     if (m_exit)

@@ -16,6 +16,9 @@ class Form1;
 class PanelDisplay;
 class frmCtl;
 class frmOption;
+namespace lcd {
+class DisplayStyles;
+}
 
 class Startup
 {
@@ -37,6 +40,8 @@ public:
     // Every display the route operation drives; the LED panel is the first. Another display
     // is added before Run().
     FareDisplayFanOut &displays() { return m_displays; }
+    // The LCD beside the LED panel, the stop button, zoom and capture.
+    lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
 
 private:
     void ResetAllDegits();
@@ -54,6 +59,7 @@ private:
     FareDisplayFanOut m_displays;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<frmCtl> m_ctl;
+    std::unique_ptr<lcd::DisplayStyles> m_styles;
     std::unique_ptr<AppSettings> m_settings;
     QString m_settingsPath;
     std::function<void()> m_exit;

@@ -83,6 +83,9 @@ public:
     // Opens or closes the ticket preview area by the state of Check4; the settings restore
     // runs it through the toggle.
     void Check4_Click();
+    // Room below the controls for a row of another part's (the stop button), kept whether the
+    // preview is open or not. Returns the top of the row.
+    int reserveBottomRow(int height);
     // Puts the preview's persistent picture on the clipboard at the box's full size.
     void MnuHideCopy_Click();
 

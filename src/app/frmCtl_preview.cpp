@@ -105,6 +105,14 @@ void frmCtl::Check4_Click()
     layoutPreview();
 }
 
+int frmCtl::reserveBottomRow(int height)
+{
+    const int top = m_closedHeight;
+    m_closedHeight += height;
+    layoutPreview();
+    return top;
+}
+
 void frmCtl::layoutPreview()
 {
     const QRect box = picSeirikenPrev->geometry();

@@ -53,6 +53,7 @@ LcdSettings LoadSettings(const QString &path)
     r.nightFollowsBacklight = s.value(key("Lcd", "NightFollowsBacklight"), false).toBool();
     r.showNotice = s.value(key("Lcd", "ShowNotice"), false).toBool();
     r.notice = s.value(key("Lcd", "Notice")).toString();
+    r.stopChime = s.value(key("Lcd", "StopChime"), r.stopChime).toString();
     return r;
 }
 
@@ -71,6 +72,7 @@ bool SaveSettings(const LcdSettings &settings, const QString &path)
     s.setValue(key("Lcd", "NightFollowsBacklight"), settings.nightFollowsBacklight);
     s.setValue(key("Lcd", "ShowNotice"), settings.showNotice);
     s.setValue(key("Lcd", "Notice"), settings.notice);
+    s.setValue(key("Lcd", "StopChime"), settings.stopChime);
     s.sync();
     return s.status() == QSettings::NoError;
 }

@@ -23,6 +23,8 @@ struct LcdSettings
     bool nightFollowsBacklight = false;
     bool showNotice = false;
     QString notice;
+    // The stop button's chime, relative to the working folder as the settings file's sounds.
+    QString stopChime = QStringLiteral("sounds/stop_button.wav");
 
     bool operator==(const LcdSettings &) const = default;
 };

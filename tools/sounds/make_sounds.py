@@ -116,6 +116,8 @@ SOUNDS = {
     "step": ([(0.0, 88, 1.0)], 0.12, BEEP, None),
     # a click-like beep for a keypad key
     "key": ([(0.0, 96, 1.0)], 0.06, BEEP, None),
+    # the passenger's stop button: a bright two-note ding, high then a fourth lower
+    "stop_button": ([(0.0, 91, 1.0), (0.16, 86, 0.85)], 0.9, BELL, None),
     # the route-set sound: a quick rising arpeggio that rings out
     "routeset": ([(0.0, 72, 0.8), (0.09, 76, 0.8), (0.18, 79, 0.9), (0.27, 84, 1.0),
                   (0.27, 76, 0.5)], 1.4, BELL, 11),

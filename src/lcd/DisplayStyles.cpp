@@ -1,0 +1,442 @@
+#include "DisplayStyles.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "LcdDisplay.h"
+#include "LcdPanel.h"
+#include "StopRequest.h"
+#include "fare/FareDisplay.h"
+#include "panel/Form1.h"
+
+namespace lcd {
+namespace {
+
+constexpr const char16_t *kLanguageNames[kLanguages] = {u"漢字", u"ひらがな", u"英語", u"中国語",
+                                                        u"韓国語"};
+constexpr const char16_t *kThemeNames[3] = {u"白", u"黒", u"夜間"};
+
+QString S(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+// The LCD's settings in a dialog of their own; true when the user took them.
+bool EditSettings(QWidget *parent, LcdSettings &s)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("表示方式の設定"));
+    auto *form = new QFormLayout(&dialog);
+    auto *style = new QComboBox(&dialog);
+    style->addItems({QStringLiteral("LED"), QStringLiteral("LCD")});
+    style->setCurrentIndex(int(s.style));
+    form->addRow(QStringLiteral("表示方式"), style);
+    auto *zoom = new QComboBox(&dialog);
+    for (int z = 1; z <= 4; ++z)
+        zoom->addItem(QStringLiteral("%1倍").arg(z));
+    zoom->setCurrentIndex(s.zoom - 1);
+    form->addRow(QStringLiteral("表示倍率"), zoom);
+    std::array<QCheckBox *, kLanguages> languages{};
+    auto *row = new QWidget(&dialog);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    for (int l = 0; l < kLanguages; ++l) {
+        languages[size_t(l)] = new QCheckBox(S(kLanguageNames[l]), row);
+        languages[size_t(l)]->setChecked(s.languages[size_t(l)]);
+        rowLayout->addWidget(languages[size_t(l)]);
+    }
+    form->addRow(QStringLiteral("停名の言語"), row);
+    auto *interval = new QSpinBox(&dialog);
+    interval->setRange(1, 20);
+    interval->setSuffix(QStringLiteral(" 秒"));
+    interval->setValue(s.intervalMs / 1000);
+    form->addRow(QStringLiteral("言語の切替間隔"), interval);
+    auto *theme = new QComboBox(&dialog);
+    for (const char16_t *t : kThemeNames)
+        theme->addItem(S(t));
+    theme->setCurrentIndex(int(s.theme));
+    form->addRow(QStringLiteral("テーマ"), theme);
+    auto *night = new QCheckBox(QStringLiteral("バックライトを点けると夜間テーマにする"), &dialog);
+    night->setChecked(s.nightFollowsBacklight);
+    form->addRow(QString(), night);
+    auto *notice =
+        new QCheckBox(QStringLiteral("右側に次の停留所でなくお知らせを表示する"), &dialog);
+    notice->setChecked(s.showNotice);
+    form->addRow(QString(), notice);
+    auto *noticeText = new QPlainTextEdit(s.notice, &dialog);
+    noticeText->setFixedHeight(70);
+    form->addRow(QStringLiteral("お知らせ"), noticeText);
+    auto *chime = new QLineEdit(s.stopChime, &dialog);
+    form->addRow(QStringLiteral("降車ボタンの音"), chime);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    s.style = DisplayStyle(style->currentIndex());
+    s.zoom = zoom->currentIndex() + 1;
+    for (int l = 0; l < kLanguages; ++l)
+        s.languages[size_t(l)] = languages[size_t(l)]->isChecked();
+    s.intervalMs = interval->value() * 1000;
+    s.theme = Theme(theme->currentIndex());
+    s.nightFollowsBacklight = night->isChecked();
+    s.showNotice = notice->isChecked();
+    s.notice = noticeText->toPlainText();
+    s.stopChime = chime->text();
+    return true;
+}
+
+} // namespace
+
+DisplayStyles::DisplayStyles(Form1 &panel, QWidget &console, FareDisplayFanOut &displays,
+                             Hooks hooks, QString settingsPath)
+    : m_panel(panel)
+    , m_console(console)
+    , m_displays(displays)
+    , m_hooks(std::move(hooks))
+    , m_settingsPath(settingsPath.isEmpty() ? DefaultSettingsPath() : std::move(settingsPath))
+    , m_settings(LoadSettings(m_settingsPath))
+    , m_stop(std::make_unique<StopRequest>())
+    , m_lcd(std::make_unique<LcdPanel>())
+    , m_zoomView(std::make_unique<ZoomView>())
+{
+    m_display = std::make_unique<LcdDisplay>(*m_lcd, *m_stop, [this](int n) {
+        const auto [style, pad] =
+            m_hooks.ticketStyle ? m_hooks.ticketStyle() : std::pair<qint16, bool>{0, false};
+        return TicketLabel(style, n, pad);
+    });
+    m_displays.Add(*m_display);
+    m_lcd->setWindowTitle(QStringLiteral("LCD - ") + panel.windowTitle());
+    setupStopButton();
+    setupMenu();
+    setupLedWatch();
+    connect(m_lcd.get(), &LcdPanel::contextMenuAsked, this, &DisplayStyles::showMenu);
+    connect(m_zoomView.get(), &ZoomView::contextMenuAsked, this, &DisplayStyles::showMenu);
+    connect(m_lcd.get(), &LcdPanel::frameChanged, this, [this] {
+        if (m_settings.style == DisplayStyle::Lcd)
+            pictureChanged();
+    });
+    m_lcd->setLanguages(m_settings.languages);
+    m_lcd->setInterval(m_settings.intervalMs);
+    applyTheme();
+}
+
+DisplayStyles::~DisplayStyles()
+{
+    m_recorder.stop();
+    m_displays.Remove(*m_display);
+}
+
+void DisplayStyles::setupStopButton()
+{
+    m_stopButton = new QPushButton(QStringLiteral("降車ボタン"), &m_console);
+    m_stopButton->setToolTip(QStringLiteral("キー: S, Space"));
+    m_stopButton->setFocusPolicy(Qt::NoFocus);
+    m_stopButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #C8281E; border: 2px solid #F0C040;"
+                       " border-radius: 10px; font-weight: bold; }"
+                       "QPushButton:pressed { background: #FF5030; }"));
+    m_stopButton->adjustSize();
+    connect(m_stopButton, &QPushButton::clicked, this, &DisplayStyles::pressStopButton);
+    for (QWidget *w :
+         {&m_console, static_cast<QWidget *>(&m_panel), static_cast<QWidget *>(m_lcd.get()),
+          static_cast<QWidget *>(m_zoomView.get())}) {
+        for (const QKeySequence &key : {QKeySequence(Qt::Key_S), QKeySequence(Qt::Key_Space)}) {
+            auto *shortcut = new QShortcut(key, w);
+            shortcut->setAutoRepeat(false);
+            connect(shortcut, &QShortcut::activated, m_stopButton, &QPushButton::click);
+        }
+    }
+
+    // On the LED panel the lamp takes the strip above the first row of labels, right of the
+    // clock, where no cell, label or the stop name lies.
+    m_ledLamp = new QLabel(QStringLiteral("次とまります"), &m_panel);
+    m_ledLamp->setAlignment(Qt::AlignCenter);
+    m_ledLamp->setGeometry(612, 6, 132, 22);
+    QFont f = m_ledLamp->font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    m_ledLamp->setFont(f);
+    m_ledLamp->setStyleSheet(
+        QStringLiteral("QLabel { color: #FFF0E0; background: #D82818; border-radius: 3px; }"));
+    m_ledLamp->hide();
+    connect(m_stop.get(), &StopRequest::changed, this, [this](bool lit) {
+        m_ledLamp->setVisible(lit);
+        m_display->refresh();
+        if (m_settings.style == DisplayStyle::Led)
+            pictureChanged();
+    });
+    connect(m_stop.get(), &StopRequest::lamped, this, [this] {
+        if (m_hooks.chime && !m_settings.stopChime.isEmpty())
+            m_hooks.chime(m_settings.stopChime);
+    });
+}
+
+void DisplayStyles::pressStopButton()
+{
+    m_stop->press(m_display->currentRow());
+}
+
+void DisplayStyles::setupMenu()
+{
+    m_menu = new QMenu(&m_console);
+    auto *styles = new QActionGroup(m_menu);
+    for (int i = 0; i < 2; ++i) {
+        QAction *a =
+            m_menu->addAction(i == 0 ? QStringLiteral("LED表示") : QStringLiteral("LCD表示"));
+        a->setCheckable(true);
+        a->setData(QStringLiteral("style%1").arg(i));
+        styles->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] {
+            LcdSettings s = m_settings;
+            s.style = DisplayStyle(i);
+            setSettings(s);
+        });
+    }
+    QMenu *zoom = m_menu->addMenu(QStringLiteral("拡大"));
+    auto *zooms = new QActionGroup(zoom);
+    for (int z = 1; z <= 4; ++z) {
+        QAction *a = zoom->addAction(QStringLiteral("%1倍").arg(z));
+        a->setCheckable(true);
+        a->setData(QStringLiteral("zoom%1").arg(z));
+        zooms->addAction(a);
+        connect(a, &QAction::triggered, this, [this, z] {
+            LcdSettings s = m_settings;
+            s.zoom = z;
+            setSettings(s);
+        });
+    }
+    QMenu *theme = m_menu->addMenu(QStringLiteral("テーマ"));
+    auto *themes = new QActionGroup(theme);
+    for (int t = 0; t < 3; ++t) {
+        QAction *a = theme->addAction(S(kThemeNames[t]));
+        a->setCheckable(true);
+        a->setData(QStringLiteral("theme%1").arg(t));
+        themes->addAction(a);
+        connect(a, &QAction::triggered, this, [this, t] {
+            LcdSettings s = m_settings;
+            s.theme = Theme(t);
+            setSettings(s);
+        });
+    }
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("コピー")), &QAction::triggered, this,
+            &DisplayStyles::copyPicture);
+    connect(m_menu->addAction(QStringLiteral("PNGで保存...")), &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(&m_console, QStringLiteral("PNGで保存"),
+                                                          QString(), QStringLiteral("PNG (*.png)"));
+        if (!path.isEmpty() && !savePicture(path))
+            QMessageBox::warning(&m_console, QStringLiteral("PNGで保存"),
+                                 QStringLiteral("保存できませんでした: ") + path);
+    });
+    QAction *record = m_menu->addAction(QStringLiteral("録画"));
+    record->setCheckable(true);
+    record->setData(QStringLiteral("record"));
+    connect(record, &QAction::triggered, this, [this, record](bool on) {
+        if (!on) {
+            stopRecording();
+            return;
+        }
+        const QString folder =
+            QFileDialog::getExistingDirectory(&m_console, QStringLiteral("録画の保存先"));
+        const QString error = folder.isEmpty() ? QStringLiteral("-") : startRecording(folder);
+        if (!error.isEmpty()) {
+            record->setChecked(false);
+            if (!folder.isEmpty())
+                QMessageBox::warning(&m_console, QStringLiteral("録画"), error);
+        }
+    });
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("表示方式の設定...")), &QAction::triggered, this,
+            [this] {
+                LcdSettings s = m_settings;
+                if (EditSettings(&m_console, s))
+                    setSettings(s);
+            });
+    connect(m_menu, &QMenu::aboutToShow, this, &DisplayStyles::refreshMenu);
+}
+
+void DisplayStyles::refreshMenu()
+{
+    const auto all = m_menu->findChildren<QAction *>();
+    for (QAction *a : all) {
+        const QString d = a->data().toString();
+        if (d.startsWith(u"style"))
+            a->setChecked(d == QStringLiteral("style%1").arg(int(m_settings.style)));
+        else if (d.startsWith(u"zoom"))
+            a->setChecked(d == QStringLiteral("zoom%1").arg(m_settings.zoom));
+        else if (d.startsWith(u"theme"))
+            a->setChecked(d == QStringLiteral("theme%1").arg(int(m_settings.theme)));
+        else if (d == u"record")
+            a->setChecked(m_recorder.recording());
+    }
+}
+
+void DisplayStyles::showMenu(const QPoint &globalPos)
+{
+    m_menu->popup(globalPos);
+}
+
+void DisplayStyles::setupLedWatch()
+{
+    // The LED panel paints through its elements; a paint of any of them is a change of what it
+    // shows. Only watched while someone looks: the zoom window or a recording.
+    m_panel.installEventFilter(this);
+    for (QWidget *w : m_panel.findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+bool DisplayStyles::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && watched == &m_panel) {
+        showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    if (event->type() == QEvent::Paint && !m_grabbing && !m_capturePending &&
+        m_settings.style == DisplayStyle::Led &&
+        (m_zoomView->isVisible() || m_recorder.recording())) {
+        m_capturePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_capturePending = false;
+            pictureChanged();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QImage DisplayStyles::ledPicture() const
+{
+    auto *self = const_cast<DisplayStyles *>(this);
+    self->m_grabbing = true;
+    const QImage picture = m_panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    self->m_grabbing = false;
+    return picture;
+}
+
+QImage DisplayStyles::currentPicture() const
+{
+    if (m_settings.style == DisplayStyle::Lcd)
+        return m_lcd->frame();
+    return ScaleCrisp(ledPicture(), m_settings.zoom);
+}
+
+void DisplayStyles::pictureChanged()
+{
+    if (m_settings.style == DisplayStyle::Led && m_zoomView->isVisible())
+        m_zoomView->setPicture(ledPicture());
+    if (m_recorder.recording())
+        m_recorder.add(currentPicture());
+}
+
+void DisplayStyles::copyPicture() const
+{
+    QApplication::clipboard()->setImage(currentPicture());
+}
+
+bool DisplayStyles::savePicture(const QString &path) const
+{
+    return currentPicture().save(path, "PNG");
+}
+
+QString DisplayStyles::startRecording(const QString &folder)
+{
+    const QString error = m_recorder.start(folder);
+    if (error.isEmpty())
+        m_recorder.add(currentPicture());
+    return error;
+}
+
+void DisplayStyles::stopRecording()
+{
+    m_recorder.stop();
+}
+
+void DisplayStyles::start()
+{
+    m_started = true;
+    applyStyle();
+}
+
+void DisplayStyles::hideAll()
+{
+    m_recorder.stop();
+    m_lcd->hide();
+    m_zoomView->hide();
+}
+
+void DisplayStyles::setSettings(const LcdSettings &settings)
+{
+    const bool styleChanged =
+        settings.style != m_settings.style || settings.zoom != m_settings.zoom;
+    m_settings = settings;
+    SaveSettings(m_settings, m_settingsPath);
+    m_lcd->setLanguages(m_settings.languages);
+    m_lcd->setInterval(m_settings.intervalMs);
+    applyTheme();
+    m_display->refresh();
+    if (styleChanged)
+        applyStyle();
+}
+
+void DisplayStyles::setBacklightMode(int mode)
+{
+    m_backlight = mode;
+    applyTheme();
+}
+
+void DisplayStyles::ticketStyleChanged()
+{
+    m_display->refresh();
+}
+
+void DisplayStyles::applyTheme()
+{
+    const bool night = m_settings.nightFollowsBacklight && m_backlight != 0;
+    m_lcd->setTheme(night ? Theme::Night : m_settings.theme);
+    m_display->setNotice(m_settings.showNotice, m_settings.notice);
+}
+
+void DisplayStyles::applyStyle()
+{
+    if (!m_started)
+        return;
+    if (m_settings.style == DisplayStyle::Lcd) {
+        m_lcd->setZoom(m_settings.zoom);
+        if (!m_lcd->isVisible())
+            m_lcd->move(m_panel.pos());
+        m_zoomView->hide();
+        m_panel.hide();
+        m_lcd->show();
+        m_lcd->raise();
+    } else {
+        m_lcd->hide();
+        m_panel.show();
+        if (m_settings.zoom > 1) {
+            m_zoomView->setZoom(m_settings.zoom);
+            m_zoomView->setPicture(ledPicture());
+            m_zoomView->show();
+        } else {
+            m_zoomView->hide();
+        }
+    }
+    pictureChanged();
+}
+
+} // namespace lcd

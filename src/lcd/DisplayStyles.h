@@ -1,0 +1,113 @@
+#pragma once
+// The display styles side by side: the LED panel and the LCD are both driven by the route
+// operation at all times, and the style chosen decides which one is shown, so a switch takes
+// effect at once with the stop that is shown. Here too: the stop button (a console button and
+// the keys S and Space) with its lamp on both styles, the zoom window, copy, save and the
+// recording of the display shown, and the settings of the styles in their INI file.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "Capture.h"
+#include "LcdSettings.h"
+
+class FareDisplayFanOut;
+class Form1;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace lcd {
+
+class LcdDisplay;
+class LcdPanel;
+class StopRequest;
+
+class DisplayStyles : public QObject
+{
+    Q_OBJECT
+public:
+    // labelStyle gives the options' ticket-number style and the leading-zero flag at the
+    // moment of use; chime plays the stop button's sound.
+    struct Hooks
+    {
+        std::function<std::pair<qint16, bool>()> ticketStyle;
+        std::function<void(const QString &file)> chime;
+    };
+
+    DisplayStyles(Form1 &panel, QWidget &console, FareDisplayFanOut &displays, Hooks hooks,
+                  QString settingsPath = QString());
+    ~DisplayStyles() override;
+
+    // Shows the chosen style in place of the LED panel; once the windows are placed.
+    void start();
+    // Hides every window of the styles (the shutdown).
+    void hideAll();
+
+    const LcdSettings &settings() const { return m_settings; }
+    // Takes effect at once and is written to the INI file.
+    void setSettings(const LcdSettings &settings);
+    // The console's backlight switch: 0 OFF, 1 ON1, 2 ON2.
+    void setBacklightMode(int mode);
+    // The ticket-number style of the options changed.
+    void ticketStyleChanged();
+
+    void pressStopButton();
+    StopRequest &stopRequest() { return *m_stop; }
+    LcdPanel &lcdPanel() { return *m_lcd; }
+    LcdDisplay &lcdDisplay() { return *m_display; }
+    QPushButton *stopButton() const { return m_stopButton; }
+    QLabel *ledStopLamp() const { return m_ledLamp; }
+    ZoomView &zoomView() { return *m_zoomView; }
+
+    // The shown display's picture at its zoom, as copy, save and the recording take it.
+    QImage currentPicture() const;
+    void copyPicture() const;
+    bool savePicture(const QString &path) const;
+    // Starts recording into folder; an error text, empty on success.
+    QString startRecording(const QString &folder);
+    void stopRecording();
+    const Recorder &recorder() const { return m_recorder; }
+
+    // The context menu of the displays, at a global position.
+    void showMenu(const QPoint &globalPos);
+    QMenu *menu() const { return m_menu; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setupStopButton();
+    void setupMenu();
+    void setupLedWatch();
+    void applyStyle();
+    void applyTheme();
+    void pictureChanged();
+    void refreshMenu();
+    QWidget *shownDisplay() const;
+    QImage ledPicture() const;
+
+    Form1 &m_panel;
+    QWidget &m_console;
+    FareDisplayFanOut &m_displays;
+    Hooks m_hooks;
+    QString m_settingsPath;
+    LcdSettings m_settings;
+    int m_backlight = 0;
+    std::unique_ptr<StopRequest> m_stop;
+    std::unique_ptr<LcdPanel> m_lcd;
+    std::unique_ptr<LcdDisplay> m_display;
+    std::unique_ptr<ZoomView> m_zoomView;
+    QPushButton *m_stopButton = nullptr;
+    QLabel *m_ledLamp = nullptr;
+    QMenu *m_menu = nullptr;
+    Recorder m_recorder;
+    bool m_started = false;
+    bool m_grabbing = false;
+    bool m_capturePending = false;
+};
+
+} // namespace lcd

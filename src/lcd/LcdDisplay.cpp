@@ -1,0 +1,191 @@
+#include "LcdDisplay.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "LcdPanel.h"
+#include "StopNames.h"
+#include "StopRequest.h"
+#include "codec/FileNames.h"
+#include "codec/Ruby.h"
+#include "fare/DispData.h"
+#include "panel/Form1.h"
+
+namespace lcd {
+namespace {
+
+qint16 fare(qint16 value, bool lateNight)
+{
+    return lateNight ? LateNightFare(value) : value;
+}
+
+} // namespace
+
+QString TicketLabel(qint16 style, int n, bool pad)
+{
+    QString text = SeirikenNumText(style, n, pad);
+    if (style < 0)
+        text = pad ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString::number(n);
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            out += QChar(c.unicode() - 0xFF10 + u'0');
+        else if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionNo, int row,
+                           bool lateNight, const RouteNamesData &names, const TicketLabeler &label)
+{
+    LcdContent c;
+    if (row < 1 || row > int(stops.size()))
+        return c;
+    const StopRecord &stop = stops[size_t(row - 1)];
+    std::vector<QString> readings = names.readings;
+    c.names = PaneTexts(stop.name, size_t(row - 1), names.names, readings);
+    c.terminal = row == int(stops.size()) && stops.size() > 1;
+
+    // As many cells as the route has ticket numbers.
+    int count = 0;
+    for (const StopRecord &s : stops) {
+        count = std::max<int>(count, s.ticketNumber);
+        for (int i = 0; i < 72; ++i)
+            c.icRow = c.icRow || s.values[size_t(72 + i)] > 0;
+    }
+    if (count <= 0)
+        count = int(stops.size());
+    count = std::clamp(count, 1, 72);
+    const int first = std::max<int>(sectionNo, 1);
+    for (int n = 1; n <= count; ++n) {
+        FareCell cell;
+        cell.label = label ? label(n) : QString::number(n);
+        if (n >= first) {
+            cell.cash = fare(stop.values[size_t(n - 1)], lateNight);
+            cell.ic = fare(stop.values[size_t(72 + n - 1)], lateNight);
+        }
+        c.cells.append(cell);
+    }
+
+    // This stop and the two after it, with the fare from the first ticket shown.
+    const int ticket = std::min(first, 72);
+    for (int r = row; r <= std::min<int>(row + 2, int(stops.size())); ++r) {
+        const StopRecord &s = stops[size_t(r - 1)];
+        c.nextStops.append({ruby::Shown(s.name), fare(s.values[size_t(ticket - 1)], lateNight),
+                            fare(s.values[size_t(72 + ticket - 1)], lateNight)});
+    }
+    return c;
+}
+
+RouteNamesData ReadRouteNames(const RouteView &route)
+{
+    RouteNamesData d;
+    if (route.routeFileName.isEmpty())
+        return d;
+    const QString namesPath = RouteNames::FilePath(route.announcementFolder, route.routeFileName);
+    if (QFileInfo(namesPath).isFile()) {
+        auto read = RouteNames::Read(namesPath);
+        if (auto *entries = std::get_if<std::vector<RouteNames::Entry>>(&read))
+            d.names = std::move(*entries);
+    }
+    QFile tape(codec::FindFileIgnoringCase(codec::JoinFolder(
+        route.announcementFolder, route.routeFileName + QStringLiteral("tp.csv"))));
+    if (tape.open(QIODevice::ReadOnly)) {
+        std::vector<QString> names;
+        for (const StopRecord &s : route.stops)
+            names.push_back(ruby::Shown(s.name));
+        d.readings = ReadingsFromAnnouncements(tape.readAll(), names);
+    }
+    return d;
+}
+
+LcdDisplay::LcdDisplay(LcdPanel &panel, StopRequest &stop, TicketLabeler label)
+    : m_panel(panel)
+    , m_stop(stop)
+    , m_label(std::move(label))
+{}
+
+void LcdDisplay::show(LcdContent content)
+{
+    content.stopRequested = m_stop.lit();
+    content.showNotice = m_showNotice;
+    content.notice = m_notice;
+    m_shown = content;
+    m_panel.setContent(content);
+}
+
+void LcdDisplay::SetStopName(const QString &name)
+{
+    LcdContent c = m_shown;
+    if (!m_rowContent.names[0].isEmpty() && name == m_rowContent.names[0]) {
+        // The same stop drawn again (the options dialog does so): every language comes back.
+        c.names = m_rowContent.names;
+        c.terminal = m_rowContent.terminal;
+    } else {
+        c.names = {};
+        c.names[0] = ruby::Shown(name);
+        c.terminal = false;
+    }
+    show(c);
+}
+
+void LcdDisplay::ClearAll()
+{
+    m_stop.clear();
+    show(LcdContent{});
+}
+
+void LcdDisplay::RouteSet(const RouteView &route)
+{
+    m_stops.assign(route.stops.begin(), route.stops.end());
+    m_section = route.sectionNo;
+    m_names = ReadRouteNames(route);
+    m_row = 0;
+    m_rowContent = {};
+    m_stop.clear();
+}
+
+void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
+{
+    if (m_stops.size() != route.stops.size() || m_section != route.sectionNo)
+        RouteSet(route);
+    m_row = row;
+    m_lateNight = lateNight;
+    m_stop.rowShown(row);
+    m_rowContent = BuildRowContent(m_stops, m_section, row, lateNight, m_names, m_label);
+    show(m_rowContent);
+}
+
+void LcdDisplay::RouteCleared()
+{
+    m_row = 0;
+    m_rowContent = {};
+    m_stop.clear();
+}
+
+void LcdDisplay::setNotice(bool on, const QString &text)
+{
+    if (on == m_showNotice && text == m_notice)
+        return;
+    m_showNotice = on;
+    m_notice = text;
+    show(m_shown);
+}
+
+void LcdDisplay::refresh()
+{
+    if (m_row > 0) {
+        m_rowContent = BuildRowContent(m_stops, m_section, m_row, m_lateNight, m_names, m_label);
+        LcdContent c = m_rowContent;
+        c.names = m_shown.names; // a name set since (系統設定) stays
+        c.terminal = m_shown.terminal;
+        show(c);
+    } else {
+        show(m_shown);
+    }
+}
+
+} // namespace lcd

@@ -1,0 +1,78 @@
+#pragma once
+// The LCD as the route operation's display: at a route set it copies the route and reads the
+// route names file and the readings of the announcement file; at every stop shown it builds
+// what the screen shows from the route (cells, IC fares, the next stops, the names in each
+// language). The single-cell calls of the LED panel have no counterpart on this screen.
+
+#include <functional>
+#include <vector>
+
+#include "LcdModel.h"
+#include "fare/FareDisplay.h"
+#include "fare/RouteNames.h"
+
+namespace lcd {
+
+class LcdPanel;
+class StopRequest;
+
+// Label of ticket-number cell n (1..72).
+using TicketLabeler = std::function<QString(int n)>;
+
+// The label the LED panel's numbering style gives cell n, written for the LCD: ASCII digits,
+// no spacing inside a word; the plain number where the style gives none.
+QString TicketLabel(qint16 style, int n, bool pad);
+
+struct RouteNamesData
+{
+    std::vector<RouteNames::Entry> names; // the route names file, when there is one
+    std::vector<QString> readings;        // from the announcement file, per stop
+};
+
+// What the screen shows for fare-table row `row` (1-based) of a route.
+LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionNo, int row,
+                           bool lateNight, const RouteNamesData &names, const TicketLabeler &label);
+
+// The names file and the announcement readings of a route, as far as they can be read.
+RouteNamesData ReadRouteNames(const RouteView &route);
+
+class LcdDisplay final : public FareDisplay
+{
+public:
+    LcdDisplay(LcdPanel &panel, StopRequest &stop, TicketLabeler label);
+
+    void SetFareCell(int, qint16) override {}
+    void SetInfoCell(int, const QVariant &) override {}
+    void LampTest() override {}
+    void SetStopName(const QString &name) override;
+    void SetStopNameScroll(qint16, qint32) override {}
+    void ClearAll() override;
+    void ResumeAfterClear() override {}
+    void RouteSet(const RouteView &route) override;
+    void RowShown(const RouteView &route, qint16 row, bool lateNight) override;
+    void RouteCleared() override;
+
+    int currentRow() const { return m_row; }
+    // The right pane shows this notice in place of the next stops when on.
+    void setNotice(bool on, const QString &text);
+    // Shows the current stop again: the labels or the stop lamp changed.
+    void refresh();
+
+private:
+    void show(LcdContent content);
+
+    LcdPanel &m_panel;
+    StopRequest &m_stop;
+    TicketLabeler m_label;
+    std::vector<StopRecord> m_stops;
+    qint16 m_section = 1;
+    RouteNamesData m_names;
+    int m_row = 0;
+    bool m_lateNight = false;
+    LcdContent m_rowContent;
+    LcdContent m_shown;
+    bool m_showNotice = false;
+    QString m_notice;
+};
+
+} // namespace lcd

@@ -1,0 +1,30 @@
+#include "StopRequest.h"
+
+namespace lcd {
+
+bool StopRequest::press(int row)
+{
+    if (m_lit)
+        return false;
+    m_lit = true;
+    m_row = row;
+    emit changed(true);
+    emit lamped();
+    return true;
+}
+
+void StopRequest::rowShown(int row)
+{
+    if (m_lit && row != m_row)
+        clear();
+}
+
+void StopRequest::clear()
+{
+    if (!m_lit)
+        return;
+    m_lit = false;
+    emit changed(false);
+}
+
+} // namespace lcd

@@ -1,0 +1,416 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "codec/Cp932.h"
+#include "fare/FareDisplay.h"
+#include "fare/RouteNames.h"
+#include "lcd/Capture.h"
+#include "lcd/DisplayStyles.h"
+#include "lcd/LcdDisplay.h"
+#include "lcd/LcdPanel.h"
+#include "lcd/StopNames.h"
+#include "lcd/StopRequest.h"
+#include "panel/Form1.h"
+
+using namespace Qt::StringLiterals;
+using namespace lcd;
+
+namespace {
+
+// A route of four stops: tickets 1..4, cash fares 100 + 50 per section, IC fares 4 yen less
+// where ic is set.
+std::vector<StopRecord> route(bool ic)
+{
+    const QString names[4] = {u"駅前"_s, u"本町二丁目"_s, u"市役所前"_s, u"みなと"_s};
+    std::vector<StopRecord> stops;
+    for (int r = 0; r < 4; ++r) {
+        StopRecord s;
+        s.name = names[r];
+        s.ticketNumber = qint16(r + 1);
+        for (int t = 0; t <= r; ++t) {
+            s.values[size_t(t)] = qint16(100 + 50 * (r - t));
+            if (ic)
+                s.values[size_t(72 + t)] = qint16(96 + 50 * (r - t));
+        }
+        stops.push_back(s);
+    }
+    return stops;
+}
+
+RouteView view(const std::vector<StopRecord> &stops, const QString &folder = {})
+{
+    RouteView v;
+    v.routeText = u"7"_s;
+    v.routeFileName = u"7"_s;
+    v.announcementFolder = folder;
+    v.stops = stops;
+    return v;
+}
+
+QString plainLabel(int n)
+{
+    return TicketLabel(0, n, false);
+}
+
+} // namespace
+
+class tst_LcdDisplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ticketLabels_data();
+    void ticketLabels();
+    void rowContent();
+    void rowContentLateNightAndSection();
+    void readingInText_data();
+    void readingInText();
+    void paneTexts();
+    void routeNamesFromFiles();
+    void sameNameDrawnAgainKeepsLanguages();
+    void stopLampUntilNextStop();
+    void stylesSwitchAndSurviveRestart();
+    void stopButtonOnBothStyles();
+    void crispZoom();
+    void recorderWritesChanges();
+    void savePicture();
+};
+
+void tst_LcdDisplay::ticketLabels_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("pad");
+    QTest::addColumn<QStringList>("labels"); // cells 1, 2, 10
+    QTest::newRow("1,2,3") << 0 << false << QStringList{u"1"_s, u"2"_s, u"10"_s};
+    QTest::newRow("0,1,2") << 1 << false << QStringList{u"0"_s, u"1"_s, u"9"_s};
+    QTest::newRow("無券 1,2") << 4 << false << QStringList{u"無券"_s, u"1"_s, u"9"_s};
+    QTest::newRow("無券 2,3") << 5 << false << QStringList{u"無券"_s, u"2"_s, u"10"_s};
+    QTest::newRow("券なし") << 7 << false << QStringList{u"券なし"_s, u"2"_s, u"10"_s};
+    QTest::newRow("plain word") << 11 << false << QStringList{QString(), u"2"_s, u"10"_s};
+    QTest::newRow("padded") << 0 << true << QStringList{u"01"_s, u"02"_s, u"10"_s};
+    QTest::newRow("no style") << -1 << false << QStringList{u"1"_s, u"2"_s, u"10"_s};
+}
+
+void tst_LcdDisplay::ticketLabels()
+{
+    QFETCH(int, style);
+    QFETCH(bool, pad);
+    QFETCH(QStringList, labels);
+    QCOMPARE(TicketLabel(qint16(style), 1, pad), labels[0]);
+    QCOMPARE(TicketLabel(qint16(style), 2, pad), labels[1]);
+    QCOMPARE(TicketLabel(qint16(style), 10, pad), labels[2]);
+}
+
+void tst_LcdDisplay::rowContent()
+{
+    const std::vector<StopRecord> stops = route(true);
+    const LcdContent c = BuildRowContent(stops, 1, 3, false, {}, plainLabel);
+    QCOMPARE(c.cells.size(), 4);
+    QVERIFY(c.icRow);
+    QCOMPARE(c.cells[0].cash, 200);
+    QCOMPARE(c.cells[0].ic, 196);
+    QCOMPARE(c.cells[2].cash, 100);
+    QCOMPARE(c.cells[3].cash, 0); // ticket 4 is not taken before stop 3
+    QCOMPARE(c.names[0], u"市役所前"_s);
+    QVERIFY(!c.terminal);
+    // This stop and the two after it, from ticket 1; the route ends after one.
+    QCOMPARE(c.nextStops.size(), 2);
+    QCOMPARE(c.nextStops[0], (NextStop{u"市役所前"_s, 200, 196}));
+    QCOMPARE(c.nextStops[1], (NextStop{u"みなと"_s, 250, 246}));
+    const LcdContent last = BuildRowContent(stops, 1, 4, false, {}, plainLabel);
+    QVERIFY(last.terminal);
+    const LcdContent noIc = BuildRowContent(route(false), 1, 2, false, {}, plainLabel);
+    QVERIFY(!noIc.icRow);
+    QCOMPARE(BuildRowContent(stops, 1, 5, false, {}, plainLabel), LcdContent{});
+}
+
+void tst_LcdDisplay::rowContentLateNightAndSection()
+{
+    const std::vector<StopRecord> stops = route(true);
+    const LcdContent c = BuildRowContent(stops, 2, 4, true, {}, plainLabel);
+    // Cells before the section show nothing, as the LED panel leaves them.
+    QCOMPARE(c.cells[0].cash, 0);
+    QCOMPARE(c.cells[1].cash, 400); // 200, doubled
+    QCOMPARE(c.cells[1].ic, 392);
+    // The next stops' fares come from the section's first ticket.
+    QCOMPARE(c.nextStops[0].cash, 400);
+}
+
+void tst_LcdDisplay::readingInText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("whole name") << u"次は、｜本町二丁目《ほんちょうにちょうめ》です。"_s
+                                << u"本町二丁目"_s << u"ほんちょうにちょうめ"_s;
+    QTest::newRow("part annotated") << u"次は、本町《ほんまち》にちょうめです。"_s
+                                    << u"本町にちょうめ"_s << u"ほんまちにちょうめ"_s;
+    QTest::newRow("katakana reading")
+        << u"｜市役所前《シヤクショマエ》"_s << u"市役所前"_s << u"しやくしょまえ"_s;
+    QTest::newRow("name cuts a base")
+        << u"｜本町二丁目《ほんちょうにちょうめ》"_s << u"本町"_s << QString();
+    QTest::newRow("no ruby") << u"次は、本町です。"_s << u"本町"_s << QString();
+    QTest::newRow("reading with kanji") << u"｜本町《本まち》"_s << u"本町"_s << QString();
+    QTest::newRow("other name") << u"｜本町《ほんまち》"_s << u"駅前"_s << QString();
+}
+
+void tst_LcdDisplay::readingInText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, reading);
+    QCOMPARE(ReadingInText(text, name), reading);
+}
+
+void tst_LcdDisplay::paneTexts()
+{
+    std::vector<RouteNames::Entry> names = {
+        {u"駅前"_s, u"えきまえ"_s, u"Station"_s, u"车站"_s, u"역 앞"_s},
+        {u"違う名前"_s, u"ちがう"_s, u"Wrong"_s, {}, {}},
+        {u"市役所前"_s, {}, {}, {}, {}}};
+    const std::vector<QString> readings = {{}, u"ほんちょうにちょうめ"_s, u"しやくしょまえ"_s};
+    using T = std::array<QString, kLanguages>;
+    QCOMPARE(PaneTexts(u"駅前"_s, 0, names, readings),
+             (T{u"駅前"_s, u"えきまえ"_s, u"Station"_s, u"车站"_s, u"역 앞"_s}));
+    // An entry for another name is not this stop's: the announcement reading, romanised.
+    QCOMPARE(PaneTexts(u"本町二丁目"_s, 1, names, readings),
+             (T{u"本町二丁目"_s, u"ほんちょうにちょうめ"_s, u"Honcho 2-chome"_s, {}, {}}));
+    QCOMPARE(PaneTexts(u"市役所前"_s, 2, names, readings),
+             (T{u"市役所前"_s, u"しやくしょまえ"_s, u"Shiyakusho-mae"_s, {}, {}}));
+    // A name in kana alone needs no reading and is romanised from itself.
+    QCOMPARE(PaneTexts(u"みなと"_s, 3, names, readings), (T{u"みなと"_s, {}, u"Minato"_s, {}, {}}));
+    QCOMPARE(PaneTexts(u"港"_s, 4, names, readings), (T{u"港"_s, {}, {}, {}, {}}));
+}
+
+void tst_LcdDisplay::routeNamesFromFiles()
+{
+    QTemporaryDir dir;
+    const std::vector<StopRecord> stops = route(false);
+    QVERIFY(RouteNames::Write(dir.filePath(u"7names.csv"_s),
+                              {{u"駅前"_s, u"えきまえ"_s, u"Ekimae"_s, {}, {}}})
+                .isEmpty());
+    QFile tape(dir.filePath(u"7TP.csv"_s));
+    QVERIFY(tape.open(QIODevice::WriteOnly));
+    tape.write(codec::toCp932(u"次は、｜本町二丁目《ほんちょうにちょうめ》です。,1,1\r\n"
+                              u"次は、｜市役所前《しやくしょまえ》、市役所へは、こちら,1,0\r\n"_s));
+    tape.close();
+    const RouteNamesData d = ReadRouteNames(view(stops, dir.path()));
+    QCOMPARE(d.names.size(), size_t(1));
+    QCOMPARE(d.readings,
+             (std::vector<QString>{{}, u"ほんちょうにちょうめ"_s, u"しやくしょまえ"_s, {}}));
+    LcdPanel panel;
+    StopRequest stop;
+    LcdDisplay display(panel, stop, plainLabel);
+    display.RouteSet(view(stops, dir.path()));
+    display.RowShown(view(stops, dir.path()), 1, false);
+    QCOMPARE(panel.content().names[2], u"Ekimae"_s);
+    display.RowShown(view(stops, dir.path()), 2, false);
+    QCOMPARE(panel.content().names[2], u"Honcho 2-chome"_s);
+}
+
+void tst_LcdDisplay::sameNameDrawnAgainKeepsLanguages()
+{
+    const std::vector<StopRecord> stops = route(false);
+    LcdPanel panel;
+    StopRequest stop;
+    LcdDisplay display(panel, stop, plainLabel);
+    display.RouteSet(view(stops));
+    display.RowShown(view(stops), 4, false);
+    const auto full = panel.content().names;
+    QCOMPARE(full[2], u"Minato"_s);
+    display.SetStopName(QString());
+    QVERIFY(panel.content().names[0].isEmpty());
+    display.SetStopName(u"みなと"_s);
+    QCOMPARE(panel.content().names, full);
+    display.SetStopName(u"系統設定"_s);
+    QCOMPARE(panel.content().names[0], u"系統設定"_s);
+    QVERIFY(panel.content().names[2].isEmpty());
+}
+
+void tst_LcdDisplay::stopLampUntilNextStop()
+{
+    const std::vector<StopRecord> stops = route(false);
+    LcdPanel panel;
+    StopRequest stop;
+    LcdDisplay display(panel, stop, plainLabel);
+    QSignalSpy lamped(&stop, &StopRequest::lamped);
+    display.RouteSet(view(stops));
+    display.RowShown(view(stops), 1, false);
+    QVERIFY(stop.press(display.currentRow()));
+    display.refresh();
+    QVERIFY(panel.content().stopRequested);
+    QVERIFY(!stop.press(display.currentRow())); // lit already: nothing
+    QCOMPARE(lamped.size(), 1);
+    display.RowShown(view(stops), 1, true); // the same stop drawn again (late-night on)
+    QVERIFY(panel.content().stopRequested);
+    display.RowShown(view(stops), 2, false);
+    QVERIFY(!stop.lit());
+    QVERIFY(!panel.content().stopRequested);
+    QVERIFY(stop.press(display.currentRow()));
+    display.ClearAll();
+    QVERIFY(!stop.lit());
+}
+
+void tst_LcdDisplay::stylesSwitchAndSurviveRestart()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"perumo.display.ini"_s);
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    panel.show();
+    {
+        DisplayStyles styles(panel, console, displays, {}, ini);
+        styles.start();
+        QVERIFY(panel.isVisible());
+        QVERIFY(!styles.lcdPanel().isVisible());
+        LcdSettings s = styles.settings();
+        s.style = DisplayStyle::Lcd;
+        styles.setSettings(s);
+        QVERIFY(!panel.isVisible());
+        QVERIFY(styles.lcdPanel().isVisible());
+        // The fan-out drives the LCD as well.
+        const std::vector<StopRecord> stops = route(true);
+        displays.RouteSet(view(stops));
+        displays.RowShown(view(stops), 2, false);
+        QCOMPARE(styles.lcdPanel().content().cells.size(), 4);
+    }
+    QCOMPARE(LoadSettings(ini).style, DisplayStyle::Lcd);
+    panel.show();
+    DisplayStyles again(panel, console, displays, {}, ini);
+    again.start();
+    QVERIFY(again.lcdPanel().isVisible());
+    QVERIFY(!panel.isVisible());
+}
+
+void tst_LcdDisplay::stopButtonOnBothStyles()
+{
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    QStringList chimes;
+    DisplayStyles::Hooks hooks;
+    hooks.chime = [&](const QString &file) { chimes << file; };
+    DisplayStyles styles(panel, console, displays, hooks, dir.filePath(u"d.ini"_s));
+    const std::vector<StopRecord> stops = route(false);
+    displays.RouteSet(view(stops));
+    displays.RowShown(view(stops), 1, false);
+    panel.show();
+    styles.start();
+    QLabel *lamp = styles.ledStopLamp();
+    QVERIFY(!lamp->isVisible());
+    QTest::mouseClick(styles.stopButton(), Qt::LeftButton);
+    QVERIFY(lamp->isVisible());
+    QVERIFY(styles.lcdPanel().content().stopRequested);
+    QCOMPARE(chimes, QStringList{u"sounds/stop_button.wav"_s});
+    QTest::mouseClick(styles.stopButton(), Qt::LeftButton);
+    QCOMPARE(chimes.size(), 1);
+    // The lamp covers no cell, label or the stop name.
+    const QRect r = lamp->geometry();
+    for (int n = 1; n <= 72; ++n) {
+        QVERIFY(!r.intersects(panel.Degit[n]->geometry()));
+        QVERIFY(!r.intersects(panel.lblSeiriNum[n]->geometry()));
+    }
+    QVERIFY(!r.intersects(panel.ChimeiCtl->geometry()));
+    QVERIFY(panel.rect().contains(r));
+    displays.RowShown(view(stops), 2, false);
+    QVERIFY(!lamp->isVisible());
+    QVERIFY(!styles.lcdPanel().content().stopRequested);
+}
+
+void tst_LcdDisplay::crispZoom()
+{
+    QImage src(3, 2, QImage::Format_RGB32);
+    const QRgb colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
+    for (int i = 0; i < 6; ++i)
+        src.setPixel(i % 3, i / 3, colours[i]);
+    for (int z = 1; z <= 4; ++z) {
+        const QImage big = ScaleCrisp(src, z);
+        QCOMPARE(big.size(), src.size() * z);
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x)
+                QCOMPARE(big.pixel(x, y) & 0xFFFFFF, src.pixel(x / z, y / z) & 0xFFFFFF);
+    }
+    // The zoom window shows the LED panel that way.
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    panel.show();
+    styles.start();
+    LcdSettings s = styles.settings();
+    s.zoom = 3;
+    styles.setSettings(s);
+    QVERIFY(styles.zoomView().isVisible());
+    const QImage one = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(styles.zoomView().size(), one.size() * 3);
+    const QImage shown = styles.zoomView().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, ScaleCrisp(one, 3));
+    QCOMPARE(styles.currentPicture(), ScaleCrisp(one, 3));
+}
+
+void tst_LcdDisplay::recorderWritesChanges()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"rec/take1"_s);
+    Recorder r;
+    QCOMPARE(r.start(folder), QString());
+    QImage a(8, 4, QImage::Format_RGB32);
+    a.fill(Qt::red);
+    QImage b = a.copy();
+    b.setPixel(3, 2, qRgb(0, 0, 255));
+    QVERIFY(r.add(a));
+    QVERIFY(!r.add(a)); // no change, no frame
+    QTest::qWait(20);
+    QVERIFY(r.add(b));
+    r.stop();
+    QCOMPARE(r.frames(), 2);
+    QCOMPARE(QImage(folder + u"/frame_000001.png"_s).convertToFormat(QImage::Format_RGB32), a);
+    QCOMPARE(QImage(folder + u"/frame_000002.png"_s).convertToFormat(QImage::Format_RGB32), b);
+    QVERIFY(!QFile::exists(folder + u"/frame_000003.png"_s));
+    QFile times(folder + u"/times.csv"_s);
+    QVERIFY(times.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = times.readAll().split('\n');
+    QCOMPARE(lines[0], QByteArray("file,ms"));
+    QVERIFY(lines[1].startsWith("frame_000001.png,"));
+    QVERIFY(lines[2].startsWith("frame_000002.png,"));
+    QVERIFY(lines[2].split(',')[1].toInt() >= lines[1].split(',')[1].toInt() + 20);
+    QVERIFY(!r.add(b)); // stopped
+    // A folder that cannot be made is reported.
+    QFile blocker(dir.filePath(u"file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!r.start(dir.filePath(u"file/sub"_s)).isEmpty());
+    QVERIFY(!r.recording());
+}
+
+void tst_LcdDisplay::savePicture()
+{
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    panel.show();
+    styles.start();
+    LcdSettings s = styles.settings();
+    s.style = DisplayStyle::Lcd;
+    s.zoom = 2;
+    styles.setSettings(s);
+    const QString path = dir.filePath(u"shot.png"_s);
+    QVERIFY(styles.savePicture(path));
+    const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(saved.size(), QSize(LcdLayout::kWidth * 2, LcdLayout::kHeight * 2));
+    QCOMPARE(saved, styles.lcdPanel().frame().convertToFormat(QImage::Format_RGB32));
+    QVERIFY(!styles.savePicture(dir.filePath(u"missing/folder/shot.png"_s)));
+}
+
+QTEST_MAIN(tst_LcdDisplay)
+#include "tst_lcddisplay.moc"
