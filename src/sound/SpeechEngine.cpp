@@ -2,6 +2,7 @@
 
 #include "EspeakVoice.h"
 #include "KanaReader.h"
+#include "MappedPages.h"
 #include "Mixer.h"
 #include "VoiceAdjustDialog.h"
 #include "codec/FileNames.h"
@@ -55,8 +56,10 @@ QString DefaultSettingsFile()
 class DefaultSpeechEngine final : public SpeechEngine
 {
 public:
-    DefaultSpeechEngine(std::shared_ptr<KanaReader> reader, QString voice, QString settingsFile)
+    DefaultSpeechEngine(std::shared_ptr<KanaReader> reader, QList<QString> dictionaries,
+                        QString voice, QString settingsFile)
         : m_reader(std::move(reader))
+        , m_dictionaries(std::move(dictionaries))
         , m_voice(std::move(voice))
         , m_settingsFile(std::move(settingsFile))
         , m_out(std::make_shared<SpeechOutput>())
@@ -177,43 +180,45 @@ private:
         }
         sound::NoteMixerUse();
         // Reading and synthesis both run on the synthesis thread: Speak returns at once.
-        sound::EspeakVoice::Post(
-            [out = m_out, reader = m_reader, voice = m_voice, text, params, generation] {
-                auto current = [&] {
-                    std::lock_guard lock(out->mutex);
-                    return out->generation == generation;
-                };
-                if (!current())
-                    return;
-                const QString kana = reader->Read(text).kana;
-                // The voice opens with some 40 ms of silence; the announcement starts without it.
-                bool leading = true;
-                const sound::EspeakVoice::Sink sink = [&](const qint16 *samples, int count) {
-                    if (leading) {
-                        while (count > 0 && std::abs(int(*samples)) <= 64) {
-                            ++samples;
-                            --count;
-                        }
-                        leading = count == 0;
-                    }
-                    std::lock_guard lock(out->mutex);
-                    if (out->generation != generation || !out->stream)
-                        return false;
-                    if (count > 0)
-                        sound::OpenSdl().SDL_AudioStreamPut(out->stream, samples,
-                                                            count * int(sizeof(qint16)));
-                    return true;
-                };
-                const bool ok =
-                    kana.isEmpty() || sound::EspeakVoice::Synthesize(voice, kana, params, sink);
+        sound::EspeakVoice::Post([out = m_out, reader = m_reader, dictionaries = m_dictionaries,
+                                  voice = m_voice, text, params, generation] {
+            auto current = [&] {
                 std::lock_guard lock(out->mutex);
-                if (out->generation != generation)
-                    return;
-                if (out->stream)
-                    sound::OpenSdl().SDL_AudioStreamFlush(out->stream);
-                out->producing = false;
-                out->failed = !ok;
-            });
+                return out->generation == generation;
+            };
+            if (!current())
+                return;
+            const QString kana = reader->Read(text).kana;
+            // Otherwise every new word read leaves more of the dictionary resident.
+            sound::ReleaseMappedPages(dictionaries);
+            // The voice opens with some 40 ms of silence; the announcement starts without it.
+            bool leading = true;
+            const sound::EspeakVoice::Sink sink = [&](const qint16 *samples, int count) {
+                if (leading) {
+                    while (count > 0 && std::abs(int(*samples)) <= 64) {
+                        ++samples;
+                        --count;
+                    }
+                    leading = count == 0;
+                }
+                std::lock_guard lock(out->mutex);
+                if (out->generation != generation || !out->stream)
+                    return false;
+                if (count > 0)
+                    sound::OpenSdl().SDL_AudioStreamPut(out->stream, samples,
+                                                        count * int(sizeof(qint16)));
+                return true;
+            };
+            const bool ok =
+                kana.isEmpty() || sound::EspeakVoice::Synthesize(voice, kana, params, sink);
+            std::lock_guard lock(out->mutex);
+            if (out->generation != generation)
+                return;
+            if (out->stream)
+                sound::OpenSdl().SDL_AudioStreamFlush(out->stream);
+            out->producing = false;
+            out->failed = !ok;
+        });
     }
 
     void loadParams()
@@ -237,6 +242,7 @@ private:
     }
 
     std::shared_ptr<KanaReader> m_reader;
+    QList<QString> m_dictionaries; // the reader's files, mapped whole
     QString m_voice;
     QString m_settingsFile;
     std::shared_ptr<SpeechOutput> m_out;
@@ -264,5 +270,9 @@ std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &confi
     }
     const QString settings =
         config.settingsFile.isEmpty() ? DefaultSettingsFile() : config.settingsFile;
-    return std::make_unique<DefaultSpeechEngine>(std::move(reader), config.voice, settings);
+    QList<QString> dictionaries = {
+        config.mecabDicDir.isEmpty() ? KanaReader::DefaultDicDir() : config.mecabDicDir,
+        config.userDic.isEmpty() ? KanaReader::DefaultUserDic() : config.userDic};
+    return std::make_unique<DefaultSpeechEngine>(std::move(reader), std::move(dictionaries),
+                                                 config.voice, settings);
 }
