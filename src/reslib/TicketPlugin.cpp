@@ -37,6 +37,13 @@ int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info)
     return 1;
 }
 
+QString KZ4_GetPlgError(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no file given");
+    return ticket::refusalReason(ticket::loadTicketPlugin(codec::fromCp932(path)));
+}
+
 void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box)
 {
     if (!box)

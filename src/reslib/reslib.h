@@ -6,6 +6,7 @@
 // are declarative files of ours: nothing from a plug-in is ever run as code.
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -65,6 +66,8 @@ QByteArray MidB_ASCII(const QByteArray &text, int start, int length);
 
 // Ticket plug-ins.
 int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info);
+// Why KZ4_GetPlgInfo refuses the path, with the line; empty when it is a plug-in.
+QString KZ4_GetPlgError(const QByteArray &path);
 void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box);
 void KZ4_SetCorpAddList(const QByteArray &path, QComboBox *list);
 void KZ4_DrawSeiriken(const QByteArray &path, QImage *dc, const QByteArray &stopName,

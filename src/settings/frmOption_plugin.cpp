@@ -51,8 +51,12 @@ void frmOption::onChoosePlugin()
         txtSeiriPlgDir->setText(path);
         return;
     }
-    QMessageBox::critical(this, QStringLiteral("プラグインロードエラー"),
-                          QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
+    // The fixed text first; below it what is wrong and where, so that an author can fix it.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("プラグインロードエラー"),
+                    QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(reslib::KZ4_GetPlgError(chosen));
+    box.exec();
 }
 
 void frmOption::onClearPlugin()

@@ -549,6 +549,15 @@ TicketPluginResult parseTicketPlugin(QByteArrayView bytes)
     return Parser(text).run(encoding);
 }
 
+QString refusalReason(const TicketPluginResult &r)
+{
+    if (r.ok())
+        return {};
+    if (r.errorLine > 0)
+        return QStringLiteral("line %1: %2").arg(r.errorLine).arg(r.error);
+    return r.error;
+}
+
 TicketPluginResult loadTicketPlugin(const QString &path)
 {
     TicketPluginResult bad;

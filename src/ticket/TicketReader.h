@@ -13,4 +13,8 @@ TicketPluginResult parseTicketPlugin(QByteArrayView bytes);
 // Reads a plug-in file, refusing anything but a regular file of at most MaxFileBytes.
 TicketPluginResult loadTicketPlugin(const QString &path);
 
+// The reason for a refusal as an author reads it, "line 3: unknown keyword ..."; empty when
+// the plug-in was accepted.
+QString refusalReason(const TicketPluginResult &result);
+
 } // namespace ticket

@@ -163,6 +163,8 @@ private slots:
     void drawingCostAccepted();
     void longTextsCut_data();
     void longTextsCut();
+    void refusalReasons_data();
+    void refusalReasons();
 };
 
 void tst_TicketPlugin::refused_data()
@@ -592,6 +594,32 @@ void tst_TicketPlugin::longTextsCut()
     drawTicket(plain.plugin, want, v);
     QVERIFY(darkPixels(got, got.rect()) > 0);
     QCOMPARE(got, want);
+}
+
+// What the options dialog shows below its refusal box: what is wrong and on which line.
+void tst_TicketPlugin::refusalReasons_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("accepted") << file(sample("hibari.4SP")) << QString();
+    QTest::newRow("unknown keyword") << file(small("circle x=0 y=0 w=10 h=10\n"))
+                                     << QStringLiteral("line 3: unknown keyword \"circle\"");
+    QTest::newRow("too much to draw")
+        << file(small(repeated("text x=0 y=0 w=100 h=20 size=30 text=WWWWWWWWWW\n", 100)))
+        << QStringLiteral("line 86: too much to draw: the elements up to here cost 10080, a "
+                          "ticket may cost 10000 (larger or longer texts cost the most)");
+    QTest::newRow("too big, no line")
+        << file(QByteArray(70000, '#')) << QStringLiteral("larger than 65536 bytes");
+    QTest::newRow("folder") << codec::toCp932(m_dir.path()) << QStringLiteral("not a file");
+    QTest::newRow("no path") << QByteArray() << QStringLiteral("no file given");
+}
+
+void tst_TicketPlugin::refusalReasons()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, reason);
+    QCOMPARE(KZ4_GetPlgError(path), reason);
 }
 
 QTEST_MAIN(tst_TicketPlugin)

@@ -77,7 +77,7 @@ void answering(const std::function<void(T *)> &answer, const std::function<void(
 
 struct Caught
 {
-    QString text, title;
+    QString text, title, reason;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
 };
@@ -293,7 +293,8 @@ void tst_Preview::refusedFileKeepsThePluginAndEmptiesCompanies()
     QList<Caught> caught;
     answering<QMessageBox>(
         [&](QMessageBox *box) {
-            caught.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons()});
+            caught.append({box->text(), box->windowTitle(), box->informativeText(), box->icon(),
+                           box->standardButtons()});
             box->accept();
         },
         [&] { choosePlugin(m_bad); });
@@ -301,6 +302,7 @@ void tst_Preview::refusedFileKeepsThePluginAndEmptiesCompanies()
     QCOMPARE(caught[0].text,
              QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
     QCOMPARE(caught[0].title, QStringLiteral("プラグインロードエラー"));
+    QCOMPARE(caught[0].reason, QStringLiteral("line 2: size outside 1..2000"));
     QCOMPARE(caught[0].icon, QMessageBox::Critical);
     QCOMPARE(caught[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
