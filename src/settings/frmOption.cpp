@@ -21,6 +21,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+
+#include "OptionFields.h"
 #include "OptionWidgets.h"
 #include "codec/Cp932.h"
 #include "panel/Fonts.h"
@@ -142,6 +145,107 @@ QButtonGroup *Group(QObject *parent, std::initializer_list<QAbstractButton *> bu
         group->addButton(b);
     return group;
 }
+
+// The option fields onto the dialog's controls.
+struct ToControls
+{
+    const OptionState &o;
+    frmOption &d;
+
+    static void select(QComboBox *box, int index)
+    {
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+    }
+    void text(auto state, auto control, auto) { control(d)->setText(state(o)); }
+    void label(auto state, auto control, auto) { control(d)->setText(state(o)); }
+    void check(auto state, auto control, auto) { control(d)->setChecked(state(o)); }
+    void color(auto state, auto control, auto) { control(d)->setBackColor(state(o)); }
+    void list(auto state, auto control, auto, int) { select(control(d), state(o)); }
+    // Cells and columns count from 1; 0 is a list without selection.
+    void cell(auto state, auto control, auto, int) { select(control(d), state(o) - 1); }
+    void choice(auto state, auto first, auto, bool firstMeans, auto second, auto)
+    {
+        (state(o) == firstMeans ? first(d) : second(d))->setChecked(true);
+    }
+    // A number the buttons do not have selects the first.
+    void mode(auto state, auto control, auto, int index, int count)
+    {
+        const int v = state(o);
+        if (v == index || (index == 0 && (v < 0 || v >= count)))
+            control(d)->setChecked(true);
+    }
+};
+
+// The dialog's controls into the option fields.
+struct FromControls
+{
+    const frmOption &d;
+    OptionState &o;
+
+    void text(auto state, auto control, auto) { state(o) = control(d)->text(); }
+    void label(auto state, auto control, auto) { state(o) = control(d)->text(); }
+    void check(auto state, auto control, auto) { state(o) = control(d)->isChecked(); }
+    void color(auto state, auto control, auto) { state(o) = control(d)->BackColor(); }
+    void list(auto state, auto control, auto, int)
+    {
+        state(o) = qint16(control(d)->currentIndex());
+    }
+    void cell(auto state, auto control, auto, int)
+    {
+        state(o) = qint16(control(d)->currentIndex() + 1);
+    }
+    void choice(auto state, auto first, auto, bool firstMeans, auto second, auto)
+    {
+        state(o) = firstMeans ? first(d)->isChecked() : second(d)->isChecked();
+    }
+    // The first button's number unless a later one is selected.
+    void mode(auto state, auto control, auto, int index, int)
+    {
+        if (index == 0 || control(d)->isChecked())
+            state(o) = qint16(index);
+    }
+};
+
+// Each control's change signal to the dialog's handler.
+struct WireControls
+{
+    frmOption &d;
+    std::function<void()> changed;
+
+    void text(auto, auto control, auto)
+    {
+        QObject::connect(control(d), &QLineEdit::textChanged, &d, changed);
+    }
+    void label(auto, auto control, auto)
+    {
+        QObject::connect(control(d), &NotifyLabel::textChanged, &d, changed);
+    }
+    void check(auto, auto control, auto)
+    {
+        QObject::connect(control(d), &QCheckBox::toggled, &d, changed);
+    }
+    void color(auto, auto control, auto)
+    {
+        QObject::connect(control(d), &ColorButton::BackColorChanged, &d, changed);
+    }
+    void list(auto, auto control, auto, int)
+    {
+        QObject::connect(control(d), &QComboBox::currentIndexChanged, &d, changed);
+    }
+    void cell(auto, auto control, auto, int)
+    {
+        QObject::connect(control(d), &QComboBox::currentIndexChanged, &d, changed);
+    }
+    void choice(auto, auto first, auto, bool, auto second, auto)
+    {
+        QObject::connect(first(d), &QRadioButton::toggled, &d, changed);
+        QObject::connect(second(d), &QRadioButton::toggled, &d, changed);
+    }
+    void mode(auto, auto control, auto, int, int)
+    {
+        QObject::connect(control(d), &QRadioButton::toggled, &d, changed);
+    }
+};
 
 } // namespace
 
@@ -685,38 +789,8 @@ void frmOption::setupWiring()
             [this](bool on) { stkSound->setCurrentWidget(on ? fraStepSound : fraPreSound); });
 
     // Every control lands in the option state and the enabling rules, however it changed.
-    const auto changed = [this] { onControlChanged(); };
-    for (QLineEdit *box : Text2)
-        connect(box, &QLineEdit::textChanged, this, changed);
-    for (QLineEdit *box : txtSelectPanel)
-        connect(box, &QLineEdit::textChanged, this, changed);
-    for (QLineEdit *box : txtSelectSound)
-        if (box)
-            connect(box, &QLineEdit::textChanged, this, changed);
-    connect(txtSeiriPlgDir, &QLineEdit::textChanged, this, changed);
-    for (QCheckBox *box : {Check1, Check2, Check3[0], Check3[1], Check3[2], Check3[3], Check3[4],
-                           Check4, chkUseSeiriPrev})
-        connect(box, &QCheckBox::toggled, this, changed);
-    for (QComboBox *list :
-         {Combo1, Combo2, Combo3, Combo4[0], Combo4[1], Combo4[2], Combo4[3], Combo4[4]})
-        connect(list, &QComboBox::currentIndexChanged, this, changed);
-    for (QRadioButton *b : Option3)
-        connect(b, &QRadioButton::toggled, this, changed);
-    for (QRadioButton *b : Option2)
-        connect(b, &QRadioButton::toggled, this, changed);
-    for (QRadioButton *b : Option6)
-        connect(b, &QRadioButton::toggled, this, changed);
-    for (QRadioButton *b : Option7)
-        connect(b, &QRadioButton::toggled, this, changed);
-    for (QRadioButton *b : Option4)
-        connect(b, &QRadioButton::toggled, this, changed);
-    for (ColorButton *b : Command5)
-        connect(b, &ColorButton::BackColorChanged, this, changed);
-    for (ColorButton *b : Command8)
-        connect(b, &ColorButton::BackColorChanged, this, changed);
-    for (ColorButton *b : Command9)
-        connect(b, &ColorButton::BackColorChanged, this, changed);
-    connect(Label10, &NotifyLabel::textChanged, this, changed);
+    WireControls wire{*this, [this] { onControlChanged(); }};
+    VisitOptionFields(wire);
 
     // Buttons.
     for (int i = 0; i < 2; ++i) {
@@ -801,68 +875,8 @@ void frmOption::writeControls()
 {
     const OptionState o = m_options;
     m_writing = true;
-    const auto list = [](QComboBox *box, int index) {
-        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-    };
-    // Cells and columns count from 1; 0 is a list without selection.
-    const auto cell = [&list](QComboBox *box, qint16 n) { list(box, n - 1); };
-    const auto choose = [](QRadioButton *yes, QRadioButton *no, bool first) {
-        (first ? yes : no)->setChecked(true);
-    };
-
-    Text2[0]->setText(o.FareDataFolder);
-    Text2[1]->setText(o.AnnouncementFolder);
-
-    Check1->setChecked(o.AutoTicketNumbers);
-    for (int i = 0; i < 3; ++i)
-        Command5[i]->setBackColor(o.TicketNumberColors[i]);
-    list(Combo2, o.TicketNumberStyle);
-    Check2->setChecked(o.PadSingleDigit);
-    choose(Option3[1], Option3[0], o.PanelImagesIndividual);
-    choose(Option3[6], Option3[7], o.UserPanelSelected[0]);
-    choose(Option3[2], Option3[3], o.UserPanelSelected[1]);
-    choose(Option3[5], Option3[4], o.UserPanelSelected[2]);
-    for (int i = 0; i < 3; ++i)
-        txtSelectPanel[i]->setText(o.UserPanelFiles[i]);
-
-    Command8[0]->setBackColor(o.DigitBackColor);
-    Command8[1]->setBackColor(o.DigitUnlitColor);
-    Command8[2]->setBackColor(o.DigitLitColor);
-    Check3[0]->setChecked(o.InfoStopOrderOn);
-    cell(Combo4[0], o.InfoStopOrderCell);
-    Check3[4]->setChecked(o.InfoCountFromZero);
-    Check3[1]->setChecked(o.InfoTicketNumberOn);
-    cell(Combo4[1], o.InfoTicketNumberCell);
-    Check3[2]->setChecked(o.InfoRouteNumberOn);
-    cell(Combo4[2], o.InfoRouteNumberCell);
-    Check3[3]->setChecked(o.InfoColumnOn);
-    cell(Combo4[3], o.InfoColumnCell);
-    cell(Combo4[4], o.InfoColumnIndex);
-
-    Command9[0]->setBackColor(o.StopNameBackColor);
-    Command9[1]->setBackColor(o.StopNameForeColor);
-    list(Combo3, o.StopNameFontMode);
-    Check4->setChecked(o.StopNameBold);
-
-    txtSelectSound[0]->setText(o.RouteSetSound);
-    txtSelectSound[1]->setText(o.ResetSound);
-    choose(Option6[0], Option6[1], o.StepSoundSync);
-    choose(Option2[1], Option2[0], o.StepSoundByColumn);
-    txtSelectSound[7]->setText(o.StepSoundFile);
-    cell(Combo1, o.StepSoundColumn);
-    for (int k = 0; k < 3; ++k)
-        txtSelectSound[8 + k]->setText(o.StepSoundFiles[k]);
-    choose(Option7[0], Option7[1], o.PreAnnounceSoundSync);
-    choose(Option2[3], Option2[2], o.PreAnnounceByFlag);
-    txtSelectSound[3]->setText(o.PreAnnounceSoundFile);
-    for (int k = 0; k < 3; ++k)
-        txtSelectSound[4 + k]->setText(o.PreAnnounceSoundFiles[k]);
-
-    chkUseSeiriPrev->setChecked(o.UseTicketPreview);
-    txtSeiriPlgDir->setText(o.TicketPluginFile);
-    Option4[o.TicketDateMode >= 0 && o.TicketDateMode <= 2 ? o.TicketDateMode : 0]->setChecked(
-        true);
-    Label10->setText(o.TicketFixedDate);
+    ToControls v{o, *this};
+    VisitOptionFields(v);
     m_writing = false;
 
     // What the controls hold is the state from here on (a box keeps at most its maximum
@@ -873,60 +887,8 @@ void frmOption::writeControls()
 
 void frmOption::readControls()
 {
-    OptionState &o = m_options;
-    const auto cell = [](const QComboBox *list) { return qint16(list->currentIndex() + 1); };
-
-    o.FareDataFolder = Text2[0]->text();
-    o.AnnouncementFolder = Text2[1]->text();
-
-    o.AutoTicketNumbers = Check1->isChecked();
-    for (int i = 0; i < 3; ++i)
-        o.TicketNumberColors[i] = Command5[i]->BackColor();
-    o.TicketNumberStyle = qint16(Combo2->currentIndex());
-    o.PadSingleDigit = Check2->isChecked();
-    o.PanelImagesIndividual = Option3[1]->isChecked();
-    o.UserPanelSelected = {Option3[6]->isChecked(), Option3[2]->isChecked(),
-                           Option3[5]->isChecked()};
-    for (int i = 0; i < 3; ++i)
-        o.UserPanelFiles[i] = txtSelectPanel[i]->text();
-
-    o.DigitBackColor = Command8[0]->BackColor();
-    o.DigitUnlitColor = Command8[1]->BackColor();
-    o.DigitLitColor = Command8[2]->BackColor();
-    o.InfoStopOrderOn = Check3[0]->isChecked();
-    o.InfoStopOrderCell = cell(Combo4[0]);
-    o.InfoCountFromZero = Check3[4]->isChecked();
-    o.InfoTicketNumberOn = Check3[1]->isChecked();
-    o.InfoTicketNumberCell = cell(Combo4[1]);
-    o.InfoRouteNumberOn = Check3[2]->isChecked();
-    o.InfoRouteNumberCell = cell(Combo4[2]);
-    o.InfoColumnOn = Check3[3]->isChecked();
-    o.InfoColumnCell = cell(Combo4[3]);
-    o.InfoColumnIndex = cell(Combo4[4]);
-
-    o.StopNameBackColor = Command9[0]->BackColor();
-    o.StopNameForeColor = Command9[1]->BackColor();
-    o.StopNameFontMode = qint16(Combo3->currentIndex());
-    o.StopNameBold = Check4->isChecked();
-
-    o.RouteSetSound = txtSelectSound[0]->text();
-    o.ResetSound = txtSelectSound[1]->text();
-    o.StepSoundSync = Option6[0]->isChecked();
-    o.StepSoundByColumn = Option2[1]->isChecked();
-    o.StepSoundFile = txtSelectSound[7]->text();
-    o.StepSoundColumn = cell(Combo1);
-    for (int k = 0; k < 3; ++k)
-        o.StepSoundFiles[k] = txtSelectSound[8 + k]->text();
-    o.PreAnnounceSoundSync = Option7[0]->isChecked();
-    o.PreAnnounceByFlag = Option2[3]->isChecked();
-    o.PreAnnounceSoundFile = txtSelectSound[3]->text();
-    for (int k = 0; k < 3; ++k)
-        o.PreAnnounceSoundFiles[k] = txtSelectSound[4 + k]->text();
-
-    o.UseTicketPreview = chkUseSeiriPrev->isChecked();
-    o.TicketPluginFile = txtSeiriPlgDir->text();
-    o.TicketDateMode = Option4[2]->isChecked() ? 2 : Option4[1]->isChecked() ? 1 : 0;
-    o.TicketFixedDate = Label10->text();
+    FromControls v{*this, m_options};
+    VisitOptionFields(v);
 }
 
 void frmOption::applyRules()
