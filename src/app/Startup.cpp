@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "AppSettings.h"
+#include "GtfsImport.h"
 #include "frmCtl.h"
 #include "lcd/DisplayStyles.h"
 #include "panel/Fonts.h"
@@ -83,6 +84,7 @@ Startup::Startup(const QString &settingsPath)
                                      &mdlSndAPI::PlaySlotSound);
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
+    ConnectGtfsImport(m_options.get(), m_ctl.get());
     lcd::DisplayStyles::Hooks hooks;
     hooks.ticketStyle = [this] {
         const OptionState &o = m_options->Options();

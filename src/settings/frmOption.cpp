@@ -347,6 +347,11 @@ void frmOption::setupPage1()
         Command10[i] = new QPushButton(S(open[i]), page);
         Command10[i]->setAutoDefault(false);
         auto *row = new QHBoxLayout;
+        if (i == 0) {
+            cmdGtfsImport = new QPushButton(QStringLiteral("GTFS-JP から取り込む..."), page);
+            cmdGtfsImport->setAutoDefault(false);
+            row->addWidget(cmdGtfsImport);
+        }
         row->addStretch(1);
         row->addWidget(Command10[i]);
         layout->addLayout(row);
@@ -815,6 +820,7 @@ void frmOption::setupWiring()
     connect(Command1, &QPushButton::clicked, this, &frmOption::onChoosePlugin);
     connect(Command11, &QPushButton::clicked, this, &frmOption::onClearPlugin);
     connect(Command7, &QPushButton::clicked, this, &frmOption::chooseFixedDate);
+    connect(cmdGtfsImport, &QPushButton::clicked, this, &frmOption::gtfsImportRequested);
     connect(Command4, &QPushButton::clicked, this, [this] {
         SetProp();
         accept();

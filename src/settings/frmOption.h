@@ -89,6 +89,7 @@ public:
     std::array<QLineEdit *, 2> Text2{};
     std::array<QPushButton *, 2> Command3{};  // "..." folder choice
     std::array<QPushButton *, 2> Command10{}; // open in the file manager
+    QPushButton *cmdGtfsImport = nullptr;     // routes from a GTFS-JP feed into these folders
 
     // Page 2: ticket-number labels and panel pictures.
     QCheckBox *Check1 = nullptr;
@@ -165,6 +166,8 @@ signals:
     // A plug-in is being chosen: the companies of the one before no longer apply, whatever
     // comes of the choice.
     void ticketPluginChoosing();
+    // The import from a GTFS-JP feed was asked for; the program opens its dialog.
+    void gtfsImportRequested();
 
 public slots:
     // No Cancel and no close box: Escape and a close request leave the dialog as it is.

@@ -1,0 +1,29 @@
+#include "GtfsImport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "frmCtl.h"
+#include "gtfs-ui/frmGtfsImport.h"
+#include "settings/frmOption.h"
+
+void ConnectGtfsImport(frmOption *options, frmCtl *ctl)
+{
+    QObject::connect(options, &frmOption::gtfsImportRequested, ctl, [options, ctl] {
+        frmGtfsImport dialog(options->Text2[0]->text(), options->Text2[1]->text(), options);
+        dialog.exec();
+        if (!dialog.setRouteNow())
+            return;
+        const QString number = dialog.writtenNumber();
+        // Closed as by its OK, so that the route is set with the folders it was written to;
+        // the console sets it once the options dialog is gone, from the first section.
+        options->Command4->click();
+        QTimer::singleShot(0, ctl, [ctl, number] {
+            ctl->Label2[0]->setText(number);
+            ctl->Label2[2]->setText(QStringLiteral("1"));
+            ctl->SetRoute(number, QStringLiteral("1"));
+        });
+    });
+}
