@@ -130,6 +130,8 @@ void Startup::Run()
     // Shown only now, where the settings put them: nothing flashes at the first-start place
     // first, and a settings message never stands over a panel already on the screen.
     ShowWindows(m_ctl->pos() == placed);
+    // The display style chosen takes the LED panel's place.
+    m_styles->start();
 }
 
 void Startup::ResetAllDegits()
