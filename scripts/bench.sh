@@ -39,6 +39,18 @@ print(f"{ns / scale[sys.argv[2]]:.3g}")
 EOF
 }
 
+# One counter of a single-run benchmark from Google Benchmark's JSON.
+counter() { # program filter counter
+  "$bin/$1" --benchmark_filter="$2" --benchmark_format=json 2>/dev/null >"$work/out.json"
+  python3 - "$work/out.json" "$3" <<'EOF'
+import json, sys
+rows = json.load(open(sys.argv[1]))["benchmarks"]
+if not rows:
+    sys.exit("no benchmark ran")
+print(f"{rows[0][sys.argv[2]]:.3g}")
+EOF
+}
+
 row() { printf '%-58s %14s   %s\n' "$1" "$2" "$3"; }
 
 echo
@@ -51,6 +63,9 @@ row "writing the settings file (SaveIni, all windows)" "$(bench bench_settings '
 row "  the file alone (record to disk, QSaveFile)" "$(bench bench_settings 'BM_WriteSettingsFile' ms) ms" ""
 row "reading the settings file (LoadIni, all windows)" "$(bench bench_settings 'BM_LoadIni' ms) ms" "1 ms"
 row "  the file alone (disk to record)" "$(bench bench_settings 'BM_ReadSettingsFile' ms) ms" ""
+row "LCD: showing a stop (72 cells with IC, 5 languages, painted)" "$(bench bench_lcd 'BM_LcdShowStop' ms) ms" "5 ms"
+row "LCD: CPU while the name cycles 5 languages and scrolls (20 s)" "$(counter bench_lcd 'BM_LcdCycleAndScroll' cpu_percent) %" "3 % of one core"
+row "LCD: timer wake-ups while nothing moves" "$(counter bench_lcd 'BM_LcdIdle' timer_events_per_s) /s" "none"
 row "GTFS-JP feed (100,000 fare rules, 200,000 stop times):" "" ""
 row "  read, patterns found and one pattern built" "$(bench bench_gtfs 'BM_LoadFeedAndBuildPattern' ms) ms" "well under 1 s"
 row "  the files' bytes alone" "$(bench bench_gtfs 'BM_ReadFeedBytes' ms) ms" ""

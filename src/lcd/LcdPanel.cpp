@@ -240,6 +240,7 @@ void LcdPanel::setTheme(Theme theme)
     if (theme == m_theme)
         return;
     m_theme = theme;
+    m_places.clear();
     renderBase();
     renderStrips();
     update();
@@ -252,6 +253,7 @@ void LcdPanel::setZoom(int zoom)
     if (zoom == m_zoom)
         return;
     m_zoom = zoom;
+    m_places.clear();
     setFixedSize(LcdLayout::kWidth * m_zoom, LcdLayout::kHeight * m_zoom);
     rebuild();
 }
@@ -317,14 +319,13 @@ void LcdPanel::renderBase()
         for (int i = 0; i < n; ++i) {
             const FareCell &cell = m_content.cells[i];
             p.fillRect(l.cellBand(i, 0), c.labelBack);
-            p.setPen(c.labelText);
-            DrawPitched(p, l.cellBand(i, 0), cell.label, fonts[0], pitches[0]);
-            p.setPen(c.cashText);
-            DrawPitched(p, l.cellBand(i, 1), fareText(cell.cash), fonts[1], pitches[1]);
-            if (bands == 3) {
-                p.setPen(c.icText);
-                DrawPitched(p, l.cellBand(i, 2), fareText(cell.ic), fonts[2], pitches[2]);
-            }
+            drawPlaces(p, l.cellBand(i, 0), cell.label, fonts[0], pitches[0], c.labelBack,
+                       c.labelText, 0);
+            drawPlaces(p, l.cellBand(i, 1), fareText(cell.cash), fonts[1], pitches[1], c.back,
+                       c.cashText, 1);
+            if (bands == 3)
+                drawPlaces(p, l.cellBand(i, 2), fareText(cell.ic), fonts[2], pitches[2], c.back,
+                           c.icText, 2);
         }
         // Lines between the cells, on top of their bands.
         p.setPen(c.gridLine);
@@ -388,6 +389,42 @@ void LcdPanel::renderBase()
             }
         }
     }
+}
+
+void LcdPanel::drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
+                          int pitch, const QColor &back, const QColor &ink, int role)
+{
+    if (text.isEmpty())
+        return;
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() < 0x100 ? 1 : 2;
+    int x = rect.x() + (rect.width() - n * pitch) / 2;
+    p.save();
+    p.resetTransform();
+    for (const QChar c : text) {
+        const int w = c.unicode() < 0x100 ? pitch : 2 * pitch;
+        const quint64 key = quint64(c.unicode()) << 44 | quint64(w & 0xFFF) << 32 |
+                            quint64(rect.height() & 0xFFF) << 20 |
+                            quint64(font.pixelSize() & 0xFFF) << 8 | quint64(m_zoom) << 4 |
+                            quint64(role);
+        auto it = m_places.find(key);
+        if (it == m_places.end()) {
+            QImage place(w * m_zoom, rect.height() * m_zoom, QImage::Format_RGB32);
+            place.fill(back);
+            QPainter pp(&place);
+            if (m_zoom > 1)
+                pp.scale(m_zoom, m_zoom);
+            pp.setFont(font);
+            pp.setPen(ink);
+            pp.drawText(QRect(0, 0, w, rect.height()), Qt::AlignCenter, QString(c));
+            pp.end();
+            it = m_places.insert(key, place);
+        }
+        p.drawImage(QPoint(x * m_zoom, rect.y() * m_zoom), *it);
+        x += w;
+    }
+    p.restore();
 }
 
 void LcdPanel::renderStrips()

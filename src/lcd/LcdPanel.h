@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -109,6 +110,10 @@ private:
     void tick();
     void schedule();
     void paintPane(QPainter &p) const;
+    // DrawPitched through pictures of each character in its place, made once per face,
+    // place size, colours and zoom: a stop's 200-odd places are then copies, not layouts.
+    void drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
+                    int pitch, const QColor &back, const QColor &ink, int role);
 
     LcdContent m_content;
     LcdLayout m_layout;
@@ -119,6 +124,7 @@ private:
     std::array<int, kLanguages> m_widths{};
     std::array<QImage, kLanguages> m_strips;
     QImage m_base;
+    QHash<quint64, QImage> m_places;
     PaneCycle m_cycle;
     PaneCycle::Frame m_frame;
     QElapsedTimer m_clock;

@@ -1,0 +1,175 @@
+// The LCD display style: showing a stop (72 cells with IC fares, the name in five languages,
+// the next stops), and what the screen costs while its name changes language and scrolls or
+// while nothing moves.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <ctime>
+
+#include "fare/FareDisplay.h"
+#include "lcd/LcdDisplay.h"
+#include "lcd/LcdPanel.h"
+#include "lcd/StopRequest.h"
+#include "panel/Fonts.h"
+
+namespace {
+
+std::vector<StopRecord> route72()
+{
+    std::vector<StopRecord> stops;
+    for (int r = 0; r < 72; ++r) {
+        StopRecord s;
+        s.name = r % 2 ? QStringLiteral("市役所前") : QStringLiteral("県立中央病院前");
+        s.ticketNumber = qint16(r + 1);
+        for (int t = 0; t <= r; ++t) {
+            s.values[size_t(t)] = qint16(170 + 10 * (r - t));
+            s.values[size_t(72 + t)] = qint16(168 + 10 * (r - t));
+        }
+        stops.push_back(s);
+    }
+    return stops;
+}
+
+RouteView view(const std::vector<StopRecord> &stops)
+{
+    RouteView v;
+    v.routeFileName = QStringLiteral("1");
+    v.stops = stops;
+    return v;
+}
+
+lcd::RouteNamesData names(size_t n)
+{
+    lcd::RouteNamesData d;
+    for (size_t i = 0; i < n; ++i)
+        d.names.push_back({i % 2 ? QStringLiteral("市役所前") : QStringLiteral("県立中央病院前"),
+                           i % 2 ? QStringLiteral("しやくしょまえ")
+                                 : QStringLiteral("けんりつちゅうおうびょういんまえ"),
+                           {},
+                           QStringLiteral("市政府前"),
+                           QStringLiteral("시청 앞")});
+    return d;
+}
+
+// RowShown of a stop, with the painting of the window that follows it.
+void BM_LcdShowStop(benchmark::State &state)
+{
+    const std::vector<StopRecord> stops = route72();
+    lcd::LcdPanel panel;
+    lcd::StopRequest stop;
+    lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
+    panel.show();
+    display.RouteSet(view(stops));
+    QCoreApplication::processEvents();
+    qint16 row = 1;
+    for (auto _ : state) {
+        display.RowShown(view(stops), row, false);
+        panel.repaint();
+        row = qint16(row % 72 + 1);
+    }
+}
+BENCHMARK(BM_LcdShowStop)->Unit(benchmark::kMillisecond);
+
+// The content building alone, without the painting.
+void BM_LcdBuildContent(benchmark::State &state)
+{
+    const std::vector<StopRecord> stops = route72();
+    const lcd::RouteNamesData d = names(stops.size());
+    int row = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lcd::BuildRowContent(
+            stops, 1, row, false, d, [](int n) { return lcd::TicketLabel(0, n, false); }));
+        row = row % 72 + 1;
+    }
+}
+BENCHMARK(BM_LcdBuildContent)->Unit(benchmark::kMicrosecond);
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+class EventCounter : public QObject
+{
+public:
+    int timers = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Timer)
+            ++timers;
+        else if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The screen shown for ms with the names given; timer events, paints and CPU share of a core.
+void runShown(benchmark::State &state, const std::array<QString, lcd::kLanguages> &texts, int ms)
+{
+    for (auto _ : state) {
+        lcd::LcdPanel panel;
+        lcd::LcdContent c;
+        c.names = texts;
+        panel.show();
+        panel.setContent(c);
+        QCoreApplication::processEvents();
+
+        EventCounter counter;
+        qApp->installEventFilter(&counter);
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(ms, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = processCpuSeconds() - cpu0;
+        qApp->removeEventFilter(&counter);
+
+        // The quit timer itself is one timer event.
+        state.counters["timer_events_per_s"] = (counter.timers - 1) / seconds;
+        state.counters["paints_per_s"] = counter.paints / seconds;
+        state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+    }
+}
+
+// Five languages, the long reading scrolling, over one whole round and a little more.
+void BM_LcdCycleAndScroll(benchmark::State &state)
+{
+    runShown(state,
+             {QStringLiteral("県立中央病院前"), QStringLiteral("けんりつちゅうおうびょういんまえ"),
+              QStringLiteral("Kenritsu Chuo Byoin-mae"), QStringLiteral("县立中央医院前"),
+              QStringLiteral("현립 중앙병원 앞")},
+             20000);
+}
+BENCHMARK(BM_LcdCycleAndScroll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A name in one language that fits: nothing moves, nothing wakes.
+void BM_LcdIdle(benchmark::State &state)
+{
+    runShown(state, {QStringLiteral("市役所前"), {}, {}, {}, {}}, 2000);
+}
+BENCHMARK(BM_LcdIdle)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InstallPanelFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
