@@ -10,20 +10,22 @@
 #include "fare/RouteSetting.h"
 #include "frmCtl.h"
 #include "panel/Form1.h"
+#include "panel/PanelAppearance.h"
+#include "panel/Twips.h"
 #include "settings/OptionRecord.h"
 #include "settings/frmOption.h"
 
 namespace {
 
-// Window positions are stored in twips, 15 to a pixel.
+// Window positions are stored in twips; a position may be negative (a screen to the left).
 qint32 toTwips(int pixels)
 {
-    return qint32(std::lround(pixels * 15.0));
+    return qint32(std::lround(pixels * double(kTwipsPerPixel)));
 }
 
 int toPixels(qint32 twips)
 {
-    return int(std::lround(twips / 15.0));
+    return int(std::lround(twips / double(kTwipsPerPixel)));
 }
 
 // A window's outer top-left in twips, and back, kept on a screen.
@@ -152,18 +154,16 @@ void AppSettings::ApplyLoadedDisplay(const SettingsRecord &r)
         cell->setZeroMode(s.ZeroMode);
         cell->setShift(s.Shift);
         cell->setFillZero(s.FillZero);
-        cell->setBackColor(Colorref(r.Command8[0]));
-        cell->setBaseForeColor(Colorref(r.Command8[1]));
-        cell->setDegitForeColor(Colorref(r.Command8[2]));
         cell->setValue(QStringLiteral(" "));
     }
-    for (M_Degit *clock : m_panel->TimeDegit) {
-        clock->setBackColor(Colorref(r.Command8[0]));
-        clock->setBaseForeColor(Colorref(r.Command8[1]));
-        clock->setDegitForeColor(Colorref(r.Command8[2]));
-    }
-    m_panel->ChimeiCtl->setBackColor(Colorref(r.Command9[0]));
-    m_panel->ChimeiCtl->setForeColor(Colorref(r.Command9[1]));
+    // The colours as the record holds them; the rest waits for the options.
+    PanelAppearance colors;
+    colors.digitBackColor = Colorref(r.Command8[0]);
+    colors.digitUnlitColor = Colorref(r.Command8[1]);
+    colors.digitLitColor = Colorref(r.Command8[2]);
+    colors.stopNameBackColor = Colorref(r.Command9[0]);
+    colors.stopNameForeColor = Colorref(r.Command9[1]);
+    ApplyAppearance(*m_panel, colors, AppearanceParts::Colors);
 }
 
 void AppSettings::SetProp()

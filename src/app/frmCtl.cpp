@@ -21,14 +21,9 @@
 #include "fare/RouteSetting.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
+#include "panel/Twips.h"
 
 namespace {
-
-// Stored layouts are in twips; the console's own coordinates are pixels.
-constexpr int px(int twips)
-{
-    return (twips + 7) / 15;
-}
 
 QRect twipsRect(int left, int top, int width, int height)
 {

@@ -19,14 +19,10 @@
 #include <functional>
 
 #include "codec/Cp932.h"
+#include "panel/Twips.h"
 #include "reslib/reslib.h"
 
 namespace {
-
-constexpr int px(int twips)
-{
-    return (twips + 7) / 15;
-}
 
 // Outer widths of the console; the window frame takes 90 twips of them.
 constexpr int kFrameTwips = 90;

@@ -28,18 +28,29 @@ constexpr int kLabelTop[6] = {30, 68, 106, 145, 184, 223};
 const QString kTicketNumberFace = QStringLiteral("カナリエ数字平体");
 const QString kWordFace = QStringLiteral("ＭＳ Ｐゴシック");
 
-// The numbering styles: the word label 1 shows (none for the plain number styles), the first
-// label that shows a number, and what is taken off the label's index to get its number.
+// The numbering styles, the one table of them: the word label 1 shows (none for the plain
+// number styles), the first label that shows a number, what is taken off the label's index
+// to get its number, and the style's text in the options' list.
 struct NumberingStyle
 {
     const char16_t *word;
     int firstNumbered;
     int offset;
+    const char16_t *listText;
 };
 constexpr NumberingStyle kNumberingStyles[12] = {
-    {nullptr, 1, 0},   {nullptr, 1, 1},   {u"な し", 2, 1},  {u"な し", 2, 0},
-    {u"無 券", 2, 1},  {u"無 券", 2, 0},  {u"券なし", 2, 1}, {u"券なし", 2, 0},
-    {u"券無し", 2, 1}, {u"券無し", 2, 0}, {u"", 2, 1},       {u"", 2, 0},
+    {nullptr, 1, 0, u"1,2,3..."},
+    {nullptr, 1, 1, u"0,1,2..."},
+    {u"な し", 2, 1, u"「なし」、1,2..."},
+    {u"な し", 2, 0, u"「なし」、2,3..."},
+    {u"無 券", 2, 1, u"「無券」、1,2..."},
+    {u"無 券", 2, 0, u"「無券」、2,3..."},
+    {u"券なし", 2, 1, u"「券なし」、1,2..."},
+    {u"券なし", 2, 0, u"「券なし」、2,3..."},
+    {u"券無し", 2, 1, u"「券無し」、1,2..."},
+    {u"券無し", 2, 0, u"「券無し」、2,3..."},
+    {u"", 2, 1, u"(無地)、1,2..."},
+    {u"", 2, 0, u"(無地)、2,3..."},
 };
 
 QString fullWidthDigits(QString text)
@@ -58,6 +69,18 @@ QString ticketNumberText(int number, bool pad)
 }
 
 } // namespace
+
+QString SeirikenNumStyleCaption(int style)
+{
+    if (style < 0 || style > 11)
+        return {};
+    const NumberingStyle &s = kNumberingStyles[style];
+    // The highest number label 72 then shows.
+    QString caption = QString::fromUtf16(s.listText) + u' ' + QString::number(72 - s.offset);
+    if (style == 0)
+        caption += QStringLiteral(" （既定の表示）");
+    return caption;
+}
 
 QString SeirikenNumText(qint16 style, int n, bool pad)
 {

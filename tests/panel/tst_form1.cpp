@@ -20,6 +20,7 @@
 #include "panel/Backlight.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
+#include "panel/PanelAppearance.h"
 #include "panel/PanelDisplay.h"
 #include "panel/PanelPixels.h"
 #include "settings/frmOption.h"
@@ -122,6 +123,7 @@ private slots:
     void largerAndSmallerPictures();
     void consoleButtonsSwitchBacklight();
     void fanOutDrivesEveryPanel();
+    void appearanceParts();
     void errorTexts_data();
     void errorTexts();
     void captionErrorText();
@@ -764,6 +766,46 @@ void tst_Form1::fanOutDrivesEveryPanel()
     QVERIFY(b.Timer1->isActive());
     displays.ResumeAfterClear();
     QVERIFY(a.Timer1->isActive());
+}
+
+// The colours alone leave the labels and the stop name's font as they are; the whole
+// appearance sets them too.
+void tst_Form1::appearanceParts()
+{
+    Form1 panel;
+    PanelAppearance a;
+    a.ticketNumbersShown = true;
+    a.ticketNumberStyle = 1;
+    a.ticketNumberColor = 0x0000FF;
+    a.digitBackColor = 0x112233;
+    a.digitUnlitColor = 0x445566;
+    a.digitLitColor = 0x778899;
+    a.stopNameBackColor = 0x010203;
+    a.stopNameForeColor = 0x040506;
+    a.stopNameFontMode = 3;
+    a.stopNameBold = true;
+    const QString firstCaption = panel.lblSeiriNum[1]->text();
+    const bool labelsHidden = panel.lblSeiriNum[5]->isHidden();
+
+    ApplyAppearance(panel, a, AppearanceParts::Colors);
+    for (M_Degit *cell : {panel.Degit[1], panel.Degit[72], panel.TimeDegit[1]}) {
+        QCOMPARE(cell->BackColor(), Colorref(0x112233));
+        QCOMPARE(cell->BaseForeColor(), Colorref(0x445566));
+        QCOMPARE(cell->DegitForeColor(), Colorref(0x778899));
+    }
+    QCOMPARE(panel.ChimeiCtl->BackColor(), Colorref(0x010203));
+    QCOMPARE(panel.ChimeiCtl->ForeColor(), Colorref(0x040506));
+    QCOMPARE(panel.ChimeiCtl->FontMode(), ChimeiCtl_A().FontMode());
+    QVERIFY(!panel.ChimeiCtl->FontBold());
+    QCOMPARE(panel.lblSeiriNum[1]->text(), firstCaption);
+    QCOMPARE(panel.lblSeiriNum[5]->isHidden(), labelsHidden);
+
+    ApplyAppearance(panel, a);
+    QCOMPARE(panel.ChimeiCtl->FontMode(), qint16(3));
+    QVERIFY(panel.ChimeiCtl->FontBold());
+    QCOMPARE(panel.lblSeiriNum[1]->text(), QStringLiteral("０")); // style 1 counts from 0
+    QVERIFY(!panel.lblSeiriNum[5]->isHidden());
+    QCOMPARE(labelColor(panel.lblSeiriNum[5]), ToQColor(0x0000FF));
 }
 
 void tst_Form1::errorTexts_data()
