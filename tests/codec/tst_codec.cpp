@@ -1,6 +1,11 @@
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "codec/Cp932.h"
+#include "codec/FileNames.h"
 #include "codec/LeIo.h"
 
 using namespace codec;
@@ -10,6 +15,8 @@ class tst_codec : public QObject
     Q_OBJECT
 
 private slots:
+    void settingsFolderFallsBackToTheUsersConfig_data();
+    void settingsFolderFallsBackToTheUsersConfig();
     void decode_data();
     void decode();
     void encode_data();
@@ -238,6 +245,53 @@ void tst_codec::writerText()
     LeWriter tooLong;
     QVERIFY(!tooLong.writeText(QString(0x8000, u'駅')));
     QVERIFY(tooLong.data().isEmpty());
+}
+
+void tst_codec::settingsFolderFallsBackToTheUsersConfig_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("own"); // the program's folder is used
+    QTest::newRow("writable folder") << QStringLiteral("folder") << true;
+    QTest::newRow("missing folder") << QStringLiteral("missing") << false;
+    QTest::newRow("a file, not a folder") << QStringLiteral("file") << false;
+    // No file can be made there, not even by root.
+    QTest::newRow("a folder that takes no files") << QStringLiteral("/proc") << false;
+}
+
+void tst_codec::settingsFolderFallsBackToTheUsersConfig()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, own);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString exeFolder = dir.path();
+    if (kind == u"missing") {
+        exeFolder = dir.filePath(QStringLiteral("gone"));
+    } else if (kind == u"file") {
+        exeFolder = dir.filePath(QStringLiteral("perumo"));
+        QFile f(exeFolder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind.startsWith(u'/')) {
+        exeFolder = kind;
+        if (!QDir(kind).exists())
+            QSKIP("no such folder here");
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QVERIFY(!config.isEmpty());
+    QDir(config).removeRecursively();
+
+    const QString folder = SettingsFolder(exeFolder);
+    QCOMPARE(folder, own ? exeFolder : config);
+    // Usable at once, for reading and writing alike; the probe leaves nothing behind.
+    QVERIFY(QDir(folder).exists());
+    QFile settings(QDir(folder).filePath(QStringLiteral("perumo.in4")));
+    QVERIFY2(settings.open(QIODevice::WriteOnly), qPrintable(settings.errorString()));
+    settings.close();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("perumo.in4")});
+    settings.remove();
+    QDir(config).removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(tst_codec)

@@ -3,18 +3,49 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 
+// Closes every pop-up and modal dialog still open, innermost first, so that the calls that
+// opened them return.
+inline void CloseModals()
+{
+    for (int i = 0; i < 16; ++i) {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            popup->close();
+            continue;
+        }
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->done(QDialog::Rejected);
+        else
+            w->close();
+    }
+}
+
+// Runs f, which works on an open dialog or menu. A check that fails inside f returns from f
+// only, and the dialog it should have closed would keep the test waiting until the time-out:
+// after a failure everything still open is closed, so the test ends at once.
+inline void Checked(const std::function<void()> &f)
+{
+    f();
+    if (QTest::currentTestFailed())
+        CloseModals();
+}
+
 // Runs f on the modal dialog once it is up. f must close the dialog; checks happen after the
-// dialog's call has returned.
+// dialog's call has returned, or inside f, which then closes nothing on a failure.
 inline void OnModal(std::function<void(QWidget *)> f, int tries = 200)
 {
     QTimer::singleShot(10, qApp, [f, tries] {
         if (QWidget *w = QApplication::activeModalWidget())
-            f(w);
+            Checked([&] { f(w); });
         else if (tries > 0)
             OnModal(f, tries - 1);
     });

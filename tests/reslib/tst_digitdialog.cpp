@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "../common/ModalHelpers.h"
 #include "reslib/reslib.h"
 
 using namespace Qt::StringLiterals;
@@ -27,9 +28,7 @@ private:
     void whenShown(std::function<void(QWidget *)> act)
     {
         m_seen = false;
-        QTimer::singleShot(0, this, [this, act] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            QVERIFY(dialog);
+        OnModal([this, act](QWidget *dialog) {
             m_seen = true;
             act(dialog);
         });

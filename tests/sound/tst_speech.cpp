@@ -1,5 +1,6 @@
 // The speech engine, heard through SDL's disk driver, and its adjustment dialog.
 
+#include "../common/ModalHelpers.h"
 #include "DiskAudio.h"
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
@@ -240,10 +241,7 @@ void tst_speech::adjustmentDialogKeepsItsValues()
 
     bool seen = false;
     bool triedSpeaking = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *d = qobject_cast<VoiceAdjustDialog *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
+    OnModalOf<VoiceAdjustDialog>([&](VoiceAdjustDialog *d) {
         seen = d->windowTitle() == QStringLiteral("音声の調節");
         QCOMPARE(d->sldRate->value(), 175);
         d->sldRate->setValue(250);
@@ -269,10 +267,7 @@ void tst_speech::adjustmentDialogKeepsItsValues()
     e = engine();
     QVERIFY(e);
     int shownRate = 0;
-    QTimer::singleShot(0, this, [&] {
-        auto *d = qobject_cast<VoiceAdjustDialog *>(QApplication::activeModalWidget());
-        if (!d)
-            return;
+    OnModalOf<VoiceAdjustDialog>([&](VoiceAdjustDialog *d) {
         shownRate = d->sldRate->value();
         d->sldRate->setValue(100);
         QTest::mouseClick(d->cmdCancel, Qt::LeftButton);

@@ -24,6 +24,7 @@
 
 #include <functional>
 
+#include "../common/ModalHelpers.h"
 #include "app/Startup.h"
 #include "app/frmCtl.h"
 #include "codec/Cp932.h"
@@ -67,7 +68,7 @@ void answering(const std::function<void(T *)> &answer, const std::function<void(
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget()); w && !done) {
             done = true;
-            answer(w);
+            Checked([&] { answer(w); });
         }
     });
     timer.start();
@@ -414,13 +415,15 @@ void tst_Preview::copyPutsTheTicketOnTheClipboard()
 
     bool popped = false;
     QTimer::singleShot(0, this, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        popped = menu == m_ctl->MnuHide;
-        if (!menu)
-            return;
-        QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("コピー(&C)"));
-        menu->actions().value(0)->trigger();
-        menu->close();
+        Checked([&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            popped = menu == m_ctl->MnuHide;
+            if (!menu)
+                return;
+            QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("コピー(&C)"));
+            menu->actions().value(0)->trigger();
+            menu->close();
+        });
     });
     QTest::mouseClick(m_ctl->picSeirikenPrev, Qt::RightButton, {}, QPoint(10, 10));
     QVERIFY(popped);
