@@ -54,6 +54,18 @@ private:
     std::function<void()> m_ask;
 };
 
+bool Framed(const QWidget *w)
+{
+    return w->frameGeometry() != w->geometry();
+}
+
+// Whether someone moved the window after it was put at `at`: a window manager puts either the
+// frame or the window itself there.
+bool MovedSince(const QWidget *w, QPoint at)
+{
+    return w->frameGeometry().topLeft() != at && w->geometry().topLeft() != at;
+}
+
 // Puts a window's frame at `at`. A window that fitted on its screen before it had a frame
 // still fits with the frame, rather than standing out past an edge by the borders.
 void MoveFrame(QWidget *w, QPoint at)
@@ -195,15 +207,18 @@ void Startup::KeepFramesInPlace(bool consoleInCorner, std::optional<QPoint> cons
         // Each window is put in place once, when its frame first shows; the panel asks for no
         // frame, and a window manager that frames it all the same is waited for as long as
         // for the console.
-        if (console && m_ctl->frameGeometry() != m_ctl->geometry()) {
-            if (consoleInCorner)
-                PutConsoleInCorner();
-            else
-                MoveFrame(m_ctl.get(), *console);
+        if (console && Framed(m_ctl.get())) {
+            if (!MovedSince(m_ctl.get(), *console)) {
+                if (consoleInCorner)
+                    PutConsoleInCorner();
+                else
+                    MoveFrame(m_ctl.get(), *console);
+            }
             console.reset();
         }
-        if (panel && m_panel->frameGeometry() != m_panel->geometry()) {
-            MoveFrame(m_panel.get(), *panel);
+        if (panel && Framed(m_panel.get())) {
+            if (!MovedSince(m_panel.get(), *panel))
+                MoveFrame(m_panel.get(), *panel);
             panel.reset();
         }
         if ((console || panel) && attemptsLeft > 1)

@@ -341,11 +341,24 @@ void tst_e2e::initTestCase()
         m_wm.setStandardOutputFile(m_dir.filePath(QStringLiteral("twm.log")));
         m_wm.setStandardErrorFile(m_dir.filePath(QStringLiteral("twm.log")), QIODevice::Append);
         endWithTheTest(m_wm);
-        m_wm.start(m_wmName, {QStringLiteral("-f"), rc});
-        QVERIFY2(m_wm.waitForStarted(), qPrintable(m_wm.errorString()));
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            WindowManagerRunning(qPrintable(m_display)),
-            readFile(m_dir.filePath(QStringLiteral("twm.log"))).right(300).constData(), 10000);
+        // A window manager that finds the new server not yet taking clients gives up at
+        // once: start it again then.
+        QElapsedTimer waited;
+        waited.start();
+        int starts = 0;
+        while (!WindowManagerRunning(qPrintable(m_display)) && waited.elapsed() < 15000) {
+            if (m_wm.state() == QProcess::NotRunning) {
+                if (++starts > 5)
+                    break;
+                if (starts > 1)
+                    QTest::qWait(300);
+                m_wm.start(m_wmName, {QStringLiteral("-f"), rc});
+                QVERIFY2(m_wm.waitForStarted(), qPrintable(m_wm.errorString()));
+            }
+            m_wm.waitForFinished(100);
+        }
+        QVERIFY2(WindowManagerRunning(qPrintable(m_display)),
+                 readFile(m_dir.filePath(QStringLiteral("twm.log"))).right(300).constData());
     } else {
         QVERIFY2(m_wmName.isEmpty(), "PERUMO_E2E_WM knows only twm");
     }
