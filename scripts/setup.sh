@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang pkg-config ccache
+  cmake ninja-build g++ clang clang-format pkg-config ccache
   libclang-rt-dev  # the sanitizer runtime of whichever clang the release makes the default
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl1-mesa-dev
   libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont

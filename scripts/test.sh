@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs every test twice: a normal build in build/ and a build with
+# Sets up, checks that every C++ source is in the project's style (.clang-format), then
+# builds, and runs every test twice: a normal build in build/ and a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; then runs every file reader
 # under libFuzzer for 60 s each (build-fuzz/). PERUMO_JOBS limits the parallel jobs
 # (default: all cores).
@@ -7,6 +8,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=${PERUMO_JOBS:-$(nproc)}
+
+# The style check: any file clang-format would change fails the run, with the places shown.
+# The committed sources when this is a git checkout, else every source under the tree.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
+else
+  mapfile -t sources < <(find src tests bench fuzz tools -name '*.cpp' -o -name '*.h')
+fi
+echo "clang-format: $(clang-format --version)"
+clang-format --dry-run --Werror "${sources[@]}"
 
 # Warnings are errors here and in CI (which runs this script), and the benchmarks are built.
 scripts/build.sh build -DPERUMO_WERROR=ON -DPERUMO_BENCH=ON

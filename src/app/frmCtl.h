@@ -10,7 +10,7 @@
 #include <array>
 #include <functional>
 
-#include "fare/ConsoleView.h"
+#include "fare/ConsoleHost.h"
 #include "fare/RouteSetting.h"
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
@@ -27,7 +27,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class frmCtl : public QWidget, public BacklightHost, public ConsoleView, public TapeView
+class frmCtl : public QWidget, public BacklightHost, public ConsoleHost, public TapeHost
 {
     Q_OBJECT
 public:
@@ -115,7 +115,7 @@ public:
     // The ticket preview's persistent picture, which the ticket plug-in draws on.
     QImage *TicketPreviewImage() { return &m_ticketPreview; }
 
-    // ConsoleView
+    // ConsoleHost
     FareDisplay &Display() override { return m_display; }
     const OptionState &Options() const override { return m_options->Options(); }
     bool LateNight() const override;
@@ -125,9 +125,9 @@ public:
     void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause) override;
     void LoadAnnouncements(const QString &folder, const QString &routeFileName) override;
     bool TapeUsable() const override;
-    // ConsoleView and TapeView
+    // ConsoleHost and TapeHost
     void SetTapeFrameEnabled(bool on) override;
-    // TapeView
+    // TapeHost
     void SetTapeFrameCaption(const QString &caption) override;
     void SetTapeButtonsEnabled(bool on) override;
     QWidget *TapeOwner() override { return this; }

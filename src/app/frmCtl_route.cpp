@@ -1,5 +1,5 @@
 // The console's wiring: each control's event goes to the route operation (fare/) or the tape
-// (sound/); what the route operation needs of the console is ConsoleView, implemented here.
+// (sound/); what the route operation needs of the console is ConsoleHost, implemented here.
 
 #include "frmCtl.h"
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "ConsoleView.h"
+#include "ConsoleHost.h"
 #include "DataIo.h"
 #include "DispData.h"
 
@@ -12,7 +12,7 @@ QString CurrentStopName()
     return DataIo::FareTable[DataIo::CurrentStop + 1].name;
 }
 
-void DisplayClear(ConsoleView &view, bool checked)
+void DisplayClear(ConsoleHost &view, bool checked)
 {
     FareDisplay &display = view.Display();
     SetDisplayCleared(checked);
@@ -35,7 +35,7 @@ void DisplayClear(ConsoleView &view, bool checked)
     DispData(view, qint16(DataIo::CurrentStop + 1));
 }
 
-void ApplyScrollSettings(ConsoleView &view, qint16 speed, qint32 startWait)
+void ApplyScrollSettings(ConsoleHost &view, qint16 speed, qint32 startWait)
 {
     view.Display().SetStopNameScroll(speed, startWait);
 }

@@ -5,12 +5,12 @@
 #include <QString>
 #include <QtGlobal>
 
-class ConsoleView;
+class ConsoleHost;
 
 // "表示消去" checked (clear) or unchecked (restore).
-void DisplayClear(ConsoleView &view, bool checked);
+void DisplayClear(ConsoleHost &view, bool checked);
 // The two scroll bars' values, given to the stop-name display on every change of either.
-void ApplyScrollSettings(ConsoleView &view, qint16 speed, qint32 startWait);
+void ApplyScrollSettings(ConsoleHost &view, qint16 speed, qint32 startWait);
 // The name of the stop shown, which the options dialog's close sends again.
 QString CurrentStopName();
 // "ﾊﾞｰｼﾞｮﾝ"

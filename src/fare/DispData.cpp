@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "ConsoleView.h"
+#include "ConsoleHost.h"
 #include "DataIo.h"
 #include "RouteSetting.h"
 
@@ -81,7 +81,7 @@ QString TicketDateText(const OptionState &options)
     }
 }
 
-void DispData(ConsoleView &view, qint16 n)
+void DispData(ConsoleHost &view, qint16 n)
 {
     if (n < 1 || n > DataIo::kTableRows || g_cleared)
         return;

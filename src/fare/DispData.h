@@ -8,12 +8,12 @@
 
 #include "FareDisplay.h"
 
-class ConsoleView;
+class ConsoleHost;
 struct OptionState;
 
 // Stop n is row n of the fare table, 1..StopCount. Shows nothing while the display is
 // cleared; the restore shows the stop.
-void DispData(ConsoleView &view, qint16 n);
+void DispData(ConsoleHost &view, qint16 n);
 
 // DispData pumps events before it sets the stop name, so a queued click may show another stop
 // or clear the display in between. Every display of a stop and every clear or restore counts

@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "ConsoleView.h"
+#include "ConsoleHost.h"
 #include "DataIo.h"
 #include "DispData.h"
 #include "FareFile.h"
@@ -59,7 +59,7 @@ RouteSetOutcome ReaderOutcome(const DataIo::FareFileError &e)
 
 } // namespace
 
-void KeypadPress(ConsoleView &view, int k, QString &routeDisplay, QString &sectionDisplay)
+void KeypadPress(ConsoleHost &view, int k, QString &routeDisplay, QString &sectionDisplay)
 {
     view.PlaySound(view.Options().ResetSound, kS1, 0, 0);
     if (k >= 0 && k <= 9) {
@@ -76,12 +76,12 @@ void KeypadPress(ConsoleView &view, int k, QString &routeDisplay, QString &secti
     }
 }
 
-void RouteListChanged(ConsoleView &view)
+void RouteListChanged(ConsoleHost &view)
 {
     view.PlaySound(view.Options().ResetSound, kS1, 0, 0);
 }
 
-void SectionListChanged(ConsoleView &view)
+void SectionListChanged(ConsoleHost &view)
 {
     view.PlaySound(view.Options().RouteSetSound, kS1, 0, 0);
 }
@@ -119,7 +119,7 @@ QString RouteSetMessage(const RouteSetOutcome &outcome)
     return {};
 }
 
-RouteSetOutcome SetRoute(ConsoleView &view, const QString &routeText, const QString &sectionText)
+RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QString &sectionText)
 {
     const QString fareFolder = view.Options().FareDataFolder;
     const QString announcementFolder = view.Options().AnnouncementFolder;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
-class ConsoleView;
+class ConsoleHost;
 
 namespace RouteSetting {
 
@@ -27,10 +27,10 @@ constexpr int kRouteDigits = 5;
 constexpr int kSectionDigits = 3;
 
 // Key k of the keypad: 0..9 the digits, 10 "系統", 11 "区間". Edits the two displays.
-void KeypadPress(ConsoleView &view, int k, QString &routeDisplay, QString &sectionDisplay);
+void KeypadPress(ConsoleHost &view, int k, QString &routeDisplay, QString &sectionDisplay);
 // A selection change in a route list (List2) or a section list (List3).
-void RouteListChanged(ConsoleView &view);
-void SectionListChanged(ConsoleView &view);
+void RouteListChanged(ConsoleHost &view);
+void SectionListChanged(ConsoleHost &view);
 
 // The route entry as a number without leading zeros: "00045" gives "45", "" gives "0".
 QString RouteFileName(const QString &routeText);
@@ -55,7 +55,7 @@ struct RouteSetOutcome
 };
 
 // The whole route setting with the entry of the pressed button's frame.
-RouteSetOutcome SetRoute(ConsoleView &view, const QString &routeText, const QString &sectionText);
+RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QString &sectionText);
 // The message box text of an outcome; empty for Set.
 QString RouteSetMessage(const RouteSetOutcome &outcome);
 

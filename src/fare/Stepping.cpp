@@ -1,6 +1,6 @@
 #include "Stepping.h"
 
-#include "ConsoleView.h"
+#include "ConsoleHost.h"
 #include "DataIo.h"
 #include "DispData.h"
 
@@ -21,7 +21,7 @@ QString StepSound(const OptionState &o, qint16 n)
 
 } // namespace
 
-void StepData(ConsoleView &view, int k)
+void StepData(ConsoleHost &view, int k)
 {
     if (k == 0) {
         if (DataIo::CurrentStop == 0)

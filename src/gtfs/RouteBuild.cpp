@@ -128,14 +128,13 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
                 continue;
             }
             if (f.cash > kMaxFare || f.ic > kMaxFare)
-                return Error{
-                    {},
-                    0,
-                    {},
-                    QStringLiteral("%1から%2までの運賃 %3 円は 0〜%4 円に収まりません。")
-                        .arg(stopLabel(stopAt(a)), stopLabel(stopAt(b)))
-                        .arg(f.cash > kMaxFare ? f.cash : f.ic)
-                        .arg(kMaxFare)};
+                return Error{{},
+                             0,
+                             {},
+                             QStringLiteral("%1から%2までの運賃 %3 円は 0〜%4 円に収まりません。")
+                                 .arg(stopLabel(stopAt(a)), stopLabel(stopAt(b)))
+                                 .arg(f.cash > kMaxFare ? f.cash : f.ic)
+                                 .arg(kMaxFare)};
             at(a, b) = {int(f.cash), int(f.ic)};
         }
     }
@@ -152,8 +151,7 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
                          .arg(out.missingPairs),
                      Error::Kind::MissingFare};
     if (out.missingPairs > 0)
-        out.warnings << QStringLiteral(
-                            "運賃のない組 %1 組には %2 を書きました（最初は%3から%4）。")
+        out.warnings << QStringLiteral("運賃のない組 %1 組には %2 を書きました（最初は%3から%4）。")
                             .arg(out.missingPairs)
                             .arg(*options.missingFare)
                             .arg(stopLabel(stopAt(firstA)), stopLabel(stopAt(firstB)));

@@ -79,7 +79,7 @@ void Speak(qint32 n)
 
 // A route whose file failed to load has no announcements: the previous route's list would
 // otherwise be spoken, and step the fares, once a display restore enables the tape again.
-void Unload(TapeView &view)
+void Unload(TapeHost &view)
 {
     AnnouncementList.clear();
     AnnouncementCount = 0;
@@ -150,12 +150,12 @@ AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes)
     return file;
 }
 
-void InitSpeech(TapeView &view)
+void InitSpeech(TapeHost &view)
 {
     InitSpeech(view, [] { return CreateSpeechEngine(); });
 }
 
-void InitSpeech(TapeView &view, const EngineFactory &factory)
+void InitSpeech(TapeHost &view, const EngineFactory &factory)
 {
     g_engine.reset();
     if (!IsVista())
@@ -171,7 +171,7 @@ void InitSpeech(TapeView &view, const EngineFactory &factory)
     view.SetTapeFrameEnabled(false);
 }
 
-void LoadAnnouncements(TapeView &view, const QString &folder, const QString &routeFileName)
+void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &routeFileName)
 {
     if (IsVista())
         return;
@@ -252,7 +252,7 @@ void StopSpeech()
         g_engine->Stop();
 }
 
-void AdjustSpeech(TapeView &view)
+void AdjustSpeech(TapeHost &view)
 {
     if (g_engine)
         g_engine->AdjustDialog(view.TapeOwner(), QStringLiteral("音声の調節"));

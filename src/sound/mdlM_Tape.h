@@ -4,7 +4,7 @@
 // tape buttons. Each step plays an optional pre-announcement sound and has the speech engine
 // speak the entry. Nothing here reports a failure: a file that cannot be read empties the
 // list and disables the tape frame, an engine that cannot be created leaves the tape unusable for
-// the whole run. The console reaches the tape through TapeView; the data step that an entry may ask
+// the whole run. The console reaches the tape through TapeHost; the data step that an entry may ask
 // for is the caller's business (fare/).
 
 #include <QByteArray>
@@ -21,10 +21,10 @@
 class QWidget;
 
 // What the tape needs of the console: its frame, the frame's caption and the four buttons.
-class TapeView
+class TapeHost
 {
 public:
-    virtual ~TapeView() = default;
+    virtual ~TapeHost() = default;
     virtual void SetTapeFrameEnabled(bool on) = 0;
     virtual void SetTapeFrameCaption(const QString &caption) = 0;
     virtual void SetTapeButtonsEnabled(bool on) = 0;
@@ -77,17 +77,17 @@ struct AnnouncementFile
 AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes);
 
 // With the default engine, or the one the factory makes.
-void InitSpeech(TapeView &view);
-void InitSpeech(TapeView &view, const EngineFactory &factory);
+void InitSpeech(TapeHost &view);
+void InitSpeech(TapeHost &view, const EngineFactory &factory);
 // folder as the options give it; the file is <folder><routeFileName>tp.csv in any letter case.
-void LoadAnnouncements(TapeView &view, const QString &folder, const QString &routeFileName);
+void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &routeFileName);
 void AnnouncementNext(const PreAnnounceSounds &sounds);
 void AnnouncementBack(const PreAnnounceSounds &sounds);
 // 0 when n is outside 1..AnnouncementCount.
 qint16 StepFlag(qint32 n);
 qint16 SoundFlag(qint32 n);
 void StopSpeech();
-void AdjustSpeech(TapeView &view);
+void AdjustSpeech(TapeHost &view);
 void ReleaseSpeech();
 
 // The engine in use, for tests; nullptr when speech is unavailable.

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "fare/ConsoleFunctions.h"
-#include "fare/ConsoleView.h"
+#include "fare/ConsoleHost.h"
 #include "fare/DataIo.h"
 #include "fare/DispData.h"
 #include "fare/FareDisplay.h"
@@ -71,7 +71,7 @@ public:
     }
 };
 
-class FakeConsole : public ConsoleView
+class FakeConsole : public ConsoleHost
 {
 public:
     FareDisplay *display = nullptr;

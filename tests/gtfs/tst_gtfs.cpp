@@ -187,8 +187,9 @@ void tst_Gtfs::folderAndZipAlike()
     BuiltRoute routes[2];
     for (int i = 0; i < 2; ++i) {
         auto r = LoadFeed(dir.filePath(i ? QStringLiteral("feed.zip") : QStringLiteral("feed")));
-        QVERIFY2(std::holds_alternative<Feed>(r),
-                 qPrintable(std::holds_alternative<Error>(r) ? std::get<Error>(r).text() : QString()));
+        QVERIFY2(
+            std::holds_alternative<Feed>(r),
+            qPrintable(std::holds_alternative<Error>(r) ? std::get<Error>(r).text() : QString()));
         const Feed &feed = std::get<Feed>(r);
         QCOMPARE(feed.patterns.size(), size_t(1));
         QCOMPARE(feed.patterns[0].id, QStringLiteral("R1:1"));
@@ -470,8 +471,9 @@ void tst_Gtfs::stageTickets()
     f[QStringLiteral("stops.txt")] = "stop_id,stop_name,zone_id\n"
                                      "S1,a,A\nS2,b,A2\nS3,c,B\nS4,d,C\nS5,e,C\nS6,f,C\n";
     f[QStringLiteral("fare_attributes.txt")] = "fare_id,price\nF1,100\nF2,150\nF3,200\nF4,120\n";
-    f[QStringLiteral("fare_rules.txt")] = "fare_id,origin_id,destination_id\n"
-                                          "F1,,\nF2,A,B\nF3,A,C\nF4,A2,B\nF3,A2,C\nF1,B,C\nF4,C,C\n";
+    f[QStringLiteral("fare_rules.txt")] =
+        "fare_id,origin_id,destination_id\n"
+        "F1,,\nF2,A,B\nF3,A,C\nF4,A2,B\nF3,A2,C\nF1,B,C\nF4,C,C\n";
     const Feed feed = load(f);
     const BuiltRoute stops = build(feed, QStringLiteral("R1:1"));
     QCOMPARE(stops.ticketCount, 6);

@@ -41,7 +41,7 @@ public:
     qint32 status = SpeechEngine::StatusSpeaking;
 };
 
-class FakeTape : public TapeView
+class FakeTape : public TapeHost
 {
 public:
     void SetTapeFrameEnabled(bool on) override { frameEnabled = on; }

@@ -1,7 +1,7 @@
 #pragma once
 // Route operation: the fare data file and table, route setting, stepping, DispData and the
 // display clear. It needs QtCore alone. It shows stops on a FareDisplay and reaches the rest
-// of the system through ConsoleView, which the control panel implements: the options, the
+// of the system through ConsoleHost, which the control panel implements: the options, the
 // late-night switch, the ticket preview, the console's groups of controls, its sounds and the
 // announcement tape. What goes wrong comes back as a value; the console shows the message.
 
@@ -30,10 +30,10 @@ struct TicketPrint
     qint16 stopIndex = 0; // the fare-table row, 1-based
 };
 
-class ConsoleView
+class ConsoleHost
 {
 public:
-    virtual ~ConsoleView() = default;
+    virtual ~ConsoleHost() = default;
 
     // What the route operation shows its stops on: the panel, or every display at once.
     virtual FareDisplay &Display() = 0;
