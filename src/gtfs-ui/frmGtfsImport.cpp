@@ -63,7 +63,7 @@ public:
         const int cash = gtfs::RecordFare(*m_route, a, b);
         const int ic = m_route->records[size_t(b)].values[size_t(gtfs::kMaxTickets + ticket - 1)];
         if (ic != 0 && ic != cash)
-            return QStringLiteral("%1 (IC %2)").arg(cash).arg(ic);
+            return QStringLiteral("%1 (%2)").arg(cash).arg(ic);
         return QString::number(cash);
     }
 
@@ -164,8 +164,8 @@ void frmGtfsImport::setupWidgets()
     options->addStretch(1);
     layout->addLayout(options);
 
-    layout->addWidget(
-        new QLabel(QStringLiteral("運賃表（行が乗車、列が降車、[ ] は整理券番号）："), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("運賃表（行が乗車、列が降車、[ ] は整理券番号、( ) は IC 運賃）："), this));
     tblMatrix = new QTableView(this);
     m_matrix = new FareMatrixModel(tblMatrix);
     tblMatrix->setModel(m_matrix);

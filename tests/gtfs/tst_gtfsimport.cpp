@@ -98,7 +98,7 @@ void tst_GtfsImport::loadSearchShowWrite()
     QVERIFY(!d.cmdWrite->isEnabled());
     d.lstPatterns->setCurrentItem(d.lstPatterns->topLevelItem(0));
     QCOMPARE(d.tblMatrix->model()->rowCount(), 4);
-    QCOMPARE(cell(d, 0, 1), QStringLiteral("110 (IC 108)"));
+    QCOMPARE(cell(d, 0, 1), QStringLiteral("110 (108)"));
     QCOMPARE(cell(d, 0, 3), QStringLiteral("130"));
     QCOMPARE(cell(d, 1, 3), QStringLiteral("120"));
     QCOMPARE(cell(d, 3, 0), QString());
