@@ -50,13 +50,14 @@ void drawSample(benchmark::State &state, const char *name)
 BENCHMARK_CAPTURE(drawSample, hibari, "hibari.4SP")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(drawSample, plain, "plain.4SP")->Unit(benchmark::kMicrosecond);
 
-// The largest ticket with as many copies of one element as the reader accepts.
+// The largest ticket with as many copies of one element as the reader accepts; "%1" in the
+// element takes the copy's number.
 ticket::TicketPlugin fill(const QByteArray &head, const QByteArray &element)
 {
     QByteArray text = "4SP 1\nsize 2000 2000\n" + head;
     ticket::TicketPlugin best;
     for (int i = 0; i < 256; ++i) {
-        text += element;
+        text += QByteArray(element).replace("%1", QByteArray::number(i));
         const ticket::TicketPluginResult r = ticket::parseTicketPlugin(text);
         if (!r.ok())
             break;
@@ -102,6 +103,8 @@ std::vector<WorstCase> worstCases()
          fill("", "box x=0 y=0 w=2000 h=2000 fill=red width=20 dash\n")},
         {"thick diagonal lines", fill("", "line x1=0 y1=0 x2=2000 y2=2000 width=20 dash\n")},
         {"bar codes", fill(bars, "barcode x=0 y=0 w=2000 h=2000 narrow=10 wide=30\n")},
+        {"a font name of its own for each text",
+         fill("", "text x=0 y=0 w=40 h=20 size=12 font=\"Made Up %1\" text=\"龘\"\n")},
         {"many one-character texts", fill("", "text x=0 y=0 w=2000 h=2000 size=64 text=\"龘\"\n")},
     };
 }

@@ -5,7 +5,8 @@
 // Nothing in a plug-in runs as code and everything read is bounded; a file that breaks a
 // bound is not a plug-in. This part needs QtCore and QtGui only, so it can be tested and
 // fuzzed without widgets; the resource library's KZ4_ functions sit on top of it.
-// The reader is in TicketReader.h, the bar code in Nw7.h, the drawing in TicketDrawing.h.
+// What a drawing may cost is bounded too (DrawCost.h). The reader is in TicketReader.h, the
+// bar code in Nw7.h, the drawing in TicketDrawing.h.
 
 #include <QColor>
 #include <QLine>
