@@ -117,6 +117,8 @@ Startup::Startup(const QString &settingsPath)
                          });
     QObject::connect(m_options.get(), &QDialog::finished, m_styles.get(),
                      &lcd::DisplayStyles::ticketStyleChanged);
+    QObject::connect(m_options.get(), &frmOption::displayStyleRequested, m_styles.get(),
+                     [this] { m_styles->editSettings(m_options.get()); });
     new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;

@@ -265,11 +265,7 @@ void DisplayStyles::setupMenu()
     });
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("表示方式の設定...")), &QAction::triggered, this,
-            [this] {
-                LcdSettings s = m_settings;
-                if (EditSettings(&m_console, s))
-                    setSettings(s);
-            });
+            [this] { editSettings(&m_console); });
     connect(m_menu, &QMenu::aboutToShow, this, &DisplayStyles::refreshMenu);
 }
 
@@ -287,6 +283,13 @@ void DisplayStyles::refreshMenu()
         else if (d == u"record")
             a->setChecked(m_recorder.recording());
     }
+}
+
+void DisplayStyles::editSettings(QWidget *parent)
+{
+    LcdSettings s = m_settings;
+    if (EditSettings(parent, s))
+        setSettings(s);
 }
 
 void DisplayStyles::showMenu(const QPoint &globalPos)

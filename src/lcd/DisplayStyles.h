@@ -72,6 +72,8 @@ public:
     void stopRecording();
     const Recorder &recorder() const { return m_recorder; }
 
+    // The dialog of the styles' settings; what the user takes applies at once.
+    void editSettings(QWidget *parent);
     // The context menu of the displays, at a global position.
     void showMenu(const QPoint &globalPos);
     QMenu *menu() const { return m_menu; }

@@ -300,6 +300,7 @@ void frmOption::setupWiring()
     connect(Command11, &QPushButton::clicked, this, &frmOption::onClearPlugin);
     connect(Command7, &QPushButton::clicked, this, &frmOption::chooseFixedDate);
     connect(cmdGtfsImport, &QPushButton::clicked, this, &frmOption::gtfsImportRequested);
+    connect(cmdDisplayStyle, &QPushButton::clicked, this, &frmOption::displayStyleRequested);
     connect(Command4, &QPushButton::clicked, this, [this] {
         SetProp();
         accept();

@@ -106,6 +106,7 @@ public:
     std::array<QPushButton *, 3> Command6{};
     QLabel *Label12 = nullptr; // the yellow bar under the note
     QLabel *Label5_1 = nullptr;
+    QPushButton *cmdDisplayStyle = nullptr; // the display style's own dialog
 
     // Page 3: digit colours and information digits.
     QGroupBox *fraDigitColors = nullptr;
@@ -168,6 +169,8 @@ signals:
     void ticketPluginChoosing();
     // The import from a GTFS-JP feed was asked for; the program opens its dialog.
     void gtfsImportRequested();
+    // The display style's dialog was asked for (its settings are not in the settings file).
+    void displayStyleRequested();
 
 public slots:
     // No Cancel and no close box: Escape and a close request leave the dialog as it is.

@@ -157,6 +157,14 @@ void frmOption::setupPage2()
                          Label12);
     barLayout->addWidget(Label5_1);
     layout->addWidget(Label12);
+    // The display style and the LCD's settings live in a file of their own; their dialog opens
+    // from here.
+    auto *displayStyleRow = new QHBoxLayout;
+    displayStyleRow->addStretch(1);
+    cmdDisplayStyle = new QPushButton(QStringLiteral("表示方式（LED・LCD）の設定..."), page);
+    cmdDisplayStyle->setAutoDefault(false);
+    displayStyleRow->addWidget(cmdDisplayStyle);
+    layout->addLayout(displayStyleRow);
     layout->addStretch(1);
 }
 
