@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainterPath>
@@ -97,6 +99,14 @@ Startup::Startup(const QString &settingsPath)
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     ConnectGtfsImport(m_options.get(), m_ctl.get());
+    new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
+    m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
+    m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
+    SetupDisplayStyles();
+}
+
+void Startup::SetupDisplayStyles()
+{
     lcd::DisplayStyles::Hooks hooks;
     hooks.ticketStyle = [this] {
         const OptionState &o = m_options->Options();
@@ -106,7 +116,11 @@ Startup::Startup(const QString &settingsPath)
     hooks.chime = [](const QString &file) {
         mdlSndAPI::PlaySlotSound(file, QStringLiteral("S4"), 0, 0);
     };
-    m_styles = std::make_unique<lcd::DisplayStyles>(*m_panel, *m_ctl, m_displays, hooks);
+    // The styles' own settings file sits beside the settings file: perumo.display.ini.
+    const QFileInfo in4(m_settingsPath);
+    m_styles = std::make_unique<lcd::DisplayStyles>(
+        *m_panel, *m_ctl, m_displays, hooks,
+        in4.dir().filePath(in4.completeBaseName() + QStringLiteral(".display.ini")));
     const int row = m_ctl->reserveBottomRow(28);
     m_styles->stopButton()->setGeometry(4, row + 2, m_ctl->width() - 8, 24);
     for (int mode = 0; mode < 3; ++mode)
@@ -119,9 +133,6 @@ Startup::Startup(const QString &settingsPath)
                      &lcd::DisplayStyles::ticketStyleChanged);
     QObject::connect(m_options.get(), &frmOption::displayStyleRequested, m_styles.get(),
                      [this] { m_styles->editSettings(m_options.get()); });
-    new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
-    m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
-    m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
 }
 
 Startup::~Startup()

@@ -44,6 +44,8 @@ public:
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
 
 private:
+    // The LCD, the stop button and capture, after the other windows.
+    void SetupDisplayStyles();
     void ResetAllDegits();
     void ApplyStartupDefaults();
     void PlaceWindows();
