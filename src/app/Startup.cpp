@@ -19,7 +19,9 @@
 #include "AppSettings.h"
 #include "GtfsImport.h"
 #include "frmCtl.h"
+#include "lcd/Capture.h"
 #include "lcd/DisplayStyles.h"
+#include "lcd/LcdPanel.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
 #include "panel/PanelDisplay.h"
@@ -121,6 +123,8 @@ void Startup::SetupDisplayStyles()
     m_styles = std::make_unique<lcd::DisplayStyles>(
         *m_panel, *m_ctl, m_displays, hooks,
         in4.dir().filePath(in4.completeBaseName() + QStringLiteral(".display.ini")));
+    m_ctl->addKeyWindow(&m_styles->lcdPanel());
+    m_ctl->addKeyWindow(&m_styles->zoomView());
     const int row = m_ctl->reserveBottomRow(28);
     m_styles->stopButton()->setGeometry(4, row + 2, m_ctl->width() - 8, 24);
     for (int mode = 0; mode < 3; ++mode)

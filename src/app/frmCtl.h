@@ -5,10 +5,12 @@
 // (settings/) and the ticket preview (ticket/).
 
 #include <QImage>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "fare/ConsoleHost.h"
 #include "fare/RouteSetting.h"
@@ -73,6 +75,9 @@ public:
 
     int SelectedBacklightMode() const override;
     void Option4_Click(int mode) override;
+
+    // The console's keys work in this window too (a display window of its own).
+    void addKeyWindow(QWidget *window);
 
     // Asked when the user closes the console; returns whether the close goes ahead.
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
@@ -151,6 +156,8 @@ private:
     FareDisplay &m_display;
     SoundPlayer m_playSound;
     std::function<bool()> m_closeHandler;
+    // The console's keys and what each does, for every window that takes them.
+    std::vector<std::pair<QList<QKeySequence>, std::function<void()>>> m_keyActions;
     int m_closedHeight = 0;
     // The preview box's persistent picture, drawn by the ticket plug-in.
     QImage m_ticketPreview;

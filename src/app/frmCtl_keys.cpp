@@ -1,4 +1,4 @@
-// Keyboard operation of the console, from the console or the panel: each key clicks its
+// Keyboard operation of the console, from the console or a display window: each key clicks its
 // button, so a key does what the click does, under the button's own enabled state and with
 // its sounds. A button hidden behind the other entry frame cannot be clicked, nor keyed.
 
@@ -57,20 +57,27 @@ void frmCtl::setupKeys()
     for (const KeyBinding &b : bindings) {
         for (QAbstractButton *button : b.buttons)
             button->setToolTip(QStringLiteral("キー: ") + b.names);
-        const auto press = [this, buttons = b.buttons] {
-            for (QAbstractButton *button : buttons) {
-                // click() does nothing on a disabled button, as a mouse click does nothing.
-                if (button->isVisibleTo(this)) {
-                    button->click();
-                    return;
-                }
-            }
-        };
-        for (QWidget *window : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_panel)}) {
-            auto *shortcut = new QShortcut(window);
-            shortcut->setKeys(b.keys);
-            shortcut->setAutoRepeat(false);
-            connect(shortcut, &QShortcut::activated, this, press);
-        }
+        m_keyActions.push_back({b.keys, [this, buttons = b.buttons] {
+                                    for (QAbstractButton *button : buttons) {
+                                        // click() does nothing on a disabled button, as a
+                                        // mouse click does nothing.
+                                        if (button->isVisibleTo(this)) {
+                                            button->click();
+                                            return;
+                                        }
+                                    }
+                                }});
+    }
+    addKeyWindow(this);
+    addKeyWindow(m_panel);
+}
+
+void frmCtl::addKeyWindow(QWidget *window)
+{
+    for (const auto &[keys, press] : m_keyActions) {
+        auto *shortcut = new QShortcut(window);
+        shortcut->setKeys(keys);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, press);
     }
 }

@@ -31,6 +31,8 @@
 #include "fare/DispData.h"
 #include "fare/FareFile.h"
 #include "fare/RouteSetting.h"
+#include "lcd/DisplayStyles.h"
+#include "lcd/LcdPanel.h"
 #include "panel/Form1.h"
 #include "settings/OptionWidgets.h"
 #include "settings/frmOption.h"
@@ -800,14 +802,15 @@ void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
 
 void tst_Route::keysDoWhatClicksDo_data()
 {
-    QTest::addColumn<bool>("onPanel");
-    QTest::newRow("console in front") << false;
-    QTest::newRow("panel in front") << true;
+    QTest::addColumn<QString>("window");
+    QTest::newRow("console in front") << QStringLiteral("console");
+    QTest::newRow("panel in front") << QStringLiteral("panel");
+    QTest::newRow("LCD display in front") << QStringLiteral("lcd");
 }
 
 void tst_Route::keysDoWhatClicksDo()
 {
-    QFETCH(bool, onPanel);
+    QFETCH(QString, window);
     FakeEngine *engine = nullptr;
     mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
         auto e = std::make_unique<FakeEngine>();
@@ -825,7 +828,10 @@ void tst_Route::keysDoWhatClicksDo()
 
     m_ctl->show();
     m_panel->show();
-    QWidget *front = onPanel ? static_cast<QWidget *>(m_panel) : m_ctl;
+    QWidget *lcd = &m_startup->displayStyles()->lcdPanel();
+    QWidget *front = window == u"panel" ? m_panel : window == u"lcd" ? lcd : m_ctl;
+    front->show();
+    auto hideLcd = qScopeGuard([lcd] { lcd->hide(); });
     front->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(front));
     auto key = [front](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(front, k, m); };
