@@ -245,7 +245,7 @@ void frmGtfsImport::loadFeed(const QString &path)
                                                        cmdWrite, lstPatterns})
         w->setEnabled(false);
     prgLoad->setRange(0, 0); // busy until the reader says how far it is
-    txtMessages->setPlainText(QStringLiteral("読み込んでいます..."));
+    showMessage(QStringLiteral("読み込んでいます..."), false);
     // The reader touches nothing of the dialog; what it finds comes back as queued calls,
     // which the dialog's end discards after waiting for the thread.
     m_reader = std::thread([this, path] {
@@ -275,7 +275,7 @@ void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result)
         prgLoad->setValue(0);
         m_feed.reset();
         fillPatterns();
-        txtMessages->setPlainText(e->text());
+        showMessage(e->text(), true);
         emit feedLoaded(false);
         QMessageBox::warning(this, kTitle,
                              QStringLiteral("フィードを読み込めません。\n\n%1").arg(e->text()));
@@ -284,10 +284,11 @@ void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result)
     prgLoad->setValue(1);
     m_feed = std::make_unique<gtfs::Feed>(std::move(std::get<gtfs::Feed>(*result)));
     fillPatterns();
-    txtMessages->setPlainText(m_feed->patterns.empty()
-                                  ? QStringLiteral("このフィードには停留所を通る便がありません。")
-                                  : QStringLiteral("系統パターン %1 件。選ぶと運賃表が出ます。")
-                                        .arg(m_feed->patterns.size()));
+    showMessage(m_feed->patterns.empty()
+                    ? QStringLiteral("このフィードには停留所を通る便がありません。")
+                    : QStringLiteral("系統パターン %1 件。選ぶと運賃表が出ます。")
+                          .arg(m_feed->patterns.size()),
+                m_feed->patterns.empty());
     emit feedLoaded(true);
 }
 
@@ -343,6 +344,13 @@ void frmGtfsImport::filterPatterns(const QString &text)
     }
 }
 
+void frmGtfsImport::showMessage(const QString &text, bool error)
+{
+    // What stops the import stands out from the summary and the notices.
+    txtMessages->setStyleSheet(error ? QStringLiteral("color: #c00000;") : QString());
+    txtMessages->setPlainText(text);
+}
+
 const gtfs::Pattern *frmGtfsImport::currentPattern() const
 {
     const QTreeWidgetItem *item = lstPatterns->currentItem();
@@ -368,7 +376,7 @@ void frmGtfsImport::rebuild()
         QString text = e->text();
         if (e->kind == gtfs::Error::Kind::MissingFare)
             text += QStringLiteral("\n「運賃のない区間に」を選ぶと、その値を書いて取り込めます。");
-        txtMessages->setPlainText(text);
+        showMessage(text, true);
         return;
     }
     m_built = std::move(std::get<gtfs::BuiltRoute>(r));
@@ -376,7 +384,7 @@ void frmGtfsImport::rebuild()
     QStringList lines{pattern->id + QStringLiteral(": ") + m_built->summary()};
     for (const QString &w : m_built->warnings)
         lines << QStringLiteral("注意: ") + w;
-    txtMessages->setPlainText(lines.join(u'\n'));
+    showMessage(lines.join(u'\n'), false);
     cmdWrite->setEnabled(!txtNumber->text().isEmpty());
 }
 

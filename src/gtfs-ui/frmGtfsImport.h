@@ -74,6 +74,7 @@ private:
     void filterPatterns(const QString &text);
     void rebuild();
     void write();
+    void showMessage(const QString &text, bool error);
     const gtfs::Pattern *currentPattern() const;
 
     QString m_fareFolder;

@@ -46,11 +46,12 @@ QString holdableName(const Stop &s, QStringList &warnings)
     return out;
 }
 
+// ヴ, ヵ and ヶ stay: their hiragana forms are not in code page 932.
 QString toHiragana(const QString &kana)
 {
     QString out = kana;
     for (QChar &c : out) {
-        if (c.unicode() >= 0x30A1 && c.unicode() <= 0x30F6)
+        if (c.unicode() >= 0x30A1 && c.unicode() <= 0x30F3)
             c = QChar(char16_t(c.unicode() - 0x60));
     }
     return out;

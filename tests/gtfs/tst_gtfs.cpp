@@ -567,14 +567,15 @@ void tst_Gtfs::announcementsAndNames()
                                             "本町,ja-Hrkt,ほんまち\n"
                                             "\"市役所前, 北\",ja-Hrkt,シヤクショマエ、キタ\n"
                                             "\"市役所前, 北\",en,\"City Hall, North\"\n"
-                                            "終点前,ja-Hrkt,しゅうてんまえ\n";
+                                            "終点前,ja-Hrkt,しゅうてんまえ\n"
+                                            "駅,ja-Hrkt,ヶエキヴ\n";
     const BuiltRoute r = build(load(f), QStringLiteral("R1:1"));
     const QByteArray expected = codec::toCp932(
         QStringLiteral("\"次は、｜市役所前, 北《しやくしょまえ、きた》です。\",1,1\r\n"
-                       "次は、駅です。,1,1\r\n"
+                       "次は、｜駅《ヶえきヴ》です。,1,1\r\n"
                        "次は、終点、｜終点前《しゅうてんまえ》です。,1,1\r\n"));
     QCOMPARE(r.announcements, expected);
-    QCOMPARE(r.readingsUsed, 2);
+    QCOMPARE(r.readingsUsed, 3);
     QCOMPARE(r.names.size(), size_t(4));
     QCOMPARE(r.names[0],
              (RouteNames::Entry{QStringLiteral("本町"), QStringLiteral("ほんまち"), {}, {}, {}}));
@@ -583,8 +584,10 @@ void tst_Gtfs::announcementsAndNames()
                                             QStringLiteral("City Hall, North"),
                                             {},
                                             {}}));
-    QCOMPARE(r.names[2].reading, QString());
-    QVERIFY(r.summary().contains(QStringLiteral("読み 2/3")));
+    QCOMPARE(r.names[2].reading, QStringLiteral("ヶえきヴ"));
+    QCOMPARE(r.names[3].en, QString());
+    QVERIFY(r.warnings.isEmpty());
+    QVERIFY(r.summary().contains(QStringLiteral("読み 3/3")));
 }
 
 void tst_Gtfs::unencodableName()
