@@ -17,24 +17,25 @@ constexpr int kStops = 12;
 const char16_t *const kNames[] = {u"市役所前", u"中央病院入口", u"県庁前",
                                   u"駅前広場", u"東町三丁目",   u"市民会館"};
 
-void FillRoute()
+void FillRoute(RouteState &route)
 {
-    DataIo::ClearFareTable();
+    route.ClearFareTable();
     for (int r = 1; r <= kStops; ++r) {
-        StopRecord &s = DataIo::FareTable[r];
+        StopRecord &s = route.FareTable[r];
         s.name = QString::fromUtf16(kNames[r % 6]);
         s.ticketNumber = qint16(r);
         for (int c = 0; c < 150; ++c)
             s.values[size_t(c)] = qint16(c < r ? -1 : 160 + 10 * (c - r));
     }
-    DataIo::StopCount = kStops;
-    DataIo::SectionNo = 1;
-    DataIo::CurrentStop = 0;
+    route.StopCount = kStops;
+    route.SectionNo = 1;
+    route.CurrentStop = 0;
 }
 
 void BM_DispData(benchmark::State &state, Startup *startup)
 {
-    FillRoute();
+    RouteState &route = startup->route();
+    FillRoute(route);
     qint16 n = 1;
     for (auto _ : state) {
         DispData(*startup->console(), n);
@@ -44,11 +45,12 @@ void BM_DispData(benchmark::State &state, Startup *startup)
 
 void BM_StepForwardAndBack(benchmark::State &state, Startup *startup)
 {
-    FillRoute();
+    RouteState &route = startup->route();
+    FillRoute(route);
     int k = 1;
     for (auto _ : state) {
         StepData(*startup->console(), k);
-        if (DataIo::CurrentStop == 0 || DataIo::CurrentStop + 1 == kStops)
+        if (route.CurrentStop == 0 || route.CurrentStop + 1 == kStops)
             k = 1 - k;
     }
 }

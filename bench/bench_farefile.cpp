@@ -29,11 +29,12 @@ void BM_ReadFareFileIntoTable(benchmark::State &state)
     f.write(DataIo::EncodeFareFile(fullRoute()));
     f.close();
 
+    RouteState route;
     for (auto _ : state) {
         if (!DataIo::FareFileExists(path))
             state.SkipWithError("file missing");
         auto bytes = DataIo::ReadFareFileBytes(path);
-        auto count = DataIo::LoadFareTable(std::get<QByteArray>(bytes));
+        auto count = DataIo::LoadFareTable(route, std::get<QByteArray>(bytes));
         benchmark::DoNotOptimize(count);
     }
 }
@@ -42,8 +43,9 @@ BENCHMARK(BM_ReadFareFileIntoTable)->Unit(benchmark::kMicrosecond);
 void BM_ParseAndFill(benchmark::State &state)
 {
     const QByteArray bytes = DataIo::EncodeFareFile(fullRoute());
+    RouteState route;
     for (auto _ : state) {
-        auto count = DataIo::LoadFareTable(bytes);
+        auto count = DataIo::LoadFareTable(route, bytes);
         benchmark::DoNotOptimize(count);
     }
 }

@@ -96,7 +96,7 @@ void AppSettings::SetOptionInfo(const SettingsRecord &r)
 
 void AppSettings::GetCtrlDataInfo(SettingsRecord &r)
 {
-    r.EntryFrame = RouteSetting::EntryFrame;
+    r.EntryFrame = m_ctl->Route().EntryFrame;
     r.HScroll1_0 = m_ctl->HScroll1[0]->value();
     r.HScroll1_1 = m_ctl->HScroll1[1]->value();
     r.CtlCheck2 = m_ctl->Check2->isChecked() ? 1 : 0;

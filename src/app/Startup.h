@@ -40,6 +40,8 @@ public:
     // Every display the route operation drives; the LED panel is the first. Another display
     // is added before Run().
     FareDisplayFanOut &displays() { return m_displays; }
+    // The route set on the console and where it stands.
+    RouteState &route() { return m_route; }
     // The LCD beside the LED panel, the stop button, zoom and capture.
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
 
@@ -56,6 +58,7 @@ private:
                            std::optional<QPoint> panel, int attemptsLeft);
     void Shutdown();
 
+    RouteState m_route;
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<PanelDisplay> m_panelDisplay;
     FareDisplayFanOut m_displays;

@@ -36,8 +36,8 @@ public:
     using SoundPlayer = mdlM_Tape::SoundPlayer;
 
     // playSound: the player of the console's own sounds (mdlSndAPI::PlaySlotSound).
-    frmCtl(Form1 *panel, frmOption *options, FareDisplay &display, SoundPlayer playSound,
-           QWidget *parent = nullptr);
+    frmCtl(Form1 *panel, frmOption *options, RouteState &route, FareDisplay &display,
+           SoundPlayer playSound, QWidget *parent = nullptr);
 
     // Entry frames: index 1 the keypad, index 0 the digit lists.
     std::array<QFrame *, 2> Frame1{};
@@ -121,6 +121,7 @@ public:
     QImage *TicketPreviewImage() { return &m_ticketPreview; }
 
     // ConsoleHost
+    RouteState &Route() override { return m_route; }
     FareDisplay &Display() override { return m_display; }
     const OptionState &Options() const override { return m_options->Options(); }
     bool LateNight() const override;
@@ -153,6 +154,7 @@ private:
 
     Form1 *m_panel;
     frmOption *m_options;
+    RouteState &m_route;
     FareDisplay &m_display;
     SoundPlayer m_playSound;
     std::function<bool()> m_closeHandler;

@@ -122,7 +122,7 @@ void frmCtl::Frame1_DblClick(int v)
 {
     if (v != 0 && v != 1)
         return;
-    RouteSetting::EntryFrame = qint16(v);
+    m_route.EntryFrame = qint16(v);
     if (v == 1)
         ensureDigitLists();
     QFrame *front = Frame1[size_t(1 - v)];
@@ -154,7 +154,7 @@ void frmCtl::Command4_Click()
     setEnabled(true);
     // Changed stop-name settings show at once.
     m_display.SetStopName(QString());
-    m_display.SetStopName(CurrentStopName());
+    m_display.SetStopName(CurrentStopName(m_route));
 }
 
 void frmCtl::Command8_Click()

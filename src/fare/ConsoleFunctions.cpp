@@ -7,15 +7,17 @@
 #include "DataIo.h"
 #include "DispData.h"
 
-QString CurrentStopName()
+QString CurrentStopName(const RouteState &r)
 {
-    return DataIo::FareTable[DataIo::CurrentStop + 1].name;
+    return r.FareTable[size_t(r.CurrentStop + 1)].name;
 }
 
 void DisplayClear(ConsoleHost &view, bool checked)
 {
     FareDisplay &display = view.Display();
-    SetDisplayCleared(checked);
+    RouteState &r = view.Route();
+    r.DisplayCleared = checked;
+    ++r.DisplayGeneration;
     if (checked) {
         display.ClearAll();
         display.RouteCleared();
@@ -32,7 +34,7 @@ void DisplayClear(ConsoleHost &view, bool checked)
     // The tape buttons inside keep their own states; a route without announcements keeps
     // the tape out of reach.
     view.SetTapeFrameEnabled(view.TapeUsable());
-    DispData(view, qint16(DataIo::CurrentStop + 1));
+    DispData(view, qint16(r.CurrentStop + 1));
 }
 
 void ApplyScrollSettings(ConsoleHost &view, qint16 speed, qint32 startWait)

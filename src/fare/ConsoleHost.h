@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "DataIo.h"
 #include "FareDisplay.h"
 #include "settings/OptionState.h"
 
@@ -35,6 +36,8 @@ class ConsoleHost
 public:
     virtual ~ConsoleHost() = default;
 
+    // The route set and where it stands.
+    virtual RouteState &Route() = 0;
     // What the route operation shows its stops on: the panel, or every display at once.
     virtual FareDisplay &Display() = 0;
     // Read at the moment of use, never kept.

@@ -1,24 +1,18 @@
 #include "DataIo.h"
 
-namespace DataIo {
+#include <algorithm>
 
-std::array<StopRecord, kTableRows + 1> FareTable;
-qint16 StopCount = 0;
-qint16 CurrentStop = 0;
-qint16 SectionNo = 0;
-QString RouteText;
-
-void SetFareCell(int row, int column, const QString &text)
+void RouteState::SetFareCell(int row, int column, const QString &text)
 {
-    if (row < 1 || row > kTableRows)
+    if (row < 1 || row > DataIo::kTableRows)
         return;
     if (column == 1)
         FareTable[row].name = text;
 }
 
-void SetFareCell(int row, int column, qint16 value)
+void RouteState::SetFareCell(int row, int column, qint16 value)
 {
-    if (row < 1 || row > kTableRows)
+    if (row < 1 || row > DataIo::kTableRows)
         return;
     StopRecord &r = FareTable[row];
     if (column == 2)
@@ -27,10 +21,17 @@ void SetFareCell(int row, int column, qint16 value)
         r.values[column - 3] = value;
 }
 
-void ClearFareTable()
+void RouteState::ClearFareTable()
 {
     for (StopRecord &r : FareTable)
         r = StopRecord{};
 }
 
-} // namespace DataIo
+void RouteState::FillFareTable(const std::vector<StopRecord> &records)
+{
+    ClearFareTable();
+    // Whole rows at once: the same as storing every column through SetFareCell, without
+    // 45,000 calls for a full route.
+    const size_t n = std::min<size_t>(records.size(), size_t(DataIo::kTableRows));
+    std::copy_n(records.begin(), n, FareTable.begin() + 1);
+}

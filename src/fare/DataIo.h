@@ -1,12 +1,15 @@
 #pragma once
 // Fare data and route operation: the fare data file, the 301-row fare table of the current
-// route and the shared route state, plus route setting, stepping and the display update
-// that the control panel's handlers call.
+// route and the route state, plus route setting, stepping and the display update that the
+// control panel's handlers call. The route state is one object, owned by the application's
+// start-up and reached through the console (ConsoleHost::Route()); its members keep the
+// system's own names.
 
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
+#include <vector>
 
 struct StopRecord
 {
@@ -21,16 +24,41 @@ namespace DataIo {
 
 constexpr int kTableRows = 301;
 
-// Rows 1..301; index 0 is unused.
-extern std::array<StopRecord, kTableRows + 1> FareTable;
-extern qint16 StopCount;
-extern qint16 CurrentStop; // 0-based
-extern qint16 SectionNo;   // 1..300 after the first route setting
-extern QString RouteText;  // as entered, leading zeros kept
-
-// Column 1 the name, 2 the ticket number, 3..152 data values 1..150.
-void SetFareCell(int row, int column, const QString &text);
-void SetFareCell(int row, int column, qint16 value);
-void ClearFareTable();
-
 } // namespace DataIo
+
+// Where the keypad's digits go.
+enum class KeypadTarget { Route, Section };
+
+struct RouteState
+{
+    // Rows 1..301; index 0 is unused.
+    std::array<StopRecord, DataIo::kTableRows + 1> FareTable{};
+    qint16 StopCount = 0;
+    qint16 CurrentStop = 0; // 0-based
+    qint16 SectionNo = 0;   // 1..300 after the first route setting
+    QString RouteText;      // as entered, leading zeros kept
+
+    // The route setting's: the keypad's target (not kept between runs), the entry frame in
+    // front (0 the keypad, 1 the digit lists), the date text taken at the route setting for
+    // the ticket, the announcement folder of the route last set whole, and how long the lamp
+    // test holds every cell at 8.
+    KeypadTarget KeypadField = KeypadTarget::Section;
+    qint16 EntryFrame = 0;
+    QString RouteSetDate;
+    QString RouteAnnouncementFolder;
+    int LampTestMs = 3000;
+
+    // "表示消去": held from the clear until the restore. DisplayGeneration counts every
+    // display of a stop and every clear or restore: DispData pumps events before it sets the
+    // stop name, and finding the count changed afterwards means a queued click has shown
+    // another stop or cleared the display in between.
+    bool DisplayCleared = false;
+    quint64 DisplayGeneration = 0;
+
+    // Column 1 the name, 2 the ticket number, 3..152 data values 1..150.
+    void SetFareCell(int row, int column, const QString &text);
+    void SetFareCell(int row, int column, qint16 value);
+    void ClearFareTable();
+    // Clears the table and stores the records in rows 1..n (at most the table's rows).
+    void FillFareTable(const std::vector<StopRecord> &records);
+};

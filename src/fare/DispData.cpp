@@ -23,36 +23,17 @@ QVariant Number(qint16 v)
     return QVariant::fromValue<qint16>(v);
 }
 
-quint64 g_generation = 0;
-bool g_cleared = false;
-
 } // namespace
 
-quint64 DisplayGeneration()
-{
-    return g_generation;
-}
-
-void SetDisplayCleared(bool cleared)
-{
-    g_cleared = cleared;
-    ++g_generation;
-}
-
-bool DisplayCleared()
-{
-    return g_cleared;
-}
-
-RouteView ShownRoute()
+RouteView ShownRoute(const RouteState &r)
 {
     RouteView route;
-    route.routeText = DataIo::RouteText;
-    route.routeFileName = RouteSetting::RouteFileName(DataIo::RouteText);
-    route.announcementFolder = RouteSetting::RouteAnnouncementFolder;
-    route.sectionNo = DataIo::SectionNo;
-    const qint16 count = std::clamp<qint16>(DataIo::StopCount, 0, DataIo::kTableRows);
-    route.stops = std::span<const StopRecord>(DataIo::FareTable.data() + 1, size_t(count));
+    route.routeText = r.RouteText;
+    route.routeFileName = RouteSetting::RouteFileName(r.RouteText);
+    route.announcementFolder = r.RouteAnnouncementFolder;
+    route.sectionNo = r.SectionNo;
+    const qint16 count = std::clamp<qint16>(r.StopCount, 0, DataIo::kTableRows);
+    route.stops = std::span<const StopRecord>(r.FareTable.data() + 1, size_t(count));
     return route;
 }
 
@@ -69,11 +50,11 @@ QString TicketDate(const QDate &date)
     return date.toString(QStringLiteral("MM-dd-yyyy"));
 }
 
-QString TicketDateText(const OptionState &options)
+QString TicketDateText(const RouteState &r, const OptionState &options)
 {
     switch (options.TicketDateMode) {
     case 1:
-        return RouteSetting::RouteSetDate;
+        return r.RouteSetDate;
     case 2:
         return options.TicketFixedDate;
     default:
@@ -83,14 +64,15 @@ QString TicketDateText(const OptionState &options)
 
 void DispData(ConsoleHost &view, qint16 n)
 {
-    if (n < 1 || n > DataIo::kTableRows || g_cleared)
+    RouteState &r = view.Route();
+    if (n < 1 || n > DataIo::kTableRows || r.DisplayCleared)
         return;
-    const quint64 mine = ++g_generation;
+    const quint64 mine = ++r.DisplayGeneration;
     FareDisplay &display = view.Display();
-    const StopRecord &row = DataIo::FareTable[n];
+    const StopRecord &row = r.FareTable[n];
 
     const bool lateNight = view.LateNight();
-    for (int i = std::max<int>(DataIo::SectionNo, 1); i <= FareDisplay::kCells; ++i) {
+    for (int i = std::max<int>(r.SectionNo, 1); i <= FareDisplay::kCells; ++i) {
         const qint16 fare = row.values[size_t(i - 1)];
         display.SetFareCell(i, lateNight ? LateNightFare(fare) : fare);
     }
@@ -101,18 +83,18 @@ void DispData(ConsoleHost &view, qint16 n)
     if (o.InfoTicketNumberOn)
         SetCell(display, o.InfoTicketNumberCell, Number(row.ticketNumber));
     if (o.InfoRouteNumberOn)
-        SetCell(display, o.InfoRouteNumberCell, QVariant(DataIo::RouteText));
+        SetCell(display, o.InfoRouteNumberCell, QVariant(r.RouteText));
     if (o.InfoColumnOn && o.InfoColumnIndex >= 1 && o.InfoColumnIndex <= 150)
         SetCell(display, o.InfoColumnCell, Number(row.values[size_t(o.InfoColumnIndex - 1)]));
 
-    const QString dateText = TicketDateText(o);
+    const QString dateText = TicketDateText(r, o);
     view.ClearTicketPreview();
     if (o.UseTicketPreview) {
         TicketPrint ticket;
         ticket.stopName = row.name;
         ticket.dateText = dateText;
         ticket.timeText = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-        ticket.routeNumber = RouteSetting::RouteFileName(DataIo::RouteText).toInt();
+        ticket.routeNumber = RouteSetting::RouteFileName(r.RouteText).toInt();
         ticket.ticketNumber = row.ticketNumber;
         ticket.stopIndex = n;
         view.DrawTicketPreview(ticket);
@@ -120,8 +102,8 @@ void DispData(ConsoleHost &view, qint16 n)
 
     QCoreApplication::processEvents();
     // A step or a clear handled in the pump has shown its own stop, or nothing.
-    if (g_generation != mine)
+    if (r.DisplayGeneration != mine)
         return;
     display.SetStopName(row.name);
-    display.RowShown(ShownRoute(), n, lateNight);
+    display.RowShown(ShownRoute(r), n, lateNight);
 }

@@ -133,22 +133,13 @@ Result<std::vector<StopRecord>> ReadFareFile(const QString &path)
     return ParseFareRecords(std::get<QByteArray>(bytes));
 }
 
-void FillFareTable(const std::vector<StopRecord> &records)
-{
-    ClearFareTable();
-    // Whole rows at once: the same as storing every column through SetFareCell, without
-    // 45,000 calls for a full route.
-    const size_t n = std::min<size_t>(records.size(), size_t(kTableRows));
-    std::copy_n(records.begin(), n, FareTable.begin() + 1);
-}
-
-Result<qint16> LoadFareTable(const QByteArray &bytes)
+Result<qint16> LoadFareTable(RouteState &route, const QByteArray &bytes)
 {
     Result<std::vector<StopRecord>> parsed = ParseFareRecords(bytes);
     if (const auto *e = std::get_if<FareFileError>(&parsed))
         return *e;
     const auto &records = std::get<std::vector<StopRecord>>(parsed);
-    FillFareTable(records);
+    route.FillFareTable(records);
     return qint16(records.size());
 }
 

@@ -45,12 +45,9 @@ Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes);
 // ReadFareFileBytes and ParseFareRecords in one.
 Result<std::vector<StopRecord>> ReadFareFile(const QString &path);
 
-// Clears the table and stores the records in rows 1..n (at most the table's rows).
-void FillFareTable(const std::vector<StopRecord> &records);
-
 // ParseFareRecords, then FillFareTable only when the whole file was good; yields the number
 // of records stored. A refused file leaves the table as it was.
-Result<qint16> LoadFareTable(const QByteArray &bytes);
+Result<qint16> LoadFareTable(RouteState &route, const QByteArray &bytes);
 
 // The file bytes for the records. Each name must have a code page 932 form of at most 65535
 // bytes and there may be at most 32767 records; check before (hy3tool does).

@@ -12,12 +12,6 @@
 
 namespace RouteSetting {
 
-KeypadTarget KeypadField = KeypadTarget::Section;
-qint16 EntryFrame = 0;
-QString RouteSetDate;
-QString RouteAnnouncementFolder;
-int LampTestMs = 3000;
-
 namespace {
 
 const QString kS1 = QStringLiteral("S1");
@@ -38,7 +32,7 @@ qint64 LeadingNumber(const QString &text)
 
 // Paint what is pending, then hold the lamp test. Clicks made meanwhile wait in the queue
 // and are handled once the route setting has finished.
-void HoldLampTest()
+void HoldLampTest(int LampTestMs)
 {
     QCoreApplication::processEvents();
     if (LampTestMs <= 0)
@@ -61,17 +55,18 @@ RouteSetOutcome ReaderOutcome(const DataIo::FareFileError &e)
 
 void KeypadPress(ConsoleHost &view, int k, QString &routeDisplay, QString &sectionDisplay)
 {
+    RouteState &r = view.Route();
     view.PlaySound(view.Options().ResetSound, kS1, 0, 0);
     if (k >= 0 && k <= 9) {
-        const bool route = KeypadField == KeypadTarget::Route;
+        const bool route = r.KeypadField == KeypadTarget::Route;
         QString &target = route ? routeDisplay : sectionDisplay;
         if (target.size() < (route ? kRouteDigits : kSectionDigits))
             target += QChar(u'0' + k);
     } else if (k == 10) {
-        KeypadField = KeypadTarget::Route;
+        r.KeypadField = KeypadTarget::Route;
         routeDisplay.clear();
     } else if (k == 11) {
-        KeypadField = KeypadTarget::Section;
+        r.KeypadField = KeypadTarget::Section;
         sectionDisplay.clear();
     }
 }
@@ -121,14 +116,15 @@ QString RouteSetMessage(const RouteSetOutcome &outcome)
 
 RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QString &sectionText)
 {
+    RouteState &r = view.Route();
     const QString fareFolder = view.Options().FareDataFolder;
     const QString announcementFolder = view.Options().AnnouncementFolder;
     view.PlaySound(view.Options().RouteSetSound, kS1, 0, 0);
 
-    DataIo::RouteText.clear();
-    DataIo::RouteText = routeText;
-    DataIo::SectionNo = SectionNumber(sectionText);
-    const QString routeFileName = RouteFileName(DataIo::RouteText);
+    r.RouteText.clear();
+    r.RouteText = routeText;
+    r.SectionNo = SectionNumber(sectionText);
+    const QString routeFileName = RouteFileName(r.RouteText);
 
     // Replaced before the fare file is looked at, also when that is then refused.
     view.LoadAnnouncements(announcementFolder, routeFileName);
@@ -147,36 +143,36 @@ RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QStr
     const qint16 n = std::get<qint16>(count);
     if (n == 0)
         return {RouteSetOutcome::Kind::Empty, {}};
-    if (n - 1 < DataIo::SectionNo)
+    if (n - 1 < r.SectionNo)
         return {RouteSetOutcome::Kind::SectionTooHigh, {}};
     const auto records = DataIo::ParseFareRecords(data);
     if (const auto *e = std::get_if<DataIo::FareFileError>(&records))
         return ReaderOutcome(*e);
     // Only a file read whole replaces the route.
-    DataIo::FillFareTable(std::get<std::vector<StopRecord>>(records));
-    DataIo::StopCount = n;
-    DataIo::CurrentStop = qint16(DataIo::SectionNo - 1);
-    RouteAnnouncementFolder = announcementFolder;
+    r.FillFareTable(std::get<std::vector<StopRecord>>(records));
+    r.StopCount = n;
+    r.CurrentStop = qint16(r.SectionNo - 1);
+    r.RouteAnnouncementFolder = announcementFolder;
 
     FareDisplay &display = view.Display();
-    display.RouteSet(ShownRoute());
+    display.RouteSet(ShownRoute(r));
     display.SetStopName(QStringLiteral("系統設定"));
     display.LampTest();
-    HoldLampTest();
+    HoldLampTest(r.LampTestMs);
 
     const OptionState &options = view.Options();
-    RouteSetDate =
+    r.RouteSetDate =
         options.TicketDateMode == 2 ? options.TicketFixedDate : TicketDate(QDate::currentDate());
     // A "表示消去" click pending at the lamp test has blanked the panel and locked the
     // controls; the route is set and the restore shows its stop.
-    if (DisplayCleared())
+    if (r.DisplayCleared)
         return {};
 
     for (int i = 1; i <= FareDisplay::kCells; ++i)
         display.SetFareCell(i, 0);
     view.SetControlEnabled(ConsoleControl::Stepping, true);
     view.SetControlEnabled(ConsoleControl::DisplayClear, true);
-    DispData(view, qint16(DataIo::CurrentStop + 1));
+    DispData(view, qint16(r.CurrentStop + 1));
     return {};
 }
 

@@ -6,22 +6,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "DataIo.h"
+
 class ConsoleHost;
 
 namespace RouteSetting {
-
-enum class KeypadTarget { Route, Section };
-
-// Where the keypad's digits go; not kept between runs.
-extern KeypadTarget KeypadField;
-// 0 the keypad frame in front, 1 the digit lists.
-extern qint16 EntryFrame;
-// Date text taken at the route setting, for the ticket.
-extern QString RouteSetDate;
-// The announcement folder of the route last set whole.
-extern QString RouteAnnouncementFolder;
-// How long the lamp test holds every cell at 8.
-extern int LampTestMs;
 
 constexpr int kRouteDigits = 5;
 constexpr int kSectionDigits = 3;

@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(s.panel()->ChimeiCtl->FontMode(), qint16(2));
         QCOMPARE(s.console()->Label1[0]->text(), QStringLiteral("300"));
         QVERIFY(s.console()->Check2->isChecked());
-        QCOMPARE(RouteSetting::EntryFrame, qint16(1));
+        QCOMPARE(s.route().EntryFrame, qint16(1));
         QCOMPARE(s.console()->pos(), QPoint(210, 160));
         QCOMPARE(s.panel()->pos(), QPoint(30, 40));
         QCOMPARE(s.panel()->Degit[72]->ZeroMode(), qint16(3));

@@ -71,7 +71,7 @@ class tst_farefile : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { ClearFareTable(); }
+    void init() { m_route = RouteState(); }
     void readsRecords();
     void fullTable();
     void shorterRouteLeavesNothingBehind();
@@ -79,6 +79,9 @@ private slots:
     void refused();
     void existenceTest();
     void encodeMatchesFormat();
+
+private:
+    RouteState m_route;
 };
 
 void tst_farefile::readsRecords()
@@ -96,60 +99,60 @@ void tst_farefile::readsRecords()
     // Bytes after the last record are not part of the file.
     const QByteArray bytes = fareFile({empty, named}) + QByteArray("trailing junk");
 
-    const Result<qint16> loaded = LoadFareTable(bytes);
+    const Result<qint16> loaded = LoadFareTable(m_route, bytes);
     QVERIFY(std::holds_alternative<qint16>(loaded));
     QCOMPARE(std::get<qint16>(loaded), qint16(2));
 
-    const StopRecord &first = FareTable[1];
+    const StopRecord &first = m_route.FareTable[1];
     QCOMPARE(first.name, QString());
     QCOMPARE(first.ticketNumber, qint16(7));
     QCOMPARE(first.values[0], qint16(-1));
     QCOMPARE(first.values[71], qint16(230));
     QCOMPARE(first.values[149], qint16(-32768));
-    const StopRecord &second = FareTable[2];
+    const StopRecord &second = m_route.FareTable[2];
     QCOMPARE(second.name, QStringLiteral("髙田①ﾊﾞｽ"));
     QCOMPARE(second.ticketNumber, qint16(-1));
     QCOMPARE(second.values[1], qint16(32767));
     QCOMPARE(second.values[2], qint16(-1));
     QCOMPARE(second.values[3], qint16(0));
-    QVERIFY(isEmptyRow(FareTable[3]));
+    QVERIFY(isEmptyRow(m_route.FareTable[3]));
 }
 
 void tst_farefile::fullTable()
 {
     std::vector<Rec> records = route(kTableRows, 0);
     records.back().values[149] = 4321;
-    QCOMPARE(std::get<qint16>(LoadFareTable(fareFile(records))), qint16(301));
-    QCOMPARE(FareTable[301].name, QStringLiteral("停留所301"));
-    QCOMPARE(FareTable[301].values[149], qint16(4321));
-    QCOMPARE(FareTable[300].values[149], qint16(300 * 200 + 149));
+    QCOMPARE(std::get<qint16>(LoadFareTable(m_route, fareFile(records))), qint16(301));
+    QCOMPARE(m_route.FareTable[301].name, QStringLiteral("停留所301"));
+    QCOMPARE(m_route.FareTable[301].values[149], qint16(4321));
+    QCOMPARE(m_route.FareTable[300].values[149], qint16(300 * 200 + 149));
 
     // Column 152 is data value 150; rows and columns outside the table are ignored.
-    SetFareCell(301, 152, qint16(-1));
-    QCOMPARE(FareTable[301].values[149], qint16(-1));
-    SetFareCell(301, 2, qint16(99));
-    QCOMPARE(FareTable[301].ticketNumber, qint16(99));
-    SetFareCell(301, 3, qint16(12));
-    QCOMPARE(FareTable[301].values[0], qint16(12));
-    SetFareCell(301, 1, QStringLiteral("終点"));
-    QCOMPARE(FareTable[301].name, QStringLiteral("終点"));
-    const StopRecord before = FareTable[301];
-    SetFareCell(302, 152, qint16(5));
-    SetFareCell(0, 3, qint16(5));
-    SetFareCell(301, 153, qint16(5));
-    SetFareCell(301, 0, qint16(5));
-    QCOMPARE(FareTable[301], before);
-    QVERIFY(isEmptyRow(FareTable[0]));
+    m_route.SetFareCell(301, 152, qint16(-1));
+    QCOMPARE(m_route.FareTable[301].values[149], qint16(-1));
+    m_route.SetFareCell(301, 2, qint16(99));
+    QCOMPARE(m_route.FareTable[301].ticketNumber, qint16(99));
+    m_route.SetFareCell(301, 3, qint16(12));
+    QCOMPARE(m_route.FareTable[301].values[0], qint16(12));
+    m_route.SetFareCell(301, 1, QStringLiteral("終点"));
+    QCOMPARE(m_route.FareTable[301].name, QStringLiteral("終点"));
+    const StopRecord before = m_route.FareTable[301];
+    m_route.SetFareCell(302, 152, qint16(5));
+    m_route.SetFareCell(0, 3, qint16(5));
+    m_route.SetFareCell(301, 153, qint16(5));
+    m_route.SetFareCell(301, 0, qint16(5));
+    QCOMPARE(m_route.FareTable[301], before);
+    QVERIFY(isEmptyRow(m_route.FareTable[0]));
 }
 
 void tst_farefile::shorterRouteLeavesNothingBehind()
 {
-    QCOMPARE(std::get<qint16>(LoadFareTable(fareFile(route(40, 1)))), qint16(40));
-    QCOMPARE(FareTable[40].ticketNumber, qint16(40));
-    QCOMPARE(std::get<qint16>(LoadFareTable(fareFile(route(5, 2)))), qint16(5));
-    QCOMPARE(FareTable[5].values[0], qint16(2 + 5 * 200));
+    QCOMPARE(std::get<qint16>(LoadFareTable(m_route, fareFile(route(40, 1)))), qint16(40));
+    QCOMPARE(m_route.FareTable[40].ticketNumber, qint16(40));
+    QCOMPARE(std::get<qint16>(LoadFareTable(m_route, fareFile(route(5, 2)))), qint16(5));
+    QCOMPARE(m_route.FareTable[5].values[0], qint16(2 + 5 * 200));
     for (int row = 6; row <= kTableRows; ++row)
-        QVERIFY2(isEmptyRow(FareTable[row]), qPrintable(QString::number(row)));
+        QVERIFY2(isEmptyRow(m_route.FareTable[row]), qPrintable(QString::number(row)));
 }
 
 void tst_farefile::refused_data()
@@ -192,10 +195,10 @@ void tst_farefile::refused()
     QFETCH(qsizetype, offset);
     QFETCH(QString, named);
 
-    QVERIFY(std::holds_alternative<qint16>(LoadFareTable(fareFile(route(4, 9)))));
-    const auto before = FareTable;
+    QVERIFY(std::holds_alternative<qint16>(LoadFareTable(m_route, fareFile(route(4, 9)))));
+    const auto before = m_route.FareTable;
 
-    const Result<qint16> loaded = LoadFareTable(bytes);
+    const Result<qint16> loaded = LoadFareTable(m_route, bytes);
     QVERIFY(std::holds_alternative<FareFileError>(loaded));
     const FareFileError &e = std::get<FareFileError>(loaded);
     QCOMPARE(e.kind, kind);
@@ -203,7 +206,7 @@ void tst_farefile::refused()
     QVERIFY2(e.description.contains(named), qPrintable(e.description));
     if (kind == FareFileError::Kind::Truncated && offset > 0)
         QVERIFY2(e.description.contains(QString::number(offset)), qPrintable(e.description));
-    QVERIFY(FareTable == before);
+    QVERIFY(m_route.FareTable == before);
 }
 
 void tst_farefile::existenceTest()

@@ -270,7 +270,7 @@ void tst_Route::init()
 {
     g_armedSlot.clear();
     g_queued.clear();
-    RouteSetting::LampTestMs = 20;
+    m_startup->route().LampTestMs = 20;
     if (m_ctl->Check1->isChecked())
         m_ctl->Check1->setChecked(false);
     m_ctl->Check2->setChecked(false);
@@ -333,7 +333,7 @@ void tst_Route::frameSwitchOnTheFrameSurfaceOnly()
         return w == f || f->isAncestorOf(w);
     };
     QVERIFY(inFront(pad));
-    QCOMPARE(RouteSetting::EntryFrame, qint16(0));
+    QCOMPARE(m_startup->route().EntryFrame, qint16(0));
 
     // A double-click on a control inside the frame is the control's.
     QTest::mouseDClick(m_ctl->Label2[0], Qt::LeftButton);
@@ -343,19 +343,19 @@ void tst_Route::frameSwitchOnTheFrameSurfaceOnly()
     const QPoint bare(4, pad->height() - 3);
     QVERIFY(!pad->childAt(bare));
     QTest::mouseDClick(pad, Qt::LeftButton, {}, bare);
-    QCOMPARE(RouteSetting::EntryFrame, qint16(1));
+    QCOMPARE(m_startup->route().EntryFrame, qint16(1));
     QVERIFY(inFront(lists));
 
     QTest::mouseDClick(m_ctl->Label6, Qt::LeftButton);
     QVERIFY(inFront(lists));
     QVERIFY(!lists->childAt(bare));
     QTest::mouseDClick(lists, Qt::LeftButton, {}, bare);
-    QCOMPARE(RouteSetting::EntryFrame, qint16(0));
+    QCOMPARE(m_startup->route().EntryFrame, qint16(0));
     QVERIFY(inFront(pad));
 
     // The settings restore runs the same switch.
     m_ctl->Frame1_DblClick(1);
-    QCOMPARE(RouteSetting::EntryFrame, qint16(1));
+    QCOMPARE(m_startup->route().EntryFrame, qint16(1));
     QVERIFY(inFront(lists));
     m_ctl->Frame1_DblClick(0);
     QVERIFY(inFront(pad));
@@ -373,14 +373,14 @@ void tst_Route::listFrameUsesTheLists()
     // List3(1) keeps no selection and adds nothing.
     m_ctl->List3[2]->setCurrentRow(3);
     QTest::mouseClick(m_ctl->Command1[0], Qt::LeftButton);
-    QCOMPARE(DataIo::RouteText, QStringLiteral("00007"));
-    QCOMPARE(DataIo::SectionNo, qint16(3));
-    QCOMPARE(DataIo::StopCount, qint16(6));
+    QCOMPARE(m_startup->route().RouteText, QStringLiteral("00007"));
+    QCOMPARE(m_startup->route().SectionNo, qint16(3));
+    QCOMPARE(m_startup->route().StopCount, qint16(6));
 
     // And the keypad's reset the keypad, whatever the lists hold.
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
-    QCOMPARE(DataIo::RouteText, QStringLiteral("45"));
-    QCOMPARE(DataIo::SectionNo, qint16(1));
+    QCOMPARE(m_startup->route().RouteText, QStringLiteral("45"));
+    QCOMPARE(m_startup->route().SectionNo, qint16(1));
     for (QListWidget *l : m_ctl->List2)
         l->clearSelection();
     for (QListWidget *l : m_ctl->List3)
@@ -400,12 +400,12 @@ void tst_Route::routeEntryReadsFileWithoutLeadingZeros()
     QFile::remove(QStringLiteral("45.hy3"));
     writeRoute(fileName, 8);
     setRoute(QStringLiteral("00045"), QStringLiteral("002"));
-    QCOMPARE(DataIo::RouteText, QStringLiteral("00045"));
-    QCOMPARE(DataIo::SectionNo, qint16(2));
-    QCOMPARE(DataIo::StopCount, qint16(8));
-    QCOMPARE(DataIo::CurrentStop, qint16(1));
-    QCOMPARE(DataIo::FareTable[8].name, QStringLiteral("停留所8"));
-    QVERIFY(DataIo::FareTable[9].name.isEmpty());
+    QCOMPARE(m_startup->route().RouteText, QStringLiteral("00045"));
+    QCOMPARE(m_startup->route().SectionNo, qint16(2));
+    QCOMPARE(m_startup->route().StopCount, qint16(8));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(1));
+    QCOMPARE(m_startup->route().FareTable[8].name, QStringLiteral("停留所8"));
+    QVERIFY(m_startup->route().FareTable[9].name.isEmpty());
     QCOMPARE(cell(1), QVariant::fromValue<qint16>(0));
     checkRow(2, 2);
     QVERIFY(m_ctl->Command2[0]->isEnabled());
@@ -435,9 +435,9 @@ void tst_Route::sectionIsHeldTo1To300()
     MessageCatcher messages;
     setRoute(QStringLiteral("301"), section);
     QVERIFY(messages.caught.isEmpty());
-    QCOMPARE(DataIo::SectionNo, qint16(expected));
-    QCOMPARE(DataIo::CurrentStop, qint16(expected - 1));
-    QCOMPARE(DataIo::StopCount, qint16(301));
+    QCOMPARE(m_startup->route().SectionNo, qint16(expected));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(expected - 1));
+    QCOMPARE(m_startup->route().StopCount, qint16(301));
     if (expected <= 72)
         checkRow(expected, expected);
 }
@@ -445,12 +445,12 @@ void tst_Route::sectionIsHeldTo1To300()
 void tst_Route::lampTestShowsEightsWhileHeld()
 {
     writeRoute(QStringLiteral("3.hy3"), 4);
-    RouteSetting::LampTestMs = 300;
+    m_startup->route().LampTestMs = 300;
     int eights = 0, litCells = 0, fullEights = 0, full = 0;
     bool held = false;
     QTimer::singleShot(100, this, [&] {
         // Inside the hold: the route is read, every cell lit, the stop not shown yet.
-        held = DataIo::StopCount == 4 && !m_ctl->Command2[1]->isEnabled();
+        held = m_startup->route().StopCount == 4 && !m_ctl->Command2[1]->isEnabled();
         full = litPixels(m_panel->Degit[1]);
         for (int i = 1; i <= 72; ++i) {
             eights += cell(i) == QVariant(QStringLiteral("8888")) ? 1 : 0;
@@ -513,7 +513,7 @@ void tst_Route::refusedSettingKeepsThePreviousRoute()
     writeRoute(QStringLiteral("10.hy3"), 10);
     setRoute(QStringLiteral("10"), QStringLiteral("3"));
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(3));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(3));
 
     if (!file.isNull())
         writeFile(route + QStringLiteral(".hy3"), file);
@@ -533,17 +533,17 @@ void tst_Route::refusedSettingKeepsThePreviousRoute()
     QCOMPARE(m.title, QGuiApplication::applicationDisplayName());
 
     // The entry is taken, the route is not.
-    QCOMPARE(DataIo::RouteText, route);
-    QCOMPARE(DataIo::StopCount, qint16(10));
-    QCOMPARE(DataIo::CurrentStop, qint16(3));
-    QCOMPARE(DataIo::FareTable[10].name, QStringLiteral("停留所10"));
+    QCOMPARE(m_startup->route().RouteText, route);
+    QCOMPARE(m_startup->route().StopCount, qint16(10));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(3));
+    QCOMPARE(m_startup->route().FareTable[10].name, QStringLiteral("停留所10"));
     checkRow(4, 3);
     for (int i = 0; i < 12; ++i)
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(9));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(9));
     // The refused section stays the first cell that receives fares.
-    QCOMPARE(DataIo::SectionNo, RouteSetting::SectionNumber(section));
-    checkRow(10, DataIo::SectionNo);
+    QCOMPARE(m_startup->route().SectionNo, RouteSetting::SectionNumber(section));
+    checkRow(10, m_startup->route().SectionNo);
     QCOMPARE(messages.caught.size(), 1);
     if (!file.isNull())
         QFile::remove(route + QStringLiteral(".hy3"));
@@ -558,16 +558,16 @@ void tst_Route::steppingStopsAtBothEnds()
     checkRow(2, 3);
     QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
     checkRow(1, 3);
-    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(0));
     QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(0));
     checkRow(1, 3);
     for (int row = 2; row <= 10; ++row) {
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
         checkRow(row, 3);
     }
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(9));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(9));
     checkRow(10, 3);
 }
 
@@ -590,7 +590,7 @@ void tst_Route::cellsBelowTheSectionKeepZero()
             checkRow(section + step, section);
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     }
-    QCOMPARE(DataIo::CurrentStop, qint16(section + 2));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(section + 2));
 }
 
 void tst_Route::lateNightDoublesAtTheNextUpdate()
@@ -694,7 +694,7 @@ void tst_Route::queuedClicksKeepNameAndFaresTogether()
     QVERIFY(g_queued.isEmpty());
     QCoreApplication::processEvents();
 
-    const int section = DataIo::SectionNo;
+    const int section = m_startup->route().SectionNo;
     const QImage dotsShown = m_panel->ChimeiCtl->canvas().copy();
     if (shown == 0) {
         QVERIFY(m_ctl->Check1->isChecked());
@@ -710,15 +710,15 @@ void tst_Route::queuedClicksKeepNameAndFaresTogether()
         QVERIFY(!m_ctl->Check1->isChecked());
     }
     const int row = shown == 0 ? restored : shown;
-    QCOMPARE(DataIo::CurrentStop + 1, row);
+    QCOMPARE(m_startup->route().CurrentStop + 1, row);
     checkRow(row, section);
     QVERIFY(m_ctl->Command2[1]->isEnabled());
     if (shown != 0) {
-        QCOMPARE(dotsShown, nameDots(DataIo::FareTable[row].name));
-        QVERIFY(dotsShown != nameDots(DataIo::FareTable[row - 1].name));
+        QCOMPARE(dotsShown, nameDots(m_startup->route().FareTable[row].name));
+        QVERIFY(dotsShown != nameDots(m_startup->route().FareTable[row - 1].name));
     } else {
         QVERIFY(dots(m_panel->ChimeiCtl) > 0);
-        QCOMPARE(m_panel->ChimeiCtl->canvas(), nameDots(DataIo::FareTable[row].name));
+        QCOMPARE(m_panel->ChimeiCtl->canvas(), nameDots(m_startup->route().FareTable[row].name));
     }
 }
 
@@ -760,7 +760,7 @@ void tst_Route::unreadableFareFileGivesTheReason()
     QVERIFY2(text.contains(reason) && text.contains(name), qPrintable(text));
     QCOMPARE(messages.caught.first().icon, QMessageBox::NoIcon);
     // Refused like any other read failure: the previous route stays.
-    QCOMPARE(DataIo::StopCount, qint16(10));
+    QCOMPARE(m_startup->route().StopCount, qint16(10));
     checkRow(3, 3);
 }
 
@@ -792,7 +792,7 @@ void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
     QVERIFY(!m_ctl->cmdTapeNext->isEnabled());
     m_ctl->cmdTapeNext_Click();
     QVERIFY(engine->spoken.isEmpty());
-    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(0));
 
     // A route with a file enables it again.
     setRoute(QStringLiteral("31"), QStringLiteral("1"));
@@ -850,20 +850,20 @@ void tst_Route::keysDoWhatClicksDo()
     QCOMPARE(g_played, QList<Played>(5, keySound));
     g_played.clear();
     key(Qt::Key_Return);
-    QCOMPARE(DataIo::StopCount, qint16(6));
-    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(m_startup->route().StopCount, qint16(6));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(1));
     QCOMPARE(g_played, QList<Played>{routeSet});
 
     // Stepping, with the step sound of a click.
     g_played.clear();
     key(Qt::Key_Right);
     key(Qt::Key_PageDown);
-    QCOMPARE(DataIo::CurrentStop, qint16(3));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(3));
     checkRow(4, 2);
     key(Qt::Key_Left);
     key(Qt::Key_PageUp);
     key(Qt::Key_PageUp);
-    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(0));
     key(Qt::Key_PageUp); // at the first stop: nothing, no sound
     QCOMPARE(g_played, QList<Played>(5, step));
 
@@ -871,7 +871,7 @@ void tst_Route::keysDoWhatClicksDo()
     key(Qt::Key_N);
     key(Qt::Key_N);
     QCOMPARE(engine->spoken, (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
-    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(1));
     key(Qt::Key_B);
     QCOMPARE(engine->spoken.size(), 3);
     const int stops = engine->stops;
@@ -885,7 +885,7 @@ void tst_Route::keysDoWhatClicksDo()
     const QString shown = m_ctl->Label2[2]->text();
     for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left, Qt::Key_1, Qt::Key_R, Qt::Key_N, Qt::Key_Return})
         key(k);
-    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(1));
     QCOMPARE(m_ctl->Label2[2]->text(), shown);
     QVERIFY(g_played.isEmpty());
     QCOMPARE(engine->spoken.size(), 3);
@@ -952,7 +952,7 @@ void tst_Route::clearThenRestoreShowsTheSameStop()
     QVERIFY(m_ctl->Check1->isEnabled());
     // Stepping is out of reach while cleared.
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(3));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(3));
 
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
     QVERIFY(!m_ctl->Check1->isChecked());
@@ -1070,17 +1070,17 @@ void tst_Route::tapeNextAtTheEndStillSteps()
     // The data step does not go through the stepping buttons.
     m_ctl->Command2[1]->setEnabled(false);
     QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(0));
     QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(1));
     checkRow(2, 1);
     // At the end nothing is spoken, but the last entry still asks for the step.
     QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(2));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(2));
     QCOMPARE(engine->spoken, QStringList({QStringLiteral("次は、一丁目です。"),
                                           QStringLiteral("次は、二丁目、終点です。")}));
     QTest::mouseClick(m_ctl->cmdTapeBack, Qt::LeftButton); // entry 1, no step
-    QCOMPARE(DataIo::CurrentStop, qint16(2));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(2));
     QTest::mouseClick(m_ctl->cmdTapeBack, Qt::LeftButton); // stays at 1
     QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
     QCOMPARE(engine->spoken.size(), 3);
@@ -1107,22 +1107,23 @@ void tst_Route::sampleRouteAnnouncesEveryStop()
     setRoute(QStringLiteral("1"), QStringLiteral("1"));
     QVERIFY(m_ctl->cmdTapeNext->isEnabled());
     const int count = mdlM_Tape::AnnouncementCount;
-    QVERIFY(count > DataIo::StopCount);
+    QVERIFY(count > m_startup->route().StopCount);
     for (int i = 1; i <= count; ++i) {
-        const qint16 before = DataIo::CurrentStop;
+        const qint16 before = m_startup->route().CurrentStop;
         QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
         QCOMPARE(engine->spoken.size(), i);
         const QString &text = engine->spoken.last();
         if (mdlM_Tape::StepFlag(i) == 1) {
-            QCOMPARE(DataIo::CurrentStop, qint16(before + 1));
-            const QString &stop = DataIo::FareTable[DataIo::CurrentStop + 1].name;
+            QCOMPARE(m_startup->route().CurrentStop, qint16(before + 1));
+            const QString &stop =
+                m_startup->route().FareTable[m_startup->route().CurrentStop + 1].name;
             QVERIFY2(text.startsWith(QStringLiteral("次は、")) && text.contains(stop),
                      qPrintable(text + QStringLiteral(" / ") + stop));
         } else {
-            QCOMPARE(DataIo::CurrentStop, before);
+            QCOMPARE(m_startup->route().CurrentStop, before);
         }
     }
-    QCOMPARE(DataIo::CurrentStop + 1, int(DataIo::StopCount));
+    QCOMPARE(m_startup->route().CurrentStop + 1, int(m_startup->route().StopCount));
 }
 
 void tst_Route::informationDigits()
@@ -1178,7 +1179,7 @@ void tst_Route::informationDigits()
         if (i != 20)
             QCOMPARE(cell(i), QVariant::fromValue<qint16>(0));
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
-    QCOMPARE(DataIo::CurrentStop, qint16(90));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(90));
     QCOMPARE(cell(20), QVariant(QStringLiteral("100")));
     QCOMPARE(cell(19), QVariant::fromValue<qint16>(0));
 }
@@ -1229,7 +1230,7 @@ void tst_Route::soundsOfKeysListsAndSteps()
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     QCOMPARE(g_played, QList<Played>({{QStringLiteral("three.mid"), QStringLiteral("S2"), 0},
                                       {QStringLiteral("one.wav"), QStringLiteral("S2"), 0}}));
-    QCOMPARE(DataIo::CurrentStop, qint16(5));
+    QCOMPARE(m_startup->route().CurrentStop, qint16(5));
     checkRow(6, 1);
     // At the end: no step, no sound.
     g_played.clear();
@@ -1256,21 +1257,21 @@ void tst_Route::foldersDatesAndTicketPreview()
     MessageCatcher messages;
     setRoute(QStringLiteral("61"), QStringLiteral("1"));
     QVERIFY(messages.caught.isEmpty());
-    QCOMPARE(DataIo::StopCount, qint16(4));
+    QCOMPARE(m_startup->route().StopCount, qint16(4));
     QCOMPARE(mdlM_Tape::AnnouncementCount, 1);
-    QCOMPARE(RouteSetting::RouteSetDate, QStringLiteral("2026/04/01"));
-    QCOMPARE(TicketDateText(o->Options()), QStringLiteral("2026/04/01"));
+    QCOMPARE(m_startup->route().RouteSetDate, QStringLiteral("2026/04/01"));
+    QCOMPARE(TicketDateText(m_startup->route(), o->Options()), QStringLiteral("2026/04/01"));
 
     const QString today = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
     QCOMPARE(TicketDate(QDate(2009, 2, 3)), QStringLiteral("02-03-2009"));
     o->Option4[1]->setChecked(true);
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
-    QCOMPARE(RouteSetting::RouteSetDate, today);
+    QCOMPARE(m_startup->route().RouteSetDate, today);
     // Held from the route setting, whatever the date is now.
-    RouteSetting::RouteSetDate = QStringLiteral("12-31-2025");
-    QCOMPARE(TicketDateText(o->Options()), QStringLiteral("12-31-2025"));
+    m_startup->route().RouteSetDate = QStringLiteral("12-31-2025");
+    QCOMPARE(TicketDateText(m_startup->route(), o->Options()), QStringLiteral("12-31-2025"));
     o->Option4[0]->setChecked(true);
-    QCOMPARE(TicketDateText(o->Options()), today);
+    QCOMPARE(TicketDateText(m_startup->route(), o->Options()), today);
 
     // The preview is cleared at each update and drawn only while it is in use.
     auto inked = [this] {

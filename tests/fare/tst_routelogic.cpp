@@ -75,11 +75,13 @@ class FakeConsole : public ConsoleHost
 {
 public:
     FareDisplay *display = nullptr;
+    RouteState route;
     OptionState options;
     bool lateNight = false;
     bool tapeUsable = false;
     QStringList events; // sounds, announcements, controls, tickets
 
+    RouteState &Route() override { return route; }
     FareDisplay &Display() override { return *display; }
     const OptionState &Options() const override { return options; }
     bool LateNight() const override { return lateNight; }
@@ -165,16 +167,10 @@ void tst_RouteLogic::init()
     QVERIFY(m_dir.isValid());
     for (const QString &f : QDir(m_dir.path()).entryList(QDir::Files))
         QFile::remove(m_dir.filePath(f));
-    DataIo::ClearFareTable();
-    DataIo::StopCount = 0;
-    DataIo::CurrentStop = 0;
-    DataIo::SectionNo = 0;
-    DataIo::RouteText.clear();
-    SetDisplayCleared(false);
-    RouteSetting::LampTestMs = 0;
     m_display = RecordingDisplay();
     m_console = FakeConsole();
     m_console.display = &m_display;
+    m_console.route.LampTestMs = 0;
     m_console.options.FareDataFolder = m_dir.path() + QLatin1Char('/');
     m_console.options.AnnouncementFolder = QStringLiteral("/ann/");
     m_console.options.RouteSetSound = QStringLiteral("set.wav");
@@ -229,7 +225,7 @@ void tst_RouteLogic::refusedRoutes()
     // A route already set stays as it is.
     writeFare(QStringLiteral("7.hy3"), DataIo::EncodeFareFile(Stops(4)));
     QVERIFY(setRoute(QStringLiteral("7"), QStringLiteral("2")).isSet());
-    const StopRecord before = DataIo::FareTable[2];
+    const StopRecord before = m_console.route.FareTable[2];
     m_display.calls.clear();
     m_console.events.clear();
 
@@ -247,8 +243,8 @@ void tst_RouteLogic::refusedRoutes()
     QCOMPARE(m_display.calls, QStringList());
     QCOMPARE(m_console.events, QStringList({QStringLiteral("sound set.wav S1 0"),
                                             QStringLiteral("announcements /ann/ 45")}));
-    QCOMPARE(DataIo::StopCount, qint16(4));
-    QCOMPARE(DataIo::FareTable[2], before);
+    QCOMPARE(m_console.route.StopCount, qint16(4));
+    QCOMPARE(m_console.route.FareTable[2], before);
 }
 
 void tst_RouteLogic::routeSetDrivesTheDisplay()
@@ -273,7 +269,7 @@ void tst_RouteLogic::routeSetDrivesTheDisplay()
                  {QStringLiteral("sound set.wav S1 0"), QStringLiteral("announcements /ann/ 45"),
                   Stepping(ConsoleControl::Stepping, true),
                   Stepping(ConsoleControl::DisplayClear, true), QStringLiteral("ticket cleared")}));
-    QCOMPARE(DataIo::CurrentStop, qint16(1));
+    QCOMPARE(m_console.route.CurrentStop, qint16(1));
 }
 
 void tst_RouteLogic::informationCells_data()
@@ -371,7 +367,7 @@ void tst_RouteLogic::steppingStopsAtTheEnds()
     QCOMPARE(
         m_display.only(QStringLiteral("row ")),
         QStringList({QStringLiteral("row 2 of 3 停留所2"), QStringLiteral("row 3 of 3 停留所3")}));
-    QCOMPARE(DataIo::CurrentStop, qint16(2));
+    QCOMPARE(m_console.route.CurrentStop, qint16(2));
     m_display.calls.clear();
     StepData(m_console, 0);
     QCOMPARE(m_display.only(QStringLiteral("name ")), QStringList(QStringLiteral("name 停留所2")));

@@ -64,31 +64,31 @@ void tst_GtfsApp::importFromOptionsAndSet()
     QVERIFY(!s.options()->isVisible());
 
     // The route is set from its first stop, with the imported fares and announcements.
-    QTRY_COMPARE_WITH_TIMEOUT(DataIo::StopCount, qint16(4), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.route().StopCount, qint16(4), 15000);
     QCOMPARE(s.console()->Label2[0]->text(), QStringLiteral("23"));
-    QCOMPARE(DataIo::FareTable[1].name, QStringLiteral("停留所1"));
-    QCOMPARE(DataIo::FareTable[4].values[2], qint16(110));
+    QCOMPARE(s.route().FareTable[1].name, QStringLiteral("停留所1"));
+    QCOMPARE(s.route().FareTable[4].values[2], qint16(110));
     QCOMPARE(mdlM_Tape::AnnouncementCount, 3);
     QCOMPARE(ruby::Spoken(mdlM_Tape::AnnouncementList[0].AnnounceText),
              QStringLiteral("次は、ていりゅうじょ2です。"));
     QCOMPARE(ruby::Spoken(mdlM_Tape::AnnouncementList[2].AnnounceText),
              QStringLiteral("次は、終点、ていりゅうじょ4です。"));
     QCOMPARE(mdlM_Tape::AnnouncementList[0].StepFlag, qint16(1));
-    QCOMPARE(DataIo::CurrentStop, qint16(0));
+    QCOMPARE(s.route().CurrentStop, qint16(0));
 
     // Stepping shows the next stop's fares: from ticket 1, 110 yen to the second stop.
     frmCtl *ctl = s.console();
     QTRY_VERIFY_WITH_TIMEOUT(ctl->Command2[1]->isEnabled(), 15000);
     ctl->Command2[1]->click();
-    QTRY_COMPARE_WITH_TIMEOUT(DataIo::CurrentStop, qint16(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.route().CurrentStop, qint16(1), 5000);
     QCOMPARE(s.panel()->Degit[1]->Value().toInt(), 110);
     ctl->Command2[0]->click();
-    QTRY_COMPARE_WITH_TIMEOUT(DataIo::CurrentStop, qint16(0), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.route().CurrentStop, qint16(0), 5000);
     // The tape's 送り announces the second stop and steps the fares with it.
     if (mdlM_Tape::SpeechAvailable) {
         QVERIFY(ctl->cmdTapeNext->isEnabled());
         ctl->cmdTapeNext->click();
-        QTRY_COMPARE_WITH_TIMEOUT(DataIo::CurrentStop, qint16(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.route().CurrentStop, qint16(1), 5000);
         QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
         QCOMPARE(s.panel()->Degit[1]->Value().toInt(), 110);
     }

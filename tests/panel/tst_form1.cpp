@@ -712,7 +712,8 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     Form1 panel;
     frmOption options(&panel);
     PanelDisplay display(panel);
-    frmCtl console(&panel, &options, display, nullptr);
+    RouteState route;
+    frmCtl console(&panel, &options, route, display, nullptr);
     options.setBacklightHost(&console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));

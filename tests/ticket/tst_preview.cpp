@@ -145,7 +145,7 @@ void tst_Preview::initTestCase()
     m_ctl = m_startup->console();
     m_opt = m_startup->options();
     m_opt->ensurePages();
-    RouteSetting::LampTestMs = 1;
+    m_startup->route().LampTestMs = 1;
 }
 
 void tst_Preview::init()
@@ -172,7 +172,7 @@ void tst_Preview::setRoute()
 {
     press(QStringLiteral("R1S1"));
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
-    QCOMPARE(DataIo::StopCount, qint16(5));
+    QCOMPARE(m_startup->route().StopCount, qint16(5));
 }
 
 void tst_Preview::choosePlugin(const QString &path)
@@ -374,10 +374,10 @@ void tst_Preview::dateModes()
     m_opt->Option4[mode]->setChecked(true);
     setRoute();
     const QString today = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
-    QCOMPARE(RouteSetting::RouteSetDate, mode == 2 ? QStringLiteral("2026/04/01") : today);
+    QCOMPARE(m_startup->route().RouteSetDate, mode == 2 ? QStringLiteral("2026/04/01") : today);
 
     // As if the day changed after the route was set.
-    RouteSetting::RouteSetDate = QStringLiteral("01-02-2003");
+    m_startup->route().RouteSetDate = QStringLiteral("01-02-2003");
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     const QString expected = mode == 0 ? QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"))
                              : mode == 1 ? QStringLiteral("01-02-2003")
