@@ -102,7 +102,7 @@ void tst_LcdApp::importedRoutePlaysOnTheLcd()
     ctl->CommandButton1[11]->click();
     ctl->CommandButton1[1]->click();
     ctl->Command1[1]->click();
-    QTRY_COMPARE_WITH_TIMEOUT(DataIo::StopCount, qint16(4), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.route().StopCount, qint16(4), 15000);
     const lcd::LcdPanel &panel = styles->lcdPanel();
     QTRY_COMPARE_WITH_TIMEOUT(panel.content().names[0], u"駅前"_s, 10000);
 
