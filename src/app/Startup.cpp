@@ -125,6 +125,8 @@ void Startup::SetupDisplayStyles()
         in4.dir().filePath(in4.completeBaseName() + QStringLiteral(".display.ini")));
     m_ctl->addKeyWindow(&m_styles->lcdPanel());
     m_ctl->addKeyWindow(&m_styles->zoomView());
+    // The LCD display stands in the panel's place, and is closed as the panel is.
+    new PanelCloseRequest(&m_styles->lcdPanel(), [this] { RequestClose(); });
     const int row = m_ctl->reserveBottomRow(28);
     m_styles->stopButton()->setGeometry(4, row + 2, m_ctl->width() - 8, 24);
     for (int mode = 0; mode < 3; ++mode)

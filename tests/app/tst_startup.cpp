@@ -16,6 +16,8 @@
 #include "Startup.h"
 #include "fare/RouteSetting.h"
 #include "frmCtl.h"
+#include "lcd/DisplayStyles.h"
+#include "lcd/LcdPanel.h"
 #include "panel/Form1.h"
 #include "settings/OptionWidgets.h"
 #include "settings/SettingsFile.h"
@@ -138,13 +140,17 @@ private slots:
     void panelCloseRequestAsksTheConsolesQuestion_data()
     {
         QTest::addColumn<bool>("yes");
-        QTest::newRow("No keeps both windows") << false;
-        QTest::newRow("Yes ends the run") << true;
+        QTest::addColumn<bool>("lcd"); // the LCD display closed instead of the LED panel
+        QTest::newRow("No keeps both windows") << false << false;
+        QTest::newRow("Yes ends the run") << true << false;
+        QTest::newRow("LCD display, No") << false << true;
+        QTest::newRow("LCD display, Yes") << true << true;
     }
 
     void panelCloseRequestAsksTheConsolesQuestion()
     {
         QFETCH(bool, yes);
+        QFETCH(bool, lcd);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("perumo.in4"));
         BoxAnswerer boxes(yes ? QMessageBox::Yes : QMessageBox::No);
@@ -152,27 +158,32 @@ private slots:
         bool ended = false;
         s.setExitAction([&] { ended = true; });
         s.Run();
-        QVERIFY(QTest::qWaitForWindowExposed(s.panel()));
-        const QRect panelAt = s.panel()->geometry();
+        QWidget *panel = s.panel();
+        if (lcd) {
+            panel = &s.displayStyles()->lcdPanel();
+            panel->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const QRect panelAt = panel->geometry();
         const QRect consoleAt = s.console()->geometry();
 
         // What a window manager's close request comes to.
-        QVERIFY(!s.panel()->close());
+        QVERIFY(!panel->close());
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("ペルモの終了確認")});
         QCOMPARE(ended, yes);
         QCOMPARE(QFile::exists(path), yes);
         if (yes)
             return;
-        QVERIFY(s.panel()->isVisible());
+        QVERIFY(panel->isVisible());
         QVERIFY(s.console()->isVisible());
-        QCOMPARE(s.panel()->geometry(), panelAt);
+        QCOMPARE(panel->geometry(), panelAt);
         QCOMPARE(s.console()->geometry(), consoleAt);
         // And the question can be asked again, from either window.
         QVERIFY(!s.console()->close());
-        QVERIFY(!s.panel()->close());
+        QVERIFY(!panel->close());
         QCOMPARE(boxes.texts.size(), 3);
-        QVERIFY(s.panel()->isVisible());
+        QVERIFY(panel->isVisible());
         QVERIFY(!ended);
     }
 
