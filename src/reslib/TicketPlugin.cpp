@@ -41,7 +41,7 @@ QString KZ4_GetPlgError(const QByteArray &path)
 {
     if (path.isEmpty())
         return QStringLiteral("no file given");
-    return ticket::refusalReason(ticket::loadTicketPlugin(codec::fromCp932(path)));
+    return ticket::refusalReasons(ticket::loadTicketPlugin(codec::fromCp932(path))).join(u'\n');
 }
 
 void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box)

@@ -66,7 +66,8 @@ QByteArray MidB_ASCII(const QByteArray &text, int start, int length);
 
 // Ticket plug-ins.
 int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info);
-// Why KZ4_GetPlgInfo refuses the path, with the line; empty when it is a plug-in.
+// Why KZ4_GetPlgInfo refuses the path: each fault found on a line of its own, with its
+// line number; empty when it is a plug-in.
 QString KZ4_GetPlgError(const QByteArray &path);
 void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box);
 void KZ4_SetCorpAddList(const QByteArray &path, QComboBox *list);

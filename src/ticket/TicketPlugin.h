@@ -46,6 +46,8 @@ inline constexpr int MaxStop = 32767;
 inline constexpr qint64 MaxDrawCost = 10000;
 // A date or time longer than this is a caller's fault; only its start is printed.
 inline constexpr int MaxValueChars = 16;
+// Faults listed for one refused file; one is enough to refuse it.
+inline constexpr int MaxFaults = 20;
 } // namespace limits
 
 enum class TicketEncoding { Utf8, Cp932 };
@@ -102,11 +104,20 @@ struct TicketPlugin
     int count(TicketElementKind kind) const;
 };
 
+struct TicketFault
+{
+    int line = 0; // 1-based; 0 when the fault is not tied to a line
+    QString message;
+};
+
 struct TicketPluginResult
 {
     TicketPlugin plugin;
     int errorLine = 0; // 1-based; 0 when the error is not tied to a line
-    QString error;     // empty on success
+    QString error;     // empty on success; the first fault
+    // The faults the reader found reading on past the first, for an author to fix at once;
+    // at most MaxFaults. Empty when the file was refused before its lines were read.
+    std::vector<TicketFault> faults;
 
     bool ok() const { return error.isEmpty(); }
 };

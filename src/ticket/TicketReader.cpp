@@ -67,10 +67,13 @@ public:
             QString line = lines[i];
             if (line.endsWith(u'\r'))
                 line.chop(1);
-            if (line.size() > lim::MaxLineChars)
-                return fail(
-                    QStringLiteral("line longer than %1 characters").arg(lim::MaxLineChars));
-            if (!parseLine(line, i == 0))
+            if (line.size() > lim::MaxLineChars) {
+                fail(QStringLiteral("line longer than %1 characters").arg(lim::MaxLineChars));
+                continue;
+            }
+            // Without its first line a file is no plug-in at all; otherwise the reader goes
+            // on, so that one check lists what there is to fix.
+            if (!parseLine(line, i == 0) && i == 0)
                 return m_result;
         }
         m_line = 0;
@@ -85,6 +88,11 @@ private:
             m_result.error = message;
             m_result.errorLine = m_line;
         }
+        // One fault repeated line after line (elements before a size) is listed once.
+        auto &faults = m_result.faults;
+        if (faults.size() < size_t(lim::MaxFaults) &&
+            (faults.empty() || faults.back().message != message))
+            faults.push_back({m_line, message});
         return m_result;
     }
 
@@ -463,12 +471,15 @@ private:
             if (!a.used)
                 return failed(QStringLiteral("unknown attribute \"%1\"").arg(a.key));
         plugin.drawCost += elementCost(e);
-        if (plugin.drawCost > lim::MaxDrawCost)
+        // Past the budget once, every later element would be too; that is said once.
+        if (plugin.drawCost > lim::MaxDrawCost && !m_overBudget) {
+            m_overBudget = true;
             return failed(QStringLiteral("too much to draw: the elements up to here cost %1, "
                                          "a ticket may cost %2 (larger or longer texts cost "
                                          "the most)")
                               .arg(plugin.drawCost)
                               .arg(lim::MaxDrawCost));
+        }
         plugin.elements.push_back(e);
         return true;
     }
@@ -478,7 +489,8 @@ private:
     {
         const TicketPlugin &p = m_result.plugin;
         if (!p.size.isValid()) {
-            fail(QStringLiteral("no size"));
+            if (!m_seen.contains(QLatin1String("size"))) // else its line said what is wrong
+                fail(QStringLiteral("no size"));
             return;
         }
         for (const TicketElement &e : p.elements) {
@@ -488,13 +500,11 @@ private:
             if (p.maxRoute < 1 || !m_seen.contains(QLatin1String("stops")) ||
                 !m_seen.contains(QLatin1String("route-method"))) {
                 fail(QStringLiteral("a bar code needs routes, route-method and stops"));
-                return;
+                continue;
             }
-            if (barcodeWidth(p, e.narrow, e.wide) > e.rect.width()) {
+            if (barcodeWidth(p, e.narrow, e.wide) > e.rect.width())
                 fail(QStringLiteral("bar code wider than its box (%1 pixels)")
                          .arg(barcodeWidth(p, e.narrow, e.wide)));
-                return;
-            }
         }
     }
 
@@ -502,6 +512,7 @@ private:
     TicketPluginResult m_result;
     QStringList m_seen;
     int m_line = 0;
+    bool m_overBudget = false;
 };
 
 int lineOf(const QString &text, qsizetype pos)
@@ -549,13 +560,30 @@ TicketPluginResult parseTicketPlugin(QByteArrayView bytes)
     return Parser(text).run(encoding);
 }
 
+namespace {
+
+QString withLine(int line, const QString &message)
+{
+    return line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message) : message;
+}
+
+} // namespace
+
 QString refusalReason(const TicketPluginResult &r)
+{
+    return r.ok() ? QString() : withLine(r.errorLine, r.error);
+}
+
+QStringList refusalReasons(const TicketPluginResult &r)
 {
     if (r.ok())
         return {};
-    if (r.errorLine > 0)
-        return QStringLiteral("line %1: %2").arg(r.errorLine).arg(r.error);
-    return r.error;
+    if (r.faults.empty())
+        return {refusalReason(r)};
+    QStringList out;
+    for (const TicketFault &f : r.faults)
+        out << withLine(f.line, f.message);
+    return out;
 }
 
 TicketPluginResult loadTicketPlugin(const QString &path)

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include "TicketPlugin.h"
 
@@ -16,5 +17,7 @@ TicketPluginResult loadTicketPlugin(const QString &path);
 // The reason for a refusal as an author reads it, "line 3: unknown keyword ..."; empty when
 // the plug-in was accepted.
 QString refusalReason(const TicketPluginResult &result);
+// Every fault found, the first first, each as refusalReason() gives it.
+QStringList refusalReasons(const TicketPluginResult &result);
 
 } // namespace ticket

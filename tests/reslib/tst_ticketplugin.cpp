@@ -165,6 +165,7 @@ private slots:
     void longTextsCut();
     void refusalReasons_data();
     void refusalReasons();
+    void everyFaultListed();
 };
 
 void tst_TicketPlugin::refused_data()
@@ -609,6 +610,9 @@ void tst_TicketPlugin::refusalReasons_data()
         << file(small(repeated("text x=0 y=0 w=100 h=20 size=30 text=WWWWWWWWWW\n", 100)))
         << QStringLiteral("line 86: too much to draw: the elements up to here cost 10080, a "
                           "ticket may cost 10000 (larger or longer texts cost the most)");
+    QTest::newRow("two faults")
+        << file(small("circle x=0\nbox x=0 y=0 w=9 h=9 color=pink\n"))
+        << QStringLiteral("line 3: unknown keyword \"circle\"\nline 4: \"color\" is not a colour");
     QTest::newRow("too big, no line")
         << file(QByteArray(70000, '#')) << QStringLiteral("larger than 65536 bytes");
     QTest::newRow("folder") << codec::toCp932(m_dir.path()) << QStringLiteral("not a file");
@@ -620,6 +624,43 @@ void tst_TicketPlugin::refusalReasons()
     QFETCH(QByteArray, path);
     QFETCH(QString, reason);
     QCOMPARE(KZ4_GetPlgError(path), reason);
+}
+
+// The reader goes on past the first fault, so that an author sees all there is to fix; a
+// fault repeated line after line is listed once, and the list has an end.
+void tst_TicketPlugin::everyFaultListed()
+{
+    const QByteArray bytes = "4SP 1\n"
+                             "circle x=0\n"
+                             "text x=0 y=0 w=1 h=1 text=a\n"
+                             "text x=0 y=0 w=1 h=1 text=b\n"
+                             "size 100 50\n"
+                             "box x=0 y=0 w=200 h=10\n"
+                             "remark " +
+                             QByteArray(300, 'a') +
+                             "\n"
+                             "text x=0 y=0 w=10 h=10 text=fine\n"
+                             "barcode x=0 y=0 w=100 h=20\n";
+    const TicketPluginResult r = parseTicketPlugin(bytes);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.errorLine, 2);
+    QCOMPARE(
+        ticket::refusalReasons(r),
+        (QStringList{QStringLiteral("line 2: unknown keyword \"circle\""),
+                     QStringLiteral("line 3: size must come before the elements"),
+                     QStringLiteral("line 6: \"w\" must be a number 1..100"),
+                     QStringLiteral("line 7: remark longer than 256 characters"),
+                     QStringLiteral("line 9: a bar code needs routes, route-method and stops")}));
+    QCOMPARE(ticket::refusalReason(r), QStringLiteral("line 2: unknown keyword \"circle\""));
+
+    const TicketPluginResult many =
+        parseTicketPlugin(small(repeated("circle\nbox x=0 y=0 w=1 h=1 color=pink\n", 30)));
+    QCOMPARE(ticket::refusalReasons(many).size(), 20);
+    QCOMPARE(ticket::refusalReasons(many).last(),
+             QStringLiteral("line 22: \"color\" is not a colour"));
+    // Refused before its lines are read: the one reason.
+    QCOMPARE(ticket::refusalReasons(parseTicketPlugin(QByteArray(70000, '#'))),
+             QStringList{QStringLiteral("larger than 65536 bytes")});
 }
 
 QTEST_MAIN(tst_TicketPlugin)

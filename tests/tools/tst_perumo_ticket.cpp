@@ -124,6 +124,13 @@ void tst_PerumoTicket::checkRefuses_data()
         << QByteArray("4SP 1\nsize 2000 500\n# a comment\n"
                       "text x=0 y=0 w=2000 h=400 size=400 bold text=WWWW\n")
         << 1 << QStringLiteral("big.4SP: プラグインではありません: line 4: too much to draw");
+    QTest::newRow("every fault, one a line")
+        << QStringLiteral("two.4SP")
+        << QByteArray("4SP 1\nsize 100 50\ncircle x=0\nbox x=0 y=0 w=9 h=9 color=pink\n") << 1
+        << QStringLiteral("two.4SP: プラグインではありません: line 3: unknown keyword "
+                          "\"circle\"\nperumo-ticket: ") +
+               QStringLiteral(
+                   "@/two.4SP: プラグインではありません: line 4: \"color\" is not a colour\n");
     QTest::newRow("file too big") << QStringLiteral("huge.4SP") << QByteArray(70000, '#') << 1
                                   << QStringLiteral("huge.4SP: プラグインではありません: larger "
                                                     "than 65536 bytes");
@@ -145,7 +152,8 @@ void tst_PerumoTicket::checkRefuses()
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith(QStringLiteral("perumo-ticket: ")), qPrintable(r.err));
-    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QString(message).replace(QStringLiteral("@"), m_dir.path())),
+             qPrintable(r.err));
 }
 
 void tst_PerumoTicket::renderMatchesTheProgram_data()

@@ -56,7 +56,9 @@ std::optional<ticket::TicketPlugin> load(const QString &path)
     }
     ticket::TicketPluginResult r = ticket::loadTicketPlugin(path);
     if (!r.ok()) {
-        fail(path, QStringLiteral("プラグインではありません: ") + ticket::refusalReason(r));
+        // One line per fault, each with its line number, as a compiler lists them.
+        for (const QString &reason : ticket::refusalReasons(r))
+            fail(path, QStringLiteral("プラグインではありません: ") + reason);
         return std::nullopt;
     }
     return std::move(r.plugin);
