@@ -96,7 +96,7 @@ Startup::Startup(const QString &settingsPath)
     m_panelDisplay = std::make_unique<PanelDisplay>(*m_panel);
     m_displays.Add(*m_panelDisplay);
     m_options = std::make_unique<frmOption>(m_panel.get());
-    m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), m_route, m_displays,
+    m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), m_route, m_tape, m_displays,
                                      &mdlSndAPI::PlaySlotSound);
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
@@ -264,7 +264,7 @@ void Startup::Shutdown()
 {
     m_panel->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSounds();
-    mdlM_Tape::ReleaseSpeech();
+    m_tape.ReleaseSpeech();
     mdlIniIo::SaveIni(*m_settings, m_settingsPath);
     // Nothing after this point may ask again or run another handler.
     m_styles->hideAll();

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include "fare/FareDisplay.h"
+#include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
 
 #include <functional>
 #include <memory>
@@ -42,6 +44,7 @@ public:
     FareDisplayFanOut &displays() { return m_displays; }
     // The route set on the console and where it stands.
     RouteState &route() { return m_route; }
+    mdlM_Tape &tape() { return m_tape; }
     // The LCD beside the LED panel, the stop button, zoom and capture.
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
 
@@ -59,6 +62,7 @@ private:
     void Shutdown();
 
     RouteState m_route;
+    mdlM_Tape m_tape{&mdlSndAPI::PlaySlotSound};
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<PanelDisplay> m_panelDisplay;
     FareDisplayFanOut m_displays;

@@ -106,13 +106,14 @@ QString ExeBaseName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-frmCtl::frmCtl(Form1 *panel, frmOption *options, RouteState &route, FareDisplay &display,
-               SoundPlayer playSound, QWidget *parent)
+frmCtl::frmCtl(Form1 *panel, frmOption *options, RouteState &route, mdlM_Tape &tape,
+               FareDisplay &display, SoundPlayer playSound, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_panel(panel)
     , m_options(options)
     , m_route(route)
+    , m_tape(tape)
     , m_display(display)
     , m_playSound(playSound)
 {

@@ -36,8 +36,8 @@ public:
     using SoundPlayer = mdlM_Tape::SoundPlayer;
 
     // playSound: the player of the console's own sounds (mdlSndAPI::PlaySlotSound).
-    frmCtl(Form1 *panel, frmOption *options, RouteState &route, FareDisplay &display,
-           SoundPlayer playSound, QWidget *parent = nullptr);
+    frmCtl(Form1 *panel, frmOption *options, RouteState &route, mdlM_Tape &tape,
+           FareDisplay &display, SoundPlayer playSound, QWidget *parent = nullptr);
 
     // Entry frames: index 1 the keypad, index 0 the digit lists.
     std::array<QFrame *, 2> Frame1{};
@@ -122,6 +122,8 @@ public:
 
     // ConsoleHost
     RouteState &Route() override { return m_route; }
+    // The announcement tape of the route set.
+    mdlM_Tape &Tape() { return m_tape; }
     FareDisplay &Display() override { return m_display; }
     const OptionState &Options() const override { return m_options->Options(); }
     bool LateNight() const override;
@@ -155,6 +157,7 @@ private:
     Form1 *m_panel;
     frmOption *m_options;
     RouteState &m_route;
+    mdlM_Tape &m_tape;
     FareDisplay &m_display;
     SoundPlayer m_playSound;
     std::function<bool()> m_closeHandler;

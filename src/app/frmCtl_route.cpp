@@ -115,7 +115,7 @@ void frmCtl::setupConsole()
     connect(cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
     connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
     // The console's load ends with the speech engine.
-    mdlM_Tape::InitSpeech(*this);
+    m_tape.InitSpeech(*this);
 }
 
 void frmCtl::Frame1_DblClick(int v)
@@ -181,27 +181,27 @@ PreAnnounceSounds PreSounds(const OptionState &o)
 
 void frmCtl::cmdTapeNext_Click()
 {
-    mdlM_Tape::AnnouncementNext(PreSounds(Options()));
+    m_tape.AnnouncementNext(PreSounds(Options()));
     // Also at the end of the list, where next stopped on the last entry.
-    if (mdlM_Tape::StepFlag(mdlM_Tape::AnnouncementIndex) == 1)
+    if (m_tape.StepFlag(m_tape.AnnouncementIndex) == 1)
         StepData(*this, 1);
 }
 
 void frmCtl::cmdTapeBack_Click()
 {
-    mdlM_Tape::AnnouncementBack(PreSounds(Options()));
-    if (mdlM_Tape::StepFlag(mdlM_Tape::AnnouncementIndex) == 1)
+    m_tape.AnnouncementBack(PreSounds(Options()));
+    if (m_tape.StepFlag(m_tape.AnnouncementIndex) == 1)
         StepData(*this, 0);
 }
 
 void frmCtl::cmdTapeStop_Click()
 {
-    mdlM_Tape::StopSpeech();
+    m_tape.StopSpeech();
 }
 
 void frmCtl::cmdTapeSet_Click()
 {
-    mdlM_Tape::AdjustSpeech(*this);
+    m_tape.AdjustSpeech(*this);
 }
 
 void frmCtl::PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
@@ -212,12 +212,12 @@ void frmCtl::PlaySound(const QString &file, const QString &slot, qint16 wait, qi
 
 void frmCtl::LoadAnnouncements(const QString &folder, const QString &routeFileName)
 {
-    mdlM_Tape::LoadAnnouncements(*this, folder, routeFileName);
+    m_tape.LoadAnnouncements(*this, folder, routeFileName);
 }
 
 bool frmCtl::TapeUsable() const
 {
-    return mdlM_Tape::SpeechAvailable && mdlM_Tape::AnnouncementCount > 0;
+    return m_tape.SpeechAvailable && m_tape.AnnouncementCount > 0;
 }
 
 bool frmCtl::LateNight() const

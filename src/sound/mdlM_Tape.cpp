@@ -4,20 +4,9 @@
 
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
-#include "mdlSndAPI.h"
 #include "reslib/reslib.h"
 
-namespace mdlM_Tape {
-
-std::vector<AnnouncementEntry> AnnouncementList;
-qint32 AnnouncementCount = 0;
-qint32 AnnouncementIndex = 0;
-bool SpeechAvailable = false;
-SoundPlayer PlaySound = &mdlSndAPI::PlaySlotSound;
-
 namespace {
-
-std::unique_ptr<SpeechEngine> g_engine;
 
 // The tape was never usable on this one system version; the test stays so the behaviour
 // follows the version name the resource library reports.
@@ -67,27 +56,6 @@ QStringList SplitLines(const QByteArray &bytes)
     return lines;
 }
 
-void Speak(qint32 n)
-{
-    if (!g_engine || n < 1 || n > AnnouncementCount || n > qint32(AnnouncementList.size()))
-        return;
-    g_engine->Stop();
-    g_engine->Speak(AnnouncementList[size_t(n - 1)].AnnounceText);
-    if (g_engine->Status() == -1)
-        g_engine->Stop();
-}
-
-// A route whose file failed to load has no announcements: the previous route's list would
-// otherwise be spoken, and step the fares, once a display restore enables the tape again.
-void Unload(TapeHost &view)
-{
-    AnnouncementList.clear();
-    AnnouncementCount = 0;
-    AnnouncementIndex = 0;
-    view.SetTapeButtonsEnabled(false);
-    view.SetTapeFrameEnabled(false);
-}
-
 QString SoundByFlag(const PreAnnounceSounds &sounds, qint16 flag)
 {
     if (flag >= 1 && flag <= 3)
@@ -97,7 +65,40 @@ QString SoundByFlag(const PreAnnounceSounds &sounds, qint16 flag)
 
 } // namespace
 
-bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry)
+mdlM_Tape::mdlM_Tape(SoundPlayer playSound)
+    : m_playSound(playSound)
+{}
+
+mdlM_Tape::~mdlM_Tape() = default;
+
+void mdlM_Tape::PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
+{
+    if (m_playSound)
+        m_playSound(file, slot, wait, pause);
+}
+
+void mdlM_Tape::Speak(qint32 n)
+{
+    if (!m_engine || n < 1 || n > AnnouncementCount || n > qint32(AnnouncementList.size()))
+        return;
+    m_engine->Stop();
+    m_engine->Speak(AnnouncementList[size_t(n - 1)].AnnounceText);
+    if (m_engine->Status() == -1)
+        m_engine->Stop();
+}
+
+// A route whose file failed to load has no announcements: the previous route's list would
+// otherwise be spoken, and step the fares, once a display restore enables the tape again.
+void mdlM_Tape::Unload(TapeHost &view)
+{
+    AnnouncementList.clear();
+    AnnouncementCount = 0;
+    AnnouncementIndex = 0;
+    view.SetTapeButtonsEnabled(false);
+    view.SetTapeFrameEnabled(false);
+}
+
+bool mdlM_Tape::ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry)
 {
     *entry = AnnouncementEntry{};
     QStringView v(line);
@@ -136,7 +137,7 @@ bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry)
     return true;
 }
 
-AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes)
+mdlM_Tape::AnnouncementFile mdlM_Tape::ParseAnnouncementFile(const QByteArray &bytes)
 {
     const QStringList lines = SplitLines(bytes);
     AnnouncementFile file;
@@ -150,17 +151,17 @@ AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes)
     return file;
 }
 
-void InitSpeech(TapeHost &view)
+void mdlM_Tape::InitSpeech(TapeHost &view)
 {
     InitSpeech(view, [] { return CreateSpeechEngine(); });
 }
 
-void InitSpeech(TapeHost &view, const EngineFactory &factory)
+void mdlM_Tape::InitSpeech(TapeHost &view, const EngineFactory &factory)
 {
-    g_engine.reset();
+    m_engine.reset();
     if (!IsVista())
-        g_engine = factory ? factory() : nullptr;
-    if (g_engine) {
+        m_engine = factory ? factory() : nullptr;
+    if (m_engine) {
         view.SetTapeFrameEnabled(true);
         view.SetTapeFrameCaption(QStringLiteral("音合使用可"));
         SpeechAvailable = true;
@@ -171,7 +172,8 @@ void InitSpeech(TapeHost &view, const EngineFactory &factory)
     view.SetTapeFrameEnabled(false);
 }
 
-void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &routeFileName)
+void mdlM_Tape::LoadAnnouncements(TapeHost &view, const QString &folder,
+                                  const QString &routeFileName)
 {
     if (IsVista())
         return;
@@ -204,7 +206,7 @@ void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &rou
     AnnouncementIndex = 0;
 }
 
-void AnnouncementNext(const PreAnnounceSounds &sounds)
+void mdlM_Tape::AnnouncementNext(const PreAnnounceSounds &sounds)
 {
     ++AnnouncementIndex;
     if (AnnouncementIndex > AnnouncementCount) {
@@ -218,7 +220,7 @@ void AnnouncementNext(const PreAnnounceSounds &sounds)
     Speak(AnnouncementIndex);
 }
 
-void AnnouncementBack(const PreAnnounceSounds &sounds)
+void mdlM_Tape::AnnouncementBack(const PreAnnounceSounds &sounds)
 {
     --AnnouncementIndex;
     if (AnnouncementIndex < 1) {
@@ -232,40 +234,33 @@ void AnnouncementBack(const PreAnnounceSounds &sounds)
     Speak(AnnouncementIndex);
 }
 
-qint16 StepFlag(qint32 n)
+qint16 mdlM_Tape::StepFlag(qint32 n) const
 {
     if (n < 1 || n > AnnouncementCount || n > qint32(AnnouncementList.size()))
         return 0;
     return AnnouncementList[size_t(n - 1)].StepFlag;
 }
 
-qint16 SoundFlag(qint32 n)
+qint16 mdlM_Tape::SoundFlag(qint32 n) const
 {
     if (n < 1 || n > AnnouncementCount || n > qint32(AnnouncementList.size()))
         return 0;
     return AnnouncementList[size_t(n - 1)].SoundFlag;
 }
 
-void StopSpeech()
+void mdlM_Tape::StopSpeech()
 {
-    if (g_engine)
-        g_engine->Stop();
+    if (m_engine)
+        m_engine->Stop();
 }
 
-void AdjustSpeech(TapeHost &view)
+void mdlM_Tape::AdjustSpeech(TapeHost &view)
 {
-    if (g_engine)
-        g_engine->AdjustDialog(view.TapeOwner(), QStringLiteral("音声の調節"));
+    if (m_engine)
+        m_engine->AdjustDialog(view.TapeOwner(), QStringLiteral("音声の調節"));
 }
 
-void ReleaseSpeech()
+void mdlM_Tape::ReleaseSpeech()
 {
-    g_engine.reset();
+    m_engine.reset();
 }
-
-SpeechEngine *Engine()
-{
-    return g_engine.get();
-}
-
-} // namespace mdlM_Tape

@@ -48,49 +48,66 @@ struct PreAnnounceSounds
     std::array<QString, 3> files; // by flag 1, 2, 3
 };
 
-namespace mdlM_Tape {
-
-using SoundPlayer = void (*)(const QString &file, const QString &slot, qint16 wait, qint16 pause);
-using EngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
-
-// Entries 1..AnnouncementCount at index 0..AnnouncementCount-1.
-extern std::vector<AnnouncementEntry> AnnouncementList;
-extern qint32 AnnouncementCount;
-extern qint32 AnnouncementIndex; // 0 before the first entry
-extern bool SpeechAvailable;
-// The player of the pre-announcement sounds: mdlSndAPI::PlaySlotSound.
-extern SoundPlayer PlaySound;
-
-// One line of an announcement file: text (in double quotes when it holds commas), step flag,
-// sound flag; blanks before a field are skipped. A blank line is an entry with nothing to
-// say. False for a line that lacks a field, has one too many or a flag that is no 16-bit
-// whole number.
-bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry);
-
-// A whole announcement file's bytes: one entry per line, every line counted. Reading stops at
-// the first line that cannot be read; that and every later entry stay empty.
-struct AnnouncementFile
+// One route's tape, owned by the application's start-up and reached through the console. The
+// members keep the system's own names; the player of the pre-announcement sounds is given.
+class mdlM_Tape
 {
-    std::vector<AnnouncementEntry> entries;
-    qint32 badLine = 0; // 1-based number of the line that stopped reading; 0 when none did
+public:
+    using SoundPlayer = void (*)(const QString &file, const QString &slot, qint16 wait,
+                                 qint16 pause);
+    using EngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
+
+    // playSound: the player of the pre-announcement sounds, mdlSndAPI::PlaySlotSound.
+    explicit mdlM_Tape(SoundPlayer playSound);
+    ~mdlM_Tape();
+    mdlM_Tape(const mdlM_Tape &) = delete;
+    mdlM_Tape &operator=(const mdlM_Tape &) = delete;
+
+    // Entries 1..AnnouncementCount at index 0..AnnouncementCount-1.
+    std::vector<AnnouncementEntry> AnnouncementList;
+    qint32 AnnouncementCount = 0;
+    qint32 AnnouncementIndex = 0; // 0 before the first entry
+    bool SpeechAvailable = false;
+
+    // One line of an announcement file: text (in double quotes when it holds commas), step
+    // flag, sound flag; blanks before a field are skipped. A blank line is an entry with
+    // nothing to say. False for a line that lacks a field, has one too many or a flag that
+    // is no 16-bit whole number.
+    static bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry);
+
+    // A whole announcement file's bytes: one entry per line, every line counted. Reading stops
+    // at the first line that cannot be read; that and every later entry stay empty.
+    struct AnnouncementFile
+    {
+        std::vector<AnnouncementEntry> entries;
+        qint32 badLine = 0; // 1-based number of the line that stopped reading; 0 when none did
+    };
+    static AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes);
+
+    // With the default engine, or the one the factory makes.
+    void InitSpeech(TapeHost &view);
+    void InitSpeech(TapeHost &view, const EngineFactory &factory);
+    // folder as the options give it; the file is <folder><routeFileName>tp.csv in any letter
+    // case.
+    void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &routeFileName);
+    void AnnouncementNext(const PreAnnounceSounds &sounds);
+    void AnnouncementBack(const PreAnnounceSounds &sounds);
+    // 0 when n is outside 1..AnnouncementCount.
+    qint16 StepFlag(qint32 n) const;
+    qint16 SoundFlag(qint32 n) const;
+    void StopSpeech();
+    void AdjustSpeech(TapeHost &view);
+    void ReleaseSpeech();
+
+    // The engine in use, for tests; nullptr when speech is unavailable.
+    SpeechEngine *Engine() const { return m_engine.get(); }
+    void setSoundPlayer(SoundPlayer playSound) { m_playSound = playSound; }
+
+private:
+    void Speak(qint32 n);
+    void Unload(TapeHost &view);
+    void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause);
+
+    SoundPlayer m_playSound;
+    std::unique_ptr<SpeechEngine> m_engine;
 };
-AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes);
-
-// With the default engine, or the one the factory makes.
-void InitSpeech(TapeHost &view);
-void InitSpeech(TapeHost &view, const EngineFactory &factory);
-// folder as the options give it; the file is <folder><routeFileName>tp.csv in any letter case.
-void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &routeFileName);
-void AnnouncementNext(const PreAnnounceSounds &sounds);
-void AnnouncementBack(const PreAnnounceSounds &sounds);
-// 0 when n is outside 1..AnnouncementCount.
-qint16 StepFlag(qint32 n);
-qint16 SoundFlag(qint32 n);
-void StopSpeech();
-void AdjustSpeech(TapeHost &view);
-void ReleaseSpeech();
-
-// The engine in use, for tests; nullptr when speech is unavailable.
-SpeechEngine *Engine();
-
-} // namespace mdlM_Tape

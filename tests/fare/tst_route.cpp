@@ -767,7 +767,7 @@ void tst_Route::unreadableFareFileGivesTheReason()
 void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
 {
     FakeEngine *engine = nullptr;
-    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
         auto e = std::make_unique<FakeEngine>();
         engine = e.get();
         return e;
@@ -783,7 +783,7 @@ void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
 
     setRoute(QStringLiteral("32"), QStringLiteral("1"));
     QVERIFY(!m_ctl->grpM_Tape->isEnabled());
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 0);
+    QCOMPARE(m_ctl->Tape().AnnouncementCount, 0);
     // The restore does not bring route 31's texts back.
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
@@ -812,7 +812,7 @@ void tst_Route::keysDoWhatClicksDo()
 {
     QFETCH(QString, window);
     FakeEngine *engine = nullptr;
-    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
         auto e = std::make_unique<FakeEngine>();
         engine = e.get();
         return e;
@@ -918,7 +918,7 @@ void tst_Route::clearThenRestoreShowsTheSameStop_data()
 void tst_Route::clearThenRestoreShowsTheSameStop()
 {
     QFETCH(bool, speech);
-    mdlM_Tape::InitSpeech(*m_ctl, [speech]() -> std::unique_ptr<SpeechEngine> {
+    m_ctl->Tape().InitSpeech(*m_ctl, [speech]() -> std::unique_ptr<SpeechEngine> {
         if (speech)
             return std::make_unique<FakeEngine>();
         return nullptr;
@@ -1054,7 +1054,7 @@ void tst_Route::versionText()
 void tst_Route::tapeNextAtTheEndStillSteps()
 {
     FakeEngine *engine = nullptr;
-    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
         auto e = std::make_unique<FakeEngine>();
         engine = e.get();
         return e;
@@ -1065,7 +1065,7 @@ void tst_Route::tapeNextAtTheEndStillSteps()
     writeRoute(QStringLiteral("12.hy3"), 5);
     setRoute(QStringLiteral("12"), QStringLiteral("1"));
     QVERIFY(m_ctl->cmdTapeNext->isEnabled());
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 2);
+    QCOMPARE(m_ctl->Tape().AnnouncementCount, 2);
 
     // The data step does not go through the stepping buttons.
     m_ctl->Command2[1]->setEnabled(false);
@@ -1082,7 +1082,7 @@ void tst_Route::tapeNextAtTheEndStillSteps()
     QTest::mouseClick(m_ctl->cmdTapeBack, Qt::LeftButton); // entry 1, no step
     QCOMPARE(m_startup->route().CurrentStop, qint16(2));
     QTest::mouseClick(m_ctl->cmdTapeBack, Qt::LeftButton); // stays at 1
-    QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
+    QCOMPARE(m_ctl->Tape().AnnouncementIndex, 1);
     QCOMPARE(engine->spoken.size(), 3);
     m_ctl->Command2[1]->setEnabled(true);
 }
@@ -1099,21 +1099,21 @@ void tst_Route::sampleRouteAnnouncesEveryStop()
         QVERIFY2(QFile::copy(from, to), file);
     }
     FakeEngine *engine = nullptr;
-    mdlM_Tape::InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
+    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
         auto e = std::make_unique<FakeEngine>();
         engine = e.get();
         return e;
     });
     setRoute(QStringLiteral("1"), QStringLiteral("1"));
     QVERIFY(m_ctl->cmdTapeNext->isEnabled());
-    const int count = mdlM_Tape::AnnouncementCount;
+    const int count = m_ctl->Tape().AnnouncementCount;
     QVERIFY(count > m_startup->route().StopCount);
     for (int i = 1; i <= count; ++i) {
         const qint16 before = m_startup->route().CurrentStop;
         QTest::mouseClick(m_ctl->cmdTapeNext, Qt::LeftButton);
         QCOMPARE(engine->spoken.size(), i);
         const QString &text = engine->spoken.last();
-        if (mdlM_Tape::StepFlag(i) == 1) {
+        if (m_ctl->Tape().StepFlag(i) == 1) {
             QCOMPARE(m_startup->route().CurrentStop, qint16(before + 1));
             const QString &stop =
                 m_startup->route().FareTable[m_startup->route().CurrentStop + 1].name;
@@ -1258,7 +1258,7 @@ void tst_Route::foldersDatesAndTicketPreview()
     setRoute(QStringLiteral("61"), QStringLiteral("1"));
     QVERIFY(messages.caught.isEmpty());
     QCOMPARE(m_startup->route().StopCount, qint16(4));
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 1);
+    QCOMPARE(m_ctl->Tape().AnnouncementCount, 1);
     QCOMPARE(m_startup->route().RouteSetDate, QStringLiteral("2026/04/01"));
     QCOMPARE(TicketDateText(m_startup->route(), o->Options()), QStringLiteral("2026/04/01"));
 

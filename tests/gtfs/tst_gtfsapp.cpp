@@ -68,12 +68,12 @@ void tst_GtfsApp::importFromOptionsAndSet()
     QCOMPARE(s.console()->Label2[0]->text(), QStringLiteral("23"));
     QCOMPARE(s.route().FareTable[1].name, QStringLiteral("停留所1"));
     QCOMPARE(s.route().FareTable[4].values[2], qint16(110));
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 3);
-    QCOMPARE(ruby::Spoken(mdlM_Tape::AnnouncementList[0].AnnounceText),
+    QCOMPARE(s.tape().AnnouncementCount, 3);
+    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[0].AnnounceText),
              QStringLiteral("次は、ていりゅうじょ2です。"));
-    QCOMPARE(ruby::Spoken(mdlM_Tape::AnnouncementList[2].AnnounceText),
+    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[2].AnnounceText),
              QStringLiteral("次は、終点、ていりゅうじょ4です。"));
-    QCOMPARE(mdlM_Tape::AnnouncementList[0].StepFlag, qint16(1));
+    QCOMPARE(s.tape().AnnouncementList[0].StepFlag, qint16(1));
     QCOMPARE(s.route().CurrentStop, qint16(0));
 
     // Stepping shows the next stop's fares: from ticket 1, 110 yen to the second stop.
@@ -85,11 +85,11 @@ void tst_GtfsApp::importFromOptionsAndSet()
     ctl->Command2[0]->click();
     QTRY_COMPARE_WITH_TIMEOUT(s.route().CurrentStop, qint16(0), 5000);
     // The tape's 送り announces the second stop and steps the fares with it.
-    if (mdlM_Tape::SpeechAvailable) {
+    if (s.tape().SpeechAvailable) {
         QVERIFY(ctl->cmdTapeNext->isEnabled());
         ctl->cmdTapeNext->click();
         QTRY_COMPARE_WITH_TIMEOUT(s.route().CurrentStop, qint16(1), 5000);
-        QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
+        QCOMPARE(s.tape().AnnouncementIndex, 1);
         QCOMPARE(s.panel()->Degit[1]->Value().toInt(), 110);
     }
     QVERIFY(s.RequestClose());

@@ -713,7 +713,8 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     frmOption options(&panel);
     PanelDisplay display(panel);
     RouteState route;
-    frmCtl console(&panel, &options, route, display, nullptr);
+    mdlM_Tape tape(nullptr);
+    frmCtl console(&panel, &options, route, tape, display, nullptr);
     options.setBacklightHost(&console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));

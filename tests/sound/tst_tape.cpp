@@ -75,10 +75,11 @@ private slots:
 
 private:
     void write(const QString &name, const QString &text);
-    void load(const QString &route) { mdlM_Tape::LoadAnnouncements(m_view, m_dir.path(), route); }
+    void load(const QString &route) { m_tape.LoadAnnouncements(m_view, m_dir.path(), route); }
 
     QTemporaryDir m_dir;
     FakeTape m_view;
+    mdlM_Tape m_tape{&recordSound};
     FakeEngine *m_engine = nullptr;
     PreAnnounceSounds m_sounds;
 };
@@ -86,13 +87,12 @@ private:
 void tst_Tape::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    mdlM_Tape::PlaySound = &recordSound;
 }
 
 void tst_Tape::init()
 {
     m_view = FakeTape{};
-    mdlM_Tape::InitSpeech(m_view, [this] {
+    m_tape.InitSpeech(m_view, [this] {
         auto e = std::make_unique<FakeEngine>();
         m_engine = e.get();
         return e;
@@ -156,21 +156,21 @@ void tst_Tape::parseLine()
 
 void tst_Tape::initSpeech()
 {
-    QVERIFY(mdlM_Tape::SpeechAvailable);
+    QVERIFY(m_tape.SpeechAvailable);
     QVERIFY(m_view.frameEnabled);
     QCOMPARE(m_view.caption, QStringLiteral("音合使用可"));
     QVERIFY(!m_view.buttonsEnabled); // until a file is loaded
 
     FakeTape none;
     none.frameEnabled = true;
-    mdlM_Tape::InitSpeech(none, [] { return std::unique_ptr<SpeechEngine>(); });
-    QVERIFY(!mdlM_Tape::SpeechAvailable);
+    m_tape.InitSpeech(none, [] { return std::unique_ptr<SpeechEngine>(); });
+    QVERIFY(!m_tape.SpeechAvailable);
     QVERIFY(!none.frameEnabled);
     QCOMPARE(none.caption, QStringLiteral("音合使用不可"));
     // Files are still read, but the tape stays out of reach.
     write(QStringLiteral("3tp.csv"), QStringLiteral("a,0,0\r\n"));
-    mdlM_Tape::LoadAnnouncements(none, m_dir.path(), QStringLiteral("3"));
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 1);
+    m_tape.LoadAnnouncements(none, m_dir.path(), QStringLiteral("3"));
+    QCOMPARE(m_tape.AnnouncementCount, 1);
     QVERIFY(!none.frameEnabled);
     QVERIFY(!none.buttonsEnabled);
 }
@@ -182,23 +182,23 @@ void tst_Tape::loadCountsEveryLine()
         eight += QStringLiteral("%1番目,0,0\r\n").arg(i);
     write(QStringLiteral("8tp.csv"), eight);
     load(QStringLiteral("8"));
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 8);
+    QCOMPARE(m_tape.AnnouncementCount, 8);
 
     // An empty line counts; a last line without its CR LF too; the name in any letter case.
     write(QStringLiteral("5TP.CSV"),
           QStringLiteral("一,0,0\r\n二,1,2\r\n\r\n\"四、五\",0,3\r\n五,1,1"));
     load(QStringLiteral("5"));
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 5);
-    QCOMPARE(mdlM_Tape::AnnouncementIndex, 0);
+    QCOMPARE(m_tape.AnnouncementCount, 5);
+    QCOMPARE(m_tape.AnnouncementIndex, 0);
     QVERIFY(m_view.frameEnabled);
     QVERIFY(m_view.buttonsEnabled);
-    QCOMPARE(mdlM_Tape::AnnouncementList[3].AnnounceText, QStringLiteral("四、五"));
-    QCOMPARE(mdlM_Tape::StepFlag(2), qint16(1));
-    QCOMPARE(mdlM_Tape::SoundFlag(2), qint16(2));
-    QCOMPARE(mdlM_Tape::SoundFlag(4), qint16(3));
-    QCOMPARE(mdlM_Tape::StepFlag(5), qint16(1));
-    QCOMPARE(mdlM_Tape::StepFlag(6), qint16(0));
-    QCOMPARE(mdlM_Tape::StepFlag(0), qint16(0));
+    QCOMPARE(m_tape.AnnouncementList[3].AnnounceText, QStringLiteral("四、五"));
+    QCOMPARE(m_tape.StepFlag(2), qint16(1));
+    QCOMPARE(m_tape.SoundFlag(2), qint16(2));
+    QCOMPARE(m_tape.SoundFlag(4), qint16(3));
+    QCOMPARE(m_tape.StepFlag(5), qint16(1));
+    QCOMPARE(m_tape.StepFlag(6), qint16(0));
+    QCOMPARE(m_tape.StepFlag(0), qint16(0));
 }
 
 void tst_Tape::failedLoadsDisableTheFrame_data()
@@ -217,8 +217,8 @@ void tst_Tape::failedLoadsDisableTheFrame()
     load(QStringLiteral("2"));
     QVERIFY(m_view.frameEnabled);
     QVERIFY(m_view.buttonsEnabled);
-    mdlM_Tape::AnnouncementNext(m_sounds);
-    QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
+    m_tape.AnnouncementNext(m_sounds);
+    QCOMPARE(m_tape.AnnouncementIndex, 1);
 
     const QString file = QDir(m_dir.path()).filePath(QStringLiteral("4tp.csv"));
     QFile::remove(file);
@@ -231,14 +231,14 @@ void tst_Tape::failedLoadsDisableTheFrame()
     QVERIFY(!m_view.frameEnabled);
     QVERIFY(!m_view.buttonsEnabled);
     // Nothing of route 2 is left to speak or to step by.
-    QCOMPARE(mdlM_Tape::AnnouncementCount, 0);
-    QCOMPARE(mdlM_Tape::AnnouncementIndex, 0);
-    QVERIFY(mdlM_Tape::AnnouncementList.empty());
-    QCOMPARE(mdlM_Tape::StepFlag(1), qint16(0));
+    QCOMPARE(m_tape.AnnouncementCount, 0);
+    QCOMPARE(m_tape.AnnouncementIndex, 0);
+    QVERIFY(m_tape.AnnouncementList.empty());
+    QCOMPARE(m_tape.StepFlag(1), qint16(0));
     m_engine->log.clear();
-    mdlM_Tape::AnnouncementNext(m_sounds);
+    m_tape.AnnouncementNext(m_sounds);
     QVERIFY(m_engine->log.isEmpty());
-    QCOMPARE(mdlM_Tape::StepFlag(mdlM_Tape::AnnouncementIndex), qint16(0));
+    QCOMPARE(m_tape.StepFlag(m_tape.AnnouncementIndex), qint16(0));
     QDir(m_dir.path()).rmdir(QStringLiteral("4tp.csv"));
 }
 
@@ -247,26 +247,26 @@ void tst_Tape::nextAndBackStopAtTheEnds()
     write(QStringLiteral("6tp.csv"), QStringLiteral("一,0,0\r\n二,0,0\r\n三,0,0\r\n"));
     load(QStringLiteral("6"));
     // Back at the start speaks nothing and stays at 1.
-    mdlM_Tape::AnnouncementBack(m_sounds);
-    QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
+    m_tape.AnnouncementBack(m_sounds);
+    QCOMPARE(m_tape.AnnouncementIndex, 1);
     QVERIFY(m_engine->log.isEmpty());
-    mdlM_Tape::AnnouncementBack(m_sounds);
-    QCOMPARE(mdlM_Tape::AnnouncementIndex, 1);
+    m_tape.AnnouncementBack(m_sounds);
+    QCOMPARE(m_tape.AnnouncementIndex, 1);
     QVERIFY(m_engine->log.isEmpty());
 
-    mdlM_Tape::AnnouncementIndex = 0;
+    m_tape.AnnouncementIndex = 0;
     for (int i = 0; i < 3; ++i)
-        mdlM_Tape::AnnouncementNext(m_sounds);
+        m_tape.AnnouncementNext(m_sounds);
     QCOMPARE(m_engine->log.filter(QStringLiteral("speak:")),
              QStringList({QStringLiteral("speak:一"), QStringLiteral("speak:二"),
                           QStringLiteral("speak:三")}));
     m_engine->log.clear();
     g_played.clear();
-    mdlM_Tape::AnnouncementNext(m_sounds);
-    QCOMPARE(mdlM_Tape::AnnouncementIndex, 3);
+    m_tape.AnnouncementNext(m_sounds);
+    QCOMPARE(m_tape.AnnouncementIndex, 3);
     QVERIFY(m_engine->log.isEmpty());
     QVERIFY(g_played.isEmpty());
-    mdlM_Tape::AnnouncementBack(m_sounds);
+    m_tape.AnnouncementBack(m_sounds);
     QCOMPARE(m_engine->log.filter(QStringLiteral("speak:")),
              QStringList(QStringLiteral("speak:二")));
 }
@@ -278,12 +278,12 @@ void tst_Tape::soundsByFlagAndFixed()
 
     // Fixed: every next plays the one file on S3; back plays by flag on S2, never the fixed one.
     m_sounds.sync = false;
-    mdlM_Tape::AnnouncementNext(m_sounds);
-    mdlM_Tape::AnnouncementNext(m_sounds);
-    mdlM_Tape::AnnouncementBack(m_sounds);
-    mdlM_Tape::AnnouncementNext(m_sounds);
-    mdlM_Tape::AnnouncementNext(m_sounds);
-    mdlM_Tape::AnnouncementBack(m_sounds);
+    m_tape.AnnouncementNext(m_sounds);
+    m_tape.AnnouncementNext(m_sounds);
+    m_tape.AnnouncementBack(m_sounds);
+    m_tape.AnnouncementNext(m_sounds);
+    m_tape.AnnouncementNext(m_sounds);
+    m_tape.AnnouncementBack(m_sounds);
     QCOMPARE(g_played, QList<Played>({{QStringLiteral("fixed.wav"), QStringLiteral("S3"), 0},
                                       {QStringLiteral("fixed.wav"), QStringLiteral("S3"), 0},
                                       {QStringLiteral("two.mp3"), QStringLiteral("S2"), 0},
@@ -296,9 +296,9 @@ void tst_Tape::soundsByFlagAndFixed()
     g_played.clear();
     m_sounds.byFlag = true;
     m_sounds.sync = true;
-    mdlM_Tape::AnnouncementIndex = 0;
+    m_tape.AnnouncementIndex = 0;
     for (int i = 0; i < 3; ++i)
-        mdlM_Tape::AnnouncementNext(m_sounds);
+        m_tape.AnnouncementNext(m_sounds);
     QCOMPARE(g_played, QList<Played>({{QStringLiteral("two.mp3"), QStringLiteral("S3"), -1},
                                       {QStringLiteral("three.mid"), QStringLiteral("S3"), -1}}));
     QCOMPARE(m_engine->log.filter(QStringLiteral("speak:")).size(), 9);
@@ -308,20 +308,20 @@ void tst_Tape::speakingStopsFirstAndAgainOnFailure()
 {
     write(QStringLiteral("9tp.csv"), QStringLiteral("一,0,0\r\n二,0,0\r\n"));
     load(QStringLiteral("9"));
-    mdlM_Tape::AnnouncementNext(m_sounds);
+    m_tape.AnnouncementNext(m_sounds);
     QCOMPARE(m_engine->log, QStringList({QStringLiteral("stop"), QStringLiteral("speak:一")}));
     m_engine->log.clear();
     m_engine->status = SpeechEngine::StatusFailed;
-    mdlM_Tape::AnnouncementNext(m_sounds);
+    m_tape.AnnouncementNext(m_sounds);
     QCOMPARE(m_engine->log, QStringList({QStringLiteral("stop"), QStringLiteral("speak:二"),
                                          QStringLiteral("stop")}));
     m_engine->log.clear();
-    mdlM_Tape::StopSpeech();
-    mdlM_Tape::AdjustSpeech(m_view);
+    m_tape.StopSpeech();
+    m_tape.AdjustSpeech(m_view);
     QCOMPARE(m_engine->log,
              QStringList({QStringLiteral("stop"), QStringLiteral("adjust:音声の調節")}));
-    mdlM_Tape::ReleaseSpeech();
-    QVERIFY(!mdlM_Tape::Engine());
+    m_tape.ReleaseSpeech();
+    QVERIFY(!m_tape.Engine());
 }
 
 QTEST_GUILESS_MAIN(tst_Tape)
