@@ -52,6 +52,7 @@ struct CsvBuilder
     std::vector<int> slotOf; // data field index -> asked-for column, or -1
     size_t field = 0;        // index of the next field in the current row
     bool inRow = false;
+    bool rowHasText = false;
     qsizetype newlines = 0;
     qsizetype rowLine = 0;
 
@@ -60,6 +61,7 @@ struct CsvBuilder
         if (inRow)
             return;
         inRow = true;
+        rowHasText = false;
         field = 0;
         rowLine = newlines + 1;
         if (headerDone) {
@@ -78,6 +80,7 @@ struct CsvBuilder
                 .assign(s, n);
         }
         ++field;
+        rowHasText = rowHasText || n > 0;
         newlines += std::count(s, s + n, '\n');
     }
 
@@ -99,6 +102,12 @@ struct CsvBuilder
                 if (slot >= 0)
                     table.m_present[size_t(slot)] = true;
             }
+        }
+        // A row of nothing but empty fields, as spreadsheets leave, is no row.
+        if (inRow && headerDone && !rowHasText && !table.m_lines.empty() &&
+            table.m_lines.back() == rowLine) {
+            table.m_lines.pop_back();
+            table.m_cells.resize(table.m_cells.size() - table.m_width);
         }
         inRow = false;
         if (c == '\n')
@@ -142,10 +151,12 @@ Result<Table> ParseCsv(QByteArrayView bytes, const QString &file, std::span<cons
     for (const Column &c : columns)
         b.table.m_names.push_back(c.name);
     if (!parse(withoutBom(bytes), b))
-        return Error{file,
-                     b.rowLine,
-                     {},
-                     QStringLiteral("引用符で始まる欄が閉じられないままファイルが終わります。")};
+        return Error{
+            file,
+            b.rowLine,
+            {},
+            QStringLiteral(
+                "引用符の使い方が正しくありません（閉じられていないか、欄の途中にあります）。")};
     for (size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].required && !b.table.m_present[c])
             return Error{file, 1, QString::fromLatin1(columns[c].name),

@@ -130,6 +130,8 @@ void tst_Gtfs::csv_data()
         << QStringLiteral("2:1,\"2\"|p\r\nq;4:3|4");
     QTest::newRow("blank lines skipped, counted")
         << QByteArray("a,b\n\n1,2\r\n\r\n3,4\n\n") << QStringLiteral("3:1|2;5:3|4");
+    QTest::newRow("rows of empty fields skipped")
+        << QByteArray("a,b\n,\n1,2\n , \n,,,\n3,\n") << QStringLiteral("3:1|2;6:3|");
     QTest::newRow("short and long rows")
         << QByteArray("a,b\n1\n2,3,4\n") << QStringLiteral("2:1|;3:2|3");
     QTest::newRow("utf-8 kept") << QByteArray("a,b\n本町,\"駅前\"\n")
@@ -158,6 +160,9 @@ void tst_Gtfs::csvRefused_data()
     QTest::newRow("column name in other case")
         << QByteArray("A,b\n1,2\n") << 1 << QStringLiteral("a");
     QTest::newRow("quote never closed") << QByteArray("a,b\n1,2\n3,\"4\n5,6\n") << 3 << QString();
+    QTest::newRow("quote inside a bare field")
+        << QByteArray("a,b\n1,2\n3,4\"5\n") << 3 << QString();
+    QTest::newRow("text after a closing quote") << QByteArray("a,b\n\"1\"x,2\n") << 2 << QString();
 }
 
 void tst_Gtfs::csvRefused()
