@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, checks that every C++ source is in the project's style (.clang-format), then
 # builds, and runs every test twice: a normal build in build/ and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; then runs every file reader
-# under libFuzzer for 60 s each (build-fuzz/). PERUMO_JOBS limits the parallel jobs
-# (default: all cores).
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, with a 2-minute soak of the
+# real program between them; then runs every file reader under libFuzzer for 60 s each
+# (build-fuzz/). PERUMO_JOBS limits the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,6 +22,10 @@ clang-format --dry-run --Werror "${sources[@]}"
 # Warnings are errors here and in CI (which runs this script), and the benchmarks are built.
 scripts/build.sh build -DPERUMO_WERROR=ON -DPERUMO_BENCH=ON
 (cd build && ctest --output-on-failure --parallel "$jobs")
+
+# Two minutes of a day's work on the real program (scripts/soak.sh): a leak that fast fails
+# its verdict.
+python3 scripts/soak.py --binary build/bin/perumo --minutes 2
 
 PERUMO_BUILD_TYPE=Debug scripts/build.sh build-asan -DPERUMO_WERROR=ON -DPERUMO_SANITIZE=ON \
   -DPERUMO_BENCH=OFF
