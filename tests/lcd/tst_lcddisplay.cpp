@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,9 +18,12 @@
 #include "lcd/StopNames.h"
 #include "lcd/StopRequest.h"
 #include "panel/Form1.h"
+#include "panel/M_Degit.h"
 
 using namespace Qt::StringLiterals;
 using namespace lcd;
+
+Q_DECLARE_METATYPE(lcd::Theme)
 
 namespace {
 
@@ -79,6 +83,10 @@ private slots:
     void crispZoom();
     void recorderWritesChanges();
     void savePicture();
+    void nightFollowsBacklight_data();
+    void nightFollowsBacklight();
+    void recordingFollowsTheShownDisplay();
+    void copyPutsThePictureOnTheClipboard();
 };
 
 void tst_LcdDisplay::ticketLabels_data()
@@ -410,6 +418,93 @@ void tst_LcdDisplay::savePicture()
     QCOMPARE(saved.size(), QSize(LcdLayout::kWidth * 2, LcdLayout::kHeight * 2));
     QCOMPARE(saved, styles.lcdPanel().frame().convertToFormat(QImage::Format_RGB32));
     QVERIFY(!styles.savePicture(dir.filePath(u"missing/folder/shot.png"_s)));
+}
+
+void tst_LcdDisplay::nightFollowsBacklight_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Theme>("theme");
+    QTest::newRow("following, OFF") << true << 0 << Theme::Black;
+    QTest::newRow("following, ON1") << true << 1 << Theme::Night;
+    QTest::newRow("following, ON2") << true << 2 << Theme::Night;
+    QTest::newRow("not following, ON1") << false << 1 << Theme::Black;
+}
+
+void tst_LcdDisplay::nightFollowsBacklight()
+{
+    QFETCH(bool, follow);
+    QFETCH(int, mode);
+    QFETCH(Theme, theme);
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    LcdSettings s = styles.settings();
+    s.theme = Theme::Black;
+    s.nightFollowsBacklight = follow;
+    styles.setSettings(s);
+    styles.setBacklightMode(mode);
+    QCOMPARE(styles.lcdPanel().theme(), theme);
+    styles.setBacklightMode(0);
+    QCOMPARE(styles.lcdPanel().theme(), Theme::Black);
+}
+
+void tst_LcdDisplay::recordingFollowsTheShownDisplay()
+{
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    panel.show();
+    styles.start();
+    LcdSettings s = styles.settings();
+    s.style = DisplayStyle::Lcd;
+    styles.setSettings(s);
+    const QString folder = dir.filePath(u"rec"_s);
+    QCOMPARE(styles.startRecording(folder), QString());
+    QCOMPARE(styles.recorder().frames(), 1); // what was shown when the recording began
+    const std::vector<StopRecord> stops = route(true);
+    displays.RouteSet(view(stops));
+    displays.RowShown(view(stops), 4, false);
+    QCOMPARE(styles.recorder().frames(), 2);
+    displays.RowShown(view(stops), 4, false); // the same picture again: no frame
+    QCOMPARE(styles.recorder().frames(), 2);
+    styles.lcdPanel().seekPane(3500); // Minato
+    QCOMPARE(styles.recorder().frames(), 3);
+    styles.stopRecording();
+    const QImage last(folder + u"/frame_000003.png"_s);
+    QCOMPARE(last.convertToFormat(QImage::Format_RGB32),
+             styles.lcdPanel().frame().convertToFormat(QImage::Format_RGB32));
+    displays.RowShown(view(stops), 3, false);
+    QCOMPARE(styles.recorder().frames(), 3);
+
+    // On the LED style, a change of a cell is a change of the picture.
+    s.style = DisplayStyle::Led;
+    styles.setSettings(s);
+    QCOMPARE(styles.startRecording(dir.filePath(u"led"_s)), QString());
+    QCOMPARE(styles.recorder().frames(), 1);
+    panel.Degit[5]->setValue(QVariant::fromValue<qint16>(230));
+    QTRY_COMPARE(styles.recorder().frames(), 2);
+    const QImage led(dir.filePath(u"led/frame_000002.png"_s));
+    QCOMPARE(led.convertToFormat(QImage::Format_RGB32),
+             panel.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void tst_LcdDisplay::copyPutsThePictureOnTheClipboard()
+{
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    panel.show();
+    styles.start();
+    styles.copyPicture();
+    const QImage copied = QApplication::clipboard()->image();
+    QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), styles.currentPicture());
 }
 
 QTEST_MAIN(tst_LcdDisplay)
