@@ -123,7 +123,6 @@ DisplayStyles::DisplayStyles(Form1 &panel, QWidget &console, FareDisplayFanOut &
         return TicketLabel(style, n, pad);
     });
     m_displays.Add(*m_display);
-    m_lcd->setWindowTitle(QStringLiteral("LCD - ") + panel.windowTitle());
     setupStopButton();
     setupMenu();
     setupLedWatch();
@@ -374,6 +373,7 @@ void DisplayStyles::stopRecording()
 void DisplayStyles::start()
 {
     m_started = true;
+    m_lcd->setWindowTitle(QStringLiteral("LCD - ") + m_panel.windowTitle());
     applyStyle();
 }
 

@@ -490,9 +490,12 @@ void LcdPanel::tick()
 {
     const PaneCycle::Frame f = m_cycle.at(m_clockOffset + m_clock.elapsed());
     if (!(f == m_frame)) {
+        // A step of the scrolling changes the name pane alone; a new language its label too.
+        if (f.language == m_frame.language)
+            update(QRect(m_layout.pane.topLeft() * m_zoom, m_layout.pane.size() * m_zoom));
+        else
+            update(0, 0, (m_layout.right.x() - 6) * m_zoom, 120 * m_zoom);
         m_frame = f;
-        // Only the name pane and the label band change.
-        update(0, 0, (m_layout.right.x() - 6) * m_zoom, 120 * m_zoom);
         emit frameChanged();
     }
     schedule();
