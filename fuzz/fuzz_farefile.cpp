@@ -24,16 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::get<qint16>(count) != qint16(records.size()) || records.size() > size_t(kTableRows))
         __builtin_trap();
 
-    const Result<qint16> loaded = LoadFareTable(bytes);
+    // One table for every input, so what an earlier input left behind must be cleared.
+    static RouteState route;
+    const Result<qint16> loaded = LoadFareTable(route, bytes);
     if (!std::holds_alternative<qint16>(loaded) ||
         std::get<qint16>(loaded) != qint16(records.size()))
         __builtin_trap();
     for (size_t i = 0; i < records.size(); ++i) {
-        if (FareTable[i + 1] != records[i])
+        if (route.FareTable[i + 1] != records[i])
             __builtin_trap();
     }
     for (size_t row = records.size() + 1; row <= size_t(kTableRows); ++row) {
-        if (FareTable[row] != StopRecord{})
+        if (route.FareTable[row] != StopRecord{})
             __builtin_trap();
     }
 
