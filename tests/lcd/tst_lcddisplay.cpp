@@ -330,6 +330,24 @@ void tst_LcdDisplay::stopButtonOnBothStyles()
     displays.RowShown(view(stops), 2, false);
     QVERIFY(!lamp->isVisible());
     QVERIFY(!styles.lcdPanel().content().stopRequested);
+
+    // The keys S and Space press it from the console and from either display.
+    const struct
+    {
+        QWidget *window;
+        Qt::Key key;
+    } presses[] = {{&console, Qt::Key_S}, {&panel, Qt::Key_Space}};
+    int row = 2;
+    for (const auto &press : presses) {
+        press.window->show();
+        press.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(press.window));
+        QTest::keyClick(press.window, press.key);
+        QVERIFY(lamp->isVisible());
+        displays.RowShown(view(stops), qint16(++row), false);
+        QVERIFY(!lamp->isVisible());
+    }
+    QCOMPARE(chimes.size(), 3);
 }
 
 void tst_LcdDisplay::crispZoom()
