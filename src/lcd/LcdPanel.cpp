@@ -204,15 +204,18 @@ LcdPanel::~LcdPanel() = default;
 
 void LcdPanel::setContent(const LcdContent &content)
 {
-    const bool namesChanged = content.names != m_content.names ||
-                              content.terminal != m_content.terminal || m_strips[0].isNull();
+    const bool namesChanged =
+        content.names != m_content.names || content.terminal != m_content.terminal;
     m_content = content;
     m_layout = LayOut(m_content);
-    renderBase();
+    m_baseDirty = true;
     if (namesChanged) {
-        renderStrips();
+        measureNames();
+        m_stripsDirty = true;
         restartCycle();
     }
+    if (isVisible())
+        ensureRendered();
     update();
     emit frameChanged();
 }
@@ -241,8 +244,7 @@ void LcdPanel::setTheme(Theme theme)
         return;
     m_theme = theme;
     m_places.clear();
-    renderBase();
-    renderStrips();
+    m_baseDirty = m_stripsDirty = true;
     update();
     emit frameChanged();
 }
@@ -261,15 +263,37 @@ void LcdPanel::setZoom(int zoom)
 void LcdPanel::rebuild()
 {
     m_layout = LayOut(m_content);
-    renderBase();
-    renderStrips();
+    measureNames();
+    m_baseDirty = m_stripsDirty = true;
     restartCycle();
     update();
     emit frameChanged();
 }
 
-void LcdPanel::renderBase()
+void LcdPanel::ensureRendered() const
 {
+    if (m_baseDirty)
+        renderBase();
+    if (m_stripsDirty)
+        renderStrips();
+}
+
+void LcdPanel::measureNames()
+{
+    for (int l = 0; l < kLanguages; ++l) {
+        const QString &text = m_content.names[size_t(l)];
+        m_widths[size_t(l)] =
+            text.isEmpty()
+                ? 0
+                : std::max(1,
+                           int(std::ceil(
+                               QFontMetricsF(NameFont(l, NamePixels())).horizontalAdvance(text))));
+    }
+}
+
+void LcdPanel::renderBase() const
+{
+    m_baseDirty = false;
     const Palette c = ThemePalette(m_theme);
     const LcdLayout &l = m_layout;
     m_base = QImage(LcdLayout::kWidth * m_zoom, LcdLayout::kHeight * m_zoom, QImage::Format_RGB32);
@@ -392,7 +416,7 @@ void LcdPanel::renderBase()
 }
 
 void LcdPanel::drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
-                          int pitch, const QColor &back, const QColor &ink, int role)
+                          int pitch, const QColor &back, const QColor &ink, int role) const
 {
     if (text.isEmpty())
         return;
@@ -427,19 +451,18 @@ void LcdPanel::drawPlaces(QPainter &p, const QRect &rect, const QString &text, c
     p.restore();
 }
 
-void LcdPanel::renderStrips()
+void LcdPanel::renderStrips() const
 {
+    m_stripsDirty = false;
     const Palette c = ThemePalette(m_theme);
     for (int l = 0; l < kLanguages; ++l) {
         const QString &text = m_content.names[size_t(l)];
         if (text.isEmpty()) {
-            m_widths[size_t(l)] = 0;
             m_strips[size_t(l)] = QImage();
             continue;
         }
         const QFont f = NameFont(l, NamePixels());
-        const int w = int(std::ceil(QFontMetricsF(f).horizontalAdvance(text)));
-        m_widths[size_t(l)] = std::max(w, 1);
+        const int w = m_widths[size_t(l)];
         // Opaque on the band's colour: the pane is that colour, and blitting needs no blending.
         QImage strip((w + 2) * m_zoom, m_layout.pane.height() * m_zoom, QImage::Format_RGB32);
         strip.fill(c.band);
@@ -479,7 +502,8 @@ void LcdPanel::schedule()
 {
     const qint64 now = m_clockOffset + m_clock.elapsed();
     const qint64 next = m_cycle.nextChange(now);
-    if (next < 0) {
+    // Nothing wakes for a screen nobody sees; showing it picks up where the clock is.
+    if (next < 0 || !isVisible()) {
         m_timer->stop();
         return;
     }
@@ -551,14 +575,28 @@ void LcdPanel::paintPane(QPainter &p) const
 
 QImage LcdPanel::frame() const
 {
+    ensureRendered();
     QImage out = m_base.copy();
     QPainter p(&out);
     paintPane(p);
     return out;
 }
 
+void LcdPanel::showEvent(QShowEvent *)
+{
+    ensureRendered();
+    m_frame = m_cycle.at(m_clockOffset + m_clock.elapsed());
+    schedule();
+}
+
+void LcdPanel::hideEvent(QHideEvent *)
+{
+    m_timer->stop();
+}
+
 void LcdPanel::paintEvent(QPaintEvent *)
 {
+    ensureRendered();
     QPainter p(this);
     p.drawImage(0, 0, m_base);
     paintPane(p);

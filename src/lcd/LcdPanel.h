@@ -87,7 +87,7 @@ public:
 
     // What the screen shows now, at the zoom.
     QImage frame() const;
-    // Whether a timer is waiting to change the pane.
+    // Whether a timer is waiting to change the pane; never while the window is hidden.
     bool animating() const;
 
 signals:
@@ -97,6 +97,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -104,8 +106,12 @@ protected:
 
 private:
     void rebuild();
-    void renderBase();
-    void renderStrips();
+    // The pictures are drawn when they are next needed (a paint, frame()): a hidden screen
+    // costs a stop shown nothing but its content.
+    void ensureRendered() const;
+    void renderBase() const;
+    void renderStrips() const;
+    void measureNames();
     void restartCycle();
     void tick();
     void schedule();
@@ -113,7 +119,7 @@ private:
     // DrawPitched through pictures of each character in its place, made once per face,
     // place size, colours and zoom: a stop's 200-odd places are then copies, not layouts.
     void drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
-                    int pitch, const QColor &back, const QColor &ink, int role);
+                    int pitch, const QColor &back, const QColor &ink, int role) const;
 
     LcdContent m_content;
     LcdLayout m_layout;
@@ -122,9 +128,11 @@ private:
     std::array<bool, kLanguages> m_on{true, true, true, true, true};
     int m_intervalMs = 3000;
     std::array<int, kLanguages> m_widths{};
-    std::array<QImage, kLanguages> m_strips;
-    QImage m_base;
-    QHash<quint64, QImage> m_places;
+    mutable std::array<QImage, kLanguages> m_strips;
+    mutable QImage m_base;
+    mutable QHash<quint64, QImage> m_places;
+    mutable bool m_baseDirty = true;
+    mutable bool m_stripsDirty = true;
     PaneCycle m_cycle;
     PaneCycle::Frame m_frame;
     QElapsedTimer m_clock;

@@ -264,12 +264,18 @@ void tst_LcdPanel::longNameScrollsAndShortDoesNot()
 void tst_LcdPanel::idleWhenNothingMoves()
 {
     LcdPanel panel;
+    panel.show();
     LcdContent content;
     content.names[0] = u"市役所前"_s;
     panel.setContent(content);
     QVERIFY(!panel.animating());
     content.names[1] = u"しやくしょまえ"_s;
     panel.setContent(content);
+    QVERIFY(panel.animating());
+    // Hidden (the LED style shown), it waits for nothing; shown again, it goes on.
+    panel.hide();
+    QVERIFY(!panel.animating());
+    panel.show();
     QVERIFY(panel.animating());
     panel.setLanguages({true, false, true, true, true});
     QVERIFY(!panel.animating());
