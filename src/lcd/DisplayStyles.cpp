@@ -9,12 +9,14 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
@@ -380,6 +382,11 @@ void DisplayStyles::start()
 void DisplayStyles::hideAll()
 {
     m_recorder.stop();
+    if (m_lcd->isVisible() && (!m_settings.lcdPlaced || m_settings.lcdPosition != m_lcd->pos())) {
+        m_settings.lcdPlaced = true;
+        m_settings.lcdPosition = m_lcd->pos();
+        SaveSettings(m_settings, m_settingsPath);
+    }
     m_lcd->hide();
     m_zoomView->hide();
 }
@@ -416,6 +423,19 @@ void DisplayStyles::applyTheme()
     m_display->setNotice(m_settings.showNotice, m_settings.notice);
 }
 
+QPoint DisplayStyles::lcdPlace() const
+{
+    // Where it stood last, while that is on a screen; else where the LED panel stands.
+    if (m_settings.lcdPlaced) {
+        const QRect window(m_settings.lcdPosition, m_lcd->size());
+        for (const QScreen *screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().intersects(window))
+                return m_settings.lcdPosition;
+        }
+    }
+    return m_panel.pos();
+}
+
 void DisplayStyles::applyStyle()
 {
     if (!m_started)
@@ -423,7 +443,7 @@ void DisplayStyles::applyStyle()
     if (m_settings.style == DisplayStyle::Lcd) {
         m_lcd->setZoom(m_settings.zoom);
         if (!m_lcd->isVisible())
-            m_lcd->move(m_panel.pos());
+            m_lcd->move(lcdPlace());
         m_zoomView->hide();
         m_panel.hide();
         m_lcd->show();

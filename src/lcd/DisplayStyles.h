@@ -89,7 +89,7 @@ private:
     void applyTheme();
     void pictureChanged();
     void refreshMenu();
-    QWidget *shownDisplay() const;
+    QPoint lcdPlace() const;
     QImage ledPicture() const;
 
     Form1 &m_panel;

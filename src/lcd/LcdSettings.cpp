@@ -54,6 +54,11 @@ LcdSettings LoadSettings(const QString &path)
     r.showNotice = s.value(key("Lcd", "ShowNotice"), false).toBool();
     r.notice = s.value(key("Lcd", "Notice")).toString();
     r.stopChime = s.value(key("Lcd", "StopChime"), r.stopChime).toString();
+    const QVariant position = s.value(key("Lcd", "Position"));
+    if (position.canConvert<QPoint>() && position.typeId() == QMetaType::QPoint) {
+        r.lcdPlaced = true;
+        r.lcdPosition = position.toPoint();
+    }
     return r;
 }
 
@@ -73,6 +78,10 @@ bool SaveSettings(const LcdSettings &settings, const QString &path)
     s.setValue(key("Lcd", "ShowNotice"), settings.showNotice);
     s.setValue(key("Lcd", "Notice"), settings.notice);
     s.setValue(key("Lcd", "StopChime"), settings.stopChime);
+    if (settings.lcdPlaced)
+        s.setValue(key("Lcd", "Position"), settings.lcdPosition);
+    else
+        s.remove(key("Lcd", "Position"));
     s.sync();
     return s.status() == QSettings::NoError;
 }

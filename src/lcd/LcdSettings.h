@@ -3,6 +3,7 @@
 // shown, its zoom, and the LCD's languages, interval, theme and right pane. They are kept in
 // "<program>.display.ini" beside the settings file, so that file stays as it is. QtCore only.
 
+#include <QPoint>
 #include <QString>
 
 #include <array>
@@ -25,6 +26,9 @@ struct LcdSettings
     QString notice;
     // The stop button's chime, relative to the working folder as the settings file's sounds.
     QString stopChime = QStringLiteral("sounds/stop_button.wav");
+    // Where the LCD window stood at the last shutdown; none before the first.
+    bool lcdPlaced = false;
+    QPoint lcdPosition;
 
     bool operator==(const LcdSettings &) const = default;
 };

@@ -287,6 +287,9 @@ void tst_LcdDisplay::stylesSwitchAndSurviveRestart()
         displays.RouteSet(view(stops));
         displays.RowShown(view(stops), 2, false);
         QCOMPARE(styles.lcdPanel().content().cells.size(), 4);
+        // The LCD window keeps the place it was moved to.
+        styles.lcdPanel().move(30, 40);
+        styles.hideAll();
     }
     QCOMPARE(LoadSettings(ini).style, DisplayStyle::Lcd);
     panel.show();
@@ -294,6 +297,7 @@ void tst_LcdDisplay::stylesSwitchAndSurviveRestart()
     again.start();
     QVERIFY(again.lcdPanel().isVisible());
     QVERIFY(!panel.isVisible());
+    QCOMPARE(again.lcdPanel().pos(), QPoint(30, 40));
 }
 
 void tst_LcdDisplay::stopButtonOnBothStyles()

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +162,9 @@ void tst_LcdModel::settingsRoundTrip()
     s.nightFollowsBacklight = true;
     s.showNotice = true;
     s.notice = QStringLiteral("運賃は降りるときにお支払いください, \"IC\" 可");
+    s.stopChime = QStringLiteral("sounds/other.wav");
+    s.lcdPlaced = true;
+    s.lcdPosition = QPoint(-20, 700);
     QVERIFY(SaveSettings(s, path));
     QCOMPARE(LoadSettings(path), s);
 }
