@@ -148,8 +148,10 @@ class Soak:
         self.stops = len(self.fares)
 
         r, w = os.pipe()
+        # No reset when the last client leaves: one connecting meanwhile would be dropped.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", "1280x800x24",
+             "-nolisten", "tcp"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=end_with_the_driver)
         os.close(w)

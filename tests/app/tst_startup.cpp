@@ -164,6 +164,9 @@ private slots:
             panel->show();
         }
         QVERIFY(QTest::qWaitForWindowExposed(panel));
+        // The start-up puts the console's frame in the corner once the frame is known.
+        QTRY_COMPARE(s.console()->frameGeometry().bottomRight(),
+                     s.console()->screen()->geometry().bottomRight());
         const QRect panelAt = panel->geometry();
         const QRect consoleAt = s.console()->geometry();
 

@@ -89,13 +89,11 @@ bool WindowManagerRunning(const char *display)
     Display *d = XOpenDisplay(display);
     if (!d)
         return false;
-    const auto previous = XSetErrorHandler(RecordError);
-    g_xError = false;
-    // Only one client may redirect the root's children: the window manager.
-    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-    XSync(d, False);
-    const bool running = g_xError;
-    XSetErrorHandler(previous);
+    // Only a window manager redirects the root's children. Asked for, not tried: a probe that
+    // took the redirect itself, however briefly, could turn away a window manager starting.
+    XWindowAttributes a;
+    const bool running = XGetWindowAttributes(d, DefaultRootWindow(d), &a) &&
+                         (a.all_event_masks & SubstructureRedirectMask) != 0;
     XCloseDisplay(d);
     return running;
 }

@@ -312,12 +312,14 @@ void tst_e2e::initTestCase()
         QSKIP(qPrintable(why));
     }
     QVERIFY(m_dir.isValid());
-    // A display number of the server's own choosing, so parallel runs never meet.
+    // A display number of the server's own choosing, so parallel runs never meet. An X server
+    // resets whenever its last client leaves and drops whoever connects meanwhile: between
+    // one tool and the next there is often no client at all, so it must not reset.
     endWithTheTest(m_xvfb);
     m_xvfb.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QVERIFY(m_xvfb.waitForStarted());
     QElapsedTimer t;
     t.start();
@@ -341,22 +343,14 @@ void tst_e2e::initTestCase()
         m_wm.setStandardOutputFile(m_dir.filePath(QStringLiteral("twm.log")));
         m_wm.setStandardErrorFile(m_dir.filePath(QStringLiteral("twm.log")), QIODevice::Append);
         endWithTheTest(m_wm);
-        // A window manager that finds the new server not yet taking clients gives up at
-        // once: start it again then.
+        m_wm.start(m_wmName, {QStringLiteral("-f"), rc});
+        QVERIFY2(m_wm.waitForStarted(), qPrintable(m_wm.errorString()));
+        // Until it has taken the root window over; a window manager that gave up ends.
         QElapsedTimer waited;
         waited.start();
-        int starts = 0;
-        while (!WindowManagerRunning(qPrintable(m_display)) && waited.elapsed() < 15000) {
-            if (m_wm.state() == QProcess::NotRunning) {
-                if (++starts > 5)
-                    break;
-                if (starts > 1)
-                    QTest::qWait(300);
-                m_wm.start(m_wmName, {QStringLiteral("-f"), rc});
-                QVERIFY2(m_wm.waitForStarted(), qPrintable(m_wm.errorString()));
-            }
+        while (!WindowManagerRunning(qPrintable(m_display)) && waited.elapsed() < 30000 &&
+               m_wm.state() == QProcess::Running)
             m_wm.waitForFinished(100);
-        }
         QVERIFY2(WindowManagerRunning(qPrintable(m_display)),
                  readFile(m_dir.filePath(QStringLiteral("twm.log"))).right(300).constData());
     } else {
@@ -412,17 +406,17 @@ void tst_e2e::firstRunWritesItsSettings()
     QVERIFY(!shown.isNull());
     for (int cell = 1; cell <= 72; ++cell)
         QCOMPARE(count(shown, cellRect(cell), fromColorref(qint32(defaults.DigitLitColor))), 0);
-    // Once the window manager has framed it, the frame stands in the corner.
-    QRect consoleRect;
+    // Once the window manager has framed them, the frames stand in their places.
+    QRect consoleRect, panelRect;
     QElapsedTimer placed;
     placed.start();
     do {
         consoleRect = outer(console);
-        if (consoleRect.bottomRight() == QPoint(1279, 799))
+        panelRect = outer(panel);
+        if (consoleRect.bottomRight() == QPoint(1279, 799) && panelRect.topLeft() == QPoint(0, 0))
             break;
         QTest::qWait(100);
-    } while (placed.elapsed() < 5000);
-    const QRect panelRect = outer(panel);
+    } while (placed.elapsed() < 15000);
     closeWithYes(console);
     if (QTest::currentTestFailed())
         return;
@@ -454,7 +448,11 @@ void tst_e2e::panelCloseAsksTheSameQuestion()
     QVERIFY(!waitForPanel(QStringLiteral("before-close"), [](const QImage &) {
                  return true;
              }).isNull());
-    QTest::qWait(1000); // the frames settle
+    // Until the start-up has put the frames in place: the console's in the corner, the panel's
+    // at the top left.
+    QTRY_VERIFY_WITH_TIMEOUT(outer(console).bottomRight() == QPoint(1279, 799) &&
+                                 outer(panel).topLeft() == QPoint(0, 0),
+                             15000);
     const QRect consoleAt = outer(console);
     const QRect panelAt = outer(panel);
 
