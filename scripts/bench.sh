@@ -193,3 +193,27 @@ row "  wake-ups of all threads while idle" "$idle_wakeups /s" "no timer wake-ups
 row "CPU while a 12-character stop name scrolls (10 s)" "$scroll_cpu %" "3 % of one core"
 row "  wake-ups of all threads while it scrolls" "$scroll_wakeups /s" ""
 row "resident memory after start-up (VmRSS)" "$rss MB" "80 MB"
+
+# The same program on the LCD style, placed below the console: idle, then route 12 with a
+# names file of its own, whose first stop shows five languages in turn and a reading that
+# scrolls.
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+reset_settings sample
+printf '[Display]\nStyle=LCD\n[Lcd]\nPosition=@Point(0 520)\n' >"$work/sample/perumo.display.ini"
+printf '%s\r\n' 'name,reading,en,zh,ko' \
+  '県立中央病院前東口バス停,けんりつちゅうおうびょういんまえひがしぐちばすてい,,县立中央医院前东口,현립중앙병원 동쪽 입구' \
+  '市役所前,しやくしょまえ,City Hall,市政府,시청' >"$work/sample/announce/12names.csv"
+(cd "$work/sample" && exec ./perumo 2>/dev/null) &
+app_pid=$!
+console=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
+timeout 30 xdotool search --sync --onlyvisible --name '^LCD - ' >/dev/null
+sleep 2
+read -r lcd_idle_cpu lcd_idle_wakeups < <(measure 10)
+click 69 131; click 31 104; click 69 104; click 107 131; click 31 104; click 70 157
+sleep 5
+read -r lcd_cpu lcd_wakeups < <(measure 20)
+row "LCD style: CPU while idle, after start-up (10 s)" "$lcd_idle_cpu %" ""
+row "  wake-ups of all threads while idle" "$lcd_idle_wakeups /s" "no timer wake-ups"
+row "LCD style: CPU while the name cycles and scrolls (20 s)" "$lcd_cpu %" "3 % of one core"
+row "  wake-ups of all threads meanwhile" "$lcd_wakeups /s" ""

@@ -37,6 +37,12 @@ qint64 PaneCycle::slotLength(int language) const
     return std::max<qint64>(m_intervalMs, 2 * kHoldMs + moving);
 }
 
+int PaneCycle::movedAt(qint64 local, int t)
+{
+    const qint64 moved = std::clamp<qint64>((local - kHoldMs) * kPixelsPerSecond / 1000, 0, t);
+    return moved >= t ? t : int(moved - moved % kStepPixels);
+}
+
 PaneCycle::Frame PaneCycle::at(qint64 ms) const
 {
     if (m_order.isEmpty())
@@ -45,9 +51,7 @@ PaneCycle::Frame PaneCycle::at(qint64 ms) const
     for (int l : m_order) {
         const qint64 len = slotLength(l);
         if (t < len || l == m_order.last()) {
-            const int moved =
-                int(std::clamp<qint64>((t - kHoldMs) * kPixelsPerSecond / 1000, 0, travel(l)));
-            return {l, moved};
+            return {l, movedAt(t, travel(l))};
         }
         t -= len;
     }
@@ -67,12 +71,12 @@ qint64 PaneCycle::nextChange(qint64 ms) const
             continue;
         }
         const int t = travel(l);
-        const qint64 local = ms - start;
-        const qint64 moved = std::clamp<qint64>((local - kHoldMs) * kPixelsPerSecond / 1000, 0, t);
+        const int moved = movedAt(ms - start, t);
         if (moved < t) {
-            // The moment the text has moved one more whole pixel.
+            // The moment the text has moved one more step (or reached its end).
+            const qint64 target = std::min<qint64>(moved + kStepPixels, t);
             const qint64 next =
-                start + kHoldMs + ((moved + 1) * 1000 + kPixelsPerSecond - 1) / kPixelsPerSecond;
+                start + kHoldMs + (target * 1000 + kPixelsPerSecond - 1) / kPixelsPerSecond;
             if (next > ms && next < end)
                 return next;
         }

@@ -46,6 +46,9 @@ class PaneCycle
 public:
     static constexpr int kHoldMs = 1000;
     static constexpr int kPixelsPerSecond = 40;
+    // The text moves in steps of two pixels, twenty steps a second: half the repaints of
+    // single pixels, at the same speed.
+    static constexpr int kStepPixels = 2;
 
     struct Frame
     {
@@ -68,6 +71,8 @@ public:
 
 private:
     qint64 slotLength(int language) const;
+    // Pixels moved local ms into a slot whose text travels t pixels, in whole steps.
+    static int movedAt(qint64 local, int t);
     int travel(int language) const;
 
     std::array<int, kLanguages> m_widths{};

@@ -530,7 +530,7 @@ bool LcdPanel::animating() const
     return m_timer->isActive();
 }
 
-void LcdPanel::paintPane(QPainter &p) const
+void LcdPanel::paintPane(QPainter &p, const QRect &dirty) const
 {
     if (m_frame.language < 0)
         return;
@@ -545,14 +545,15 @@ void LcdPanel::paintPane(QPainter &p) const
         x += (m_layout.pane.width() - w) / 2 * m_zoom; // a name that fits stands centred
     else
         x -= m_frame.offset * m_zoom;
-    p.save();
-    p.setClipRect(pane);
-    p.drawImage(x, pane.y(), strip);
-    p.restore();
-    // The label follows the language of the name.
-    if (m_frame.language != 0) {
-        const QRect label(m_layout.nextLabel.topLeft() * m_zoom,
-                          m_layout.nextLabel.size() * m_zoom);
+    // Only the part of the strip in the pane and in the region being painted.
+    const QRect shown = pane.intersected(dirty);
+    if (!shown.isEmpty())
+        p.drawImage(shown.topLeft(), strip, shown.translated(-x, -pane.y()));
+    // The label follows the language of the name; a step of the scrolling leaves it be.
+    const QRect label(m_layout.nextLabel.topLeft() * m_zoom, m_layout.nextLabel.size() * m_zoom);
+    const QRect terminal(m_layout.terminal.topLeft() * m_zoom, m_layout.terminal.size() * m_zoom);
+    if (m_frame.language != 0 &&
+        (dirty.intersects(label) || (m_content.terminal && dirty.intersects(terminal)))) {
         p.fillRect(label, c.band);
         p.save();
         if (m_zoom > 1)
@@ -578,7 +579,7 @@ QImage LcdPanel::frame() const
     ensureRendered();
     QImage out = m_base.copy();
     QPainter p(&out);
-    paintPane(p);
+    paintPane(p, out.rect());
     return out;
 }
 
@@ -594,12 +595,13 @@ void LcdPanel::hideEvent(QHideEvent *)
     m_timer->stop();
 }
 
-void LcdPanel::paintEvent(QPaintEvent *)
+void LcdPanel::paintEvent(QPaintEvent *event)
 {
     ensureRendered();
     QPainter p(this);
-    p.drawImage(0, 0, m_base);
-    paintPane(p);
+    const QRect dirty = event->rect();
+    p.drawImage(dirty.topLeft(), m_base, dirty);
+    paintPane(p, dirty);
 }
 
 void LcdPanel::mousePressEvent(QMouseEvent *event)

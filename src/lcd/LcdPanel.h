@@ -115,7 +115,7 @@ private:
     void restartCycle();
     void tick();
     void schedule();
-    void paintPane(QPainter &p) const;
+    void paintPane(QPainter &p, const QRect &dirty) const;
     // DrawPitched through pictures of each character in its place, made once per face,
     // place size, colours and zoom: a stop's 200-odd places are then copies, not layouts.
     void drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
