@@ -4,6 +4,7 @@
 
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
+#include "sound/MappedPages.h"
 #include "sound/Mixer.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlSndAPI.h"
@@ -143,6 +144,25 @@ void BM_Reading(benchmark::State &state)
         benchmark::DoNotOptimize(reader->Read(kAnnouncement));
 }
 BENCHMARK(BM_Reading)->Unit(benchmark::kMicrosecond);
+
+// The same reading as the speech engine does it: the dictionary's pages given back after
+// each one, so every reading maps again from the page cache what it touches.
+void BM_ReadingThenReleasing(benchmark::State &state)
+{
+    auto reader = KanaReader::Create({}, {});
+    if (!reader) {
+        state.SkipWithError("no dictionary");
+        return;
+    }
+    const QList<QString> dictionaries = {KanaReader::DefaultDicDir(), KanaReader::DefaultUserDic()};
+    int released = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reader->Read(kAnnouncement));
+        released = sound::ReleaseMappedPages(dictionaries);
+    }
+    state.counters["mappings_released"] = released;
+}
+BENCHMARK(BM_ReadingThenReleasing)->Unit(benchmark::kMicrosecond);
 
 QString Sample(const char *name)
 {
