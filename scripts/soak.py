@@ -5,8 +5,13 @@ memory, open descriptors and threads read from /proc at intervals and a verdict 
 
 Budgets (the verdict):
 - after the first minute, resident memory grows by at most 1 MB per 10,000 actions, counted
-  in whole blocks of 10,000 (a run of up to 10,000 actions may grow by 1 MB);
-- open descriptors and threads never exceed what the first minute reached;
+  in whole blocks of 10,000 (a run of up to 10,000 actions may grow by 1 MB); the lowest
+  figure of the first quarter after that minute is held against the lowest of the last
+  quarter, since the figure moves between a few levels as the C library keeps freed memory
+  or gives it back;
+- open descriptors and threads never exceed what the first minute reached; the threads of
+  Qt's thread pool, which start when work is queued and end after 30 s without any, are
+  counted apart and held to the pool's size;
 - the program never stops answering: every action is answered (a ping through the window
   system comes back after it) within 2 s, and every visible effect the action must have
   shows within 2 s;
@@ -19,6 +24,7 @@ Usage: soak.py --binary build/bin/perumo --minutes 60 [--seed N] [--keep DIR]
 """
 
 import argparse
+import collections
 import ctypes
 import math
 import os
@@ -128,6 +134,7 @@ class Soak:
         self.rng = random.Random(args.seed)
         self.actions = 0
         self.counts = {}
+        self.recent = collections.deque(maxlen=25)  # the last actions, for a failure's report
         self.worst_answer = 0.0
         self.samples = []  # (elapsed s, actions, rss, fds, threads, pooled threads)
         self.work = tempfile.mkdtemp(prefix="perumo-soak-")
@@ -254,6 +261,9 @@ class Soak:
     # --- actions -------------------------------------------------------------------------
 
     def count(self, name):
+        self.recent.append(f"{self.actions + 1} {name}: stop {self.stop_index + 1}, section "
+                           f"{self.section_no}, tape {self.tape_index if self.tape else '-'}, "
+                           f"cleared {self.cleared}")
         self.actions += 1
         self.counts[name] = self.counts.get(name, 0) + 1
 
@@ -516,14 +526,16 @@ class Soak:
         return self.verdict()
 
     def verdict(self):
-        if not hasattr(self, "warm") or len(self.samples) < self.warm_index + 4:
+        if not hasattr(self, "warm") or len(self.samples) < self.warm_index + 5:
             raise Failure("the run was too short for figures after its first minute")
         first = self.samples[:self.warm_index + 1]
         after = self.samples[self.warm_index + 1:]
-        # Each figure is the lowest of three samples in a row: what a sample catches in
-        # passing (an image being decoded, a pool thread's work) is not growth.
-        start = self.samples[self.warm_index:self.warm_index + 3]
-        end = self.samples[-3:]
+        # Resident memory moves between a few levels, some MB apart, as the C library keeps
+        # freed memory or gives it back. A leak raises the lowest level, so the lowest of the
+        # first quarter after the first minute is held against the lowest of the last quarter.
+        span = self.samples[-1][0] - self.warm[0]
+        start = [s for s in after if s[0] <= self.warm[0] + span / 4] + [self.warm]
+        end = [s for s in after if s[0] >= self.samples[-1][0] - span / 4]
         start_rss = min(s[2] for s in start)
         end_rss = min(s[2] for s in end)
         counted = self.samples[-1][1] - self.warm[1]
@@ -561,18 +573,21 @@ def main():
     p.add_argument("--minutes", type=float, default=10)
     p.add_argument("--seed", type=int, default=None)
     p.add_argument("--interval", type=float, default=None,
-                   help="seconds between figures (default: a tenth of the run, 15..300)")
+                   help="seconds between figures (default: a twentieth of the run, 6..120)")
     p.add_argument("--keep", help="folder for a failure's screenshot and the program's log")
     args = p.parse_args()
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1, 2**31)
     if args.interval is None:
-        args.interval = min(300.0, max(15.0, args.minutes * 6))
+        args.interval = min(120.0, max(6.0, args.minutes * 3))
     soak = Soak(args)
     try:
         failed = soak.run()
     except Failure as e:
         print(f"\nFAILED after {soak.actions} actions: {e}", flush=True)
+        print("the last actions, each with the state before it:")
+        for line in soak.recent:
+            print("  " + line)
         soak.keep_evidence(str(e))
         failed = [str(e)]
     finally:
