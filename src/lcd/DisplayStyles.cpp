@@ -126,7 +126,6 @@ DisplayStyles::DisplayStyles(Form1 &panel, QWidget &console, FareDisplayFanOut &
     });
     m_displays.Add(*m_display);
     setupStopButton();
-    setupMenu();
     setupLedWatch();
     connect(m_lcd.get(), &LcdPanel::contextMenuAsked, this, &DisplayStyles::showMenu);
     connect(m_zoomView.get(), &ZoomView::contextMenuAsked, this, &DisplayStyles::showMenu);
@@ -150,11 +149,14 @@ void DisplayStyles::setupStopButton()
     m_stopButton = new QPushButton(QStringLiteral("降車ボタン"), &m_console);
     m_stopButton->setToolTip(QStringLiteral("キー: S, Space"));
     m_stopButton->setFocusPolicy(Qt::NoFocus);
-    m_stopButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: #C8281E; border: 2px solid #F0C040;"
-                       " border-radius: 10px; font-weight: bold; }"
-                       "QPushButton:pressed { background: #FF5030; }"));
-    m_stopButton->adjustSize();
+    // Colours through the palette: a style sheet of its own would cost start-up a style.
+    QPalette buttonColours = m_stopButton->palette();
+    buttonColours.setColor(QPalette::Button, QColor(0xC8, 0x28, 0x1E));
+    buttonColours.setColor(QPalette::ButtonText, Qt::white);
+    m_stopButton->setPalette(buttonColours);
+    QFont buttonFont = m_stopButton->font();
+    buttonFont.setBold(true);
+    m_stopButton->setFont(buttonFont);
     connect(m_stopButton, &QPushButton::clicked, this, &DisplayStyles::pressStopButton);
     for (QWidget *w :
          {&m_console, static_cast<QWidget *>(&m_panel), static_cast<QWidget *>(m_lcd.get()),
@@ -175,8 +177,11 @@ void DisplayStyles::setupStopButton()
     f.setPixelSize(16);
     f.setBold(true);
     m_ledLamp->setFont(f);
-    m_ledLamp->setStyleSheet(
-        QStringLiteral("QLabel { color: #FFF0E0; background: #D82818; border-radius: 3px; }"));
+    QPalette lampColours = m_ledLamp->palette();
+    lampColours.setColor(QPalette::Window, QColor(0xD8, 0x28, 0x18));
+    lampColours.setColor(QPalette::WindowText, QColor(0xFF, 0xF0, 0xE0));
+    m_ledLamp->setPalette(lampColours);
+    m_ledLamp->setAutoFillBackground(true);
     m_ledLamp->hide();
     connect(m_stop.get(), &StopRequest::changed, this, [this](bool lit) {
         m_ledLamp->setVisible(lit);
@@ -295,6 +300,9 @@ void DisplayStyles::editSettings(QWidget *parent)
 
 void DisplayStyles::showMenu(const QPoint &globalPos)
 {
+    // Made at the first right click: start-up has no use for it.
+    if (!m_menu)
+        setupMenu();
     m_menu->popup(globalPos);
 }
 

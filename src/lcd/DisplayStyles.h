@@ -76,6 +76,7 @@ public:
     void editSettings(QWidget *parent);
     // The context menu of the displays, at a global position.
     void showMenu(const QPoint &globalPos);
+    // Null until the first right click.
     QMenu *menu() const { return m_menu; }
 
 protected:
