@@ -69,6 +69,7 @@ BACKLIGHT = [(249, 33), (279, 33), (309, 33)]
 BACKLIGHT_RECT = (235, 21, 90, 24)
 LATE_NIGHT = (287, 130)
 LATE_NIGHT_RECT = (235, 120, 105, 20)
+LATE_NIGHT_MARK = (238, 121, 16, 18)  # where its check mark shows, light on dark blue
 SCROLL_BARS = [(235, 71), (235, 101)]  # left end of the speed and interval bars, 105 wide
 OPTIONS_BUTTON = (257, 160)
 PREVIEW = (339, 30)
@@ -252,9 +253,11 @@ class Soak:
         self.route_set = False
         self.stop_index = 0
         self.section_no = 1       # the fare cells from this one on show the stop's fares
+        self.shown = [0] * 72     # what each fare cell shows (0: blank), as stored fares
         self.tape = False         # an announcement file is loaded and the tape can be used
         self.tape_index = 0
         self.cleared = False
+        self.late = self.late_night_on()  # as the settings brought it
         self.backlight = None     # unknown until first switched
         self.preview = False
 
@@ -316,6 +319,8 @@ class Soak:
         time.sleep(3.2)
         self.answered()
         self.route_set, self.stop_index, self.section_no = True, section - 1, section
+        self.shown = [0] * 72  # the lamp test ends with every cell at 0
+        self.show_stop()
         self.tape, self.tape_index = True, 0
         self.only_windows([])
 
@@ -339,17 +344,32 @@ class Soak:
         self.wait_window(ROUTE_MESSAGE, shown=False)
         self.answered()
 
+    def late_night_on(self):
+        pixels = self.grab(self.console, LATE_NIGHT_MARK) or b""
+        # 32-bit pixels, blue first: the mark is drawn in the label's light yellow.
+        light = sum(1 for i in range(0, len(pixels) - 3, 4)
+                    if pixels[i + 1] > 200 and pixels[i + 2] > 200)
+        return light > 5
+
+    def show_stop(self):
+        """The cells from the section on take the stop's fares (doubled at late-night fares);
+        the ones before keep what they showed."""
+        row = self.fares[self.stop_index]
+        for i in range(self.section_no - 1, 72):
+            v = row[i] if i < len(row) else 0
+            self.shown[i] = v * 2 if self.late and v != -1 else v
+
     def expect_step(self, forward):
         """Moves the model a step this way; whether the fare cells then show something else."""
-        was = self.stop_index
         if forward and self.stop_index + 1 < self.stops:
             self.stop_index += 1
         elif not forward and self.stop_index > 0:
             self.stop_index -= 1
         else:
             return False
-        first = self.section_no - 1
-        return self.fares[was][first:72] != self.fares[self.stop_index][first:72]
+        was = list(self.shown)
+        self.show_stop()
+        return self.shown != was
 
     def step(self, forward):
         before = self.grab(self.panel, CELLS_RECT)
@@ -398,6 +418,10 @@ class Soak:
         self.answered()
         self.wait_change(self.console, CLEAR_RECT, before, "display clear")
         self.cleared = not self.cleared
+        if self.cleared:
+            self.shown = [0] * 72
+        else:
+            self.show_stop()
 
     def backlight_switch(self):
         mode = self.rng.choice([m for m in range(3) if m != self.backlight])
@@ -415,6 +439,7 @@ class Soak:
         self.answered()
         if not self.cleared:
             self.wait_change(self.console, LATE_NIGHT_RECT, before, "late-night")
+            self.late = not self.late  # the cells keep what they show until the next stop
 
     def scroll_setting(self):
         x0, y0 = self.rng.choice(SCROLL_BARS)
