@@ -542,6 +542,8 @@ void tst_e2e::routeOnTheRealConsole()
     // 系統 1 2, 区間 1, リセット.
     for (int k : {10, 1, 2, 11, 1})
         QVERIFY(click(console, keypadKey(k)));
+    QElapsedTimer sinceReset;
+    sinceReset.start();
     QVERIFY(click(console, kResetButton));
     // The lamp test lights every cell for three seconds. A click on "データ送り" meanwhile
     // waits: the cells stay lit, and once the route is set the click steps on to stop 2.
@@ -552,7 +554,15 @@ void tst_e2e::routeOnTheRealConsole()
                  return litCells(img) == all;
              }).isNull());
     QVERIFY(click(console, kDataForward));
-    QCOMPARE(litCells(shot(QStringLiteral("lamp-test-after-click")).copy(m_panelRect)), all);
+    const QImage afterClick = shot(QStringLiteral("lamp-test-after-click")).copy(m_panelRect);
+    // The lamp test began after the reset click was sent, so a picture taken within three
+    // seconds of sending it falls inside the lamp test; on a machine slow enough to take it
+    // later, the lamp test may rightly be over and stop 2 on show.
+    if (sinceReset.elapsed() < 3000)
+        QCOMPARE(litCells(afterClick), all);
+    else
+        qInfo("the picture after the click came %lld ms after the reset click",
+              qlonglong(sinceReset.elapsed()));
     QImage second = waitForPanel(QStringLiteral("stop-2"), [&](const QImage &img) {
         return litCells(img) == QList<int>{1, 2} && inked(img);
     });
