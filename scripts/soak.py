@@ -75,6 +75,7 @@ OPTIONS_BUTTON = (257, 160)
 PREVIEW = (339, 30)
 # Panel: the 72 fare cells.
 CELLS_RECT = (129, 47, 676, 215)
+FACE_RECT = (75, 0, 752, 284)  # all but the stop name, which moves on its own
 
 
 def end_with_the_driver():
@@ -244,6 +245,20 @@ class Soak:
                 raise Failure(f"{what}: nothing changed within {ANSWER_S:.0f} s")
             time.sleep(0.02)
 
+    def settled(self, window, rect):
+        """The rectangle once three readings 60 ms apart agree (at most 2 s): a change that an
+        earlier action started, such as the panel's new backlight face, is then no longer
+        taken for the effect of the next one."""
+        end = time.monotonic() + ANSWER_S
+        last = self.grab(window, rect)
+        same = 0
+        while time.monotonic() < end and same < 2:
+            time.sleep(0.06)
+            now = self.grab(window, rect)
+            same = same + 1 if now == last else 0
+            last = now
+        return last
+
     # --- the model of what the console is in --------------------------------------------
 
     def reset_model(self):
@@ -311,7 +326,7 @@ class Soak:
             self.display_clear()  # the keypad is out of reach while the display is cleared
         section = self.rng.randint(1, self.stops - 1)
         self.enter("1", str(section))
-        before = self.grab(self.panel, CELLS_RECT)
+        before = self.settled(self.panel, CELLS_RECT)
         self.click(RESET, "route set")
         self.answered()
         self.wait_change(self.panel, CELLS_RECT, before, "route set (lamp test)")
@@ -372,7 +387,7 @@ class Soak:
         return self.shown != was
 
     def step(self, forward):
-        before = self.grab(self.panel, CELLS_RECT)
+        before = self.settled(self.panel, CELLS_RECT)
         moves = self.route_set and not self.cleared and self.expect_step(forward)
         self.click(STEP_NEXT if forward else STEP_BACK, "step")
         self.answered()
@@ -390,7 +405,7 @@ class Soak:
                 self.tape_index - 1, 1)
             if self.tape_index >= 1 and self.flags[self.tape_index - 1] == 1:
                 moves = self.expect_step(forward)
-        before = self.grab(self.panel, CELLS_RECT)
+        before = self.settled(self.panel, CELLS_RECT)
         self.click(TAPE_NEXT if forward else TAPE_BACK, "tape")
         self.answered()
         if moves:
@@ -430,6 +445,9 @@ class Soak:
         self.answered()
         if self.backlight is not None:
             self.wait_change(self.console, BACKLIGHT_RECT, before, f"backlight {mode}")
+        # The panel takes the mode's face and colours (two modes may look alike), perhaps a
+        # moment later: the next action's check waits for it to stand still.
+        self.settled(self.panel, FACE_RECT)
         self.backlight = mode
         self.only_windows([])
 
