@@ -606,25 +606,17 @@ void LcdPanel::paintEvent(QPaintEvent *event)
 
 void LcdPanel::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragStartGlobal = event->globalPosition().toPoint();
-    m_dragStartPos = pos();
+    m_drag.press(this, event);
 }
 
 void LcdPanel::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(m_dragStartPos + event->globalPosition().toPoint() - m_dragStartGlobal);
+    m_drag.move(this, event);
 }
 
 void LcdPanel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.release(event);
 }
 
 void LcdPanel::contextMenuEvent(QContextMenuEvent *event)

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "LcdModel.h"
+#include "panel/WindowDrag.h"
 
 class QTimer;
 
@@ -138,9 +139,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_clockOffset = 0;
     QTimer *m_timer = nullptr;
-    bool m_dragging = false;
-    QPoint m_dragStartGlobal;
-    QPoint m_dragStartPos;
+    WindowDrag m_drag;
 };
 
 } // namespace lcd

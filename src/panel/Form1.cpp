@@ -245,23 +245,17 @@ void Form1::mousePressEvent(QMouseEvent *event)
 {
     // Only the panel's own surface moves it; presses on a cell, a label or the stop-name
     // display reach here unhandled and are let go.
-    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint()))
+    if (childAt(event->position().toPoint()))
         return;
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragStartGlobal = event->globalPosition().toPoint();
-    m_dragStartPos = pos();
+    m_drag.press(this, event);
 }
 
 void Form1::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(m_dragStartPos + event->globalPosition().toPoint() - m_dragStartGlobal);
+    m_drag.move(this, event);
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.release(event);
 }

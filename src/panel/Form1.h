@@ -11,6 +11,7 @@
 
 #include "ChimeiCtl_A.h"
 #include "M_Degit.h"
+#include "WindowDrag.h"
 
 class QLabel;
 class QTimer;
@@ -63,9 +64,7 @@ private:
     QImage m_picture;
     QWidget *m_console = nullptr;
     // Dragging by hand where the platform cannot move the window itself.
-    bool m_dragging = false;
-    QPoint m_dragStartGlobal;
-    QPoint m_dragStartPos;
+    WindowDrag m_drag;
 };
 
 // The caption label n (1..72) gets under numbering style 0..11 (none under -1); pad writes
