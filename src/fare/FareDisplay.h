@@ -31,6 +31,15 @@ struct RouteView
     std::span<const StopRecord> stops;
 };
 
+// Where the bus is between two stops, as a timetable's playback drives it; by hand, a step
+// is Next. Displays that show only the cells ignore it.
+enum class RunningState {
+    Next,     // doors closed, left the stop before: "次は"
+    Soon,     // approaching the shown stop: "まもなく"
+    Arrived,  // at the shown stop, doors open: "ただいま"
+    Terminus, // at the last stop: "終点"
+};
+
 class FareDisplay
 {
 public:
@@ -68,6 +77,13 @@ public:
     }
     // The display was cleared ("表示消去"); the route comes back with the next RowShown.
     virtual void RouteCleared() {}
+    // The running state of the stop at `row` changed (after its RowShown).
+    virtual void RunningStateShown(const RouteView &route, qint16 row, RunningState state)
+    {
+        Q_UNUSED(route)
+        Q_UNUSED(row)
+        Q_UNUSED(state)
+    }
 };
 
 // Drives several displays as one, in the order they were added. Holds no display.
@@ -126,6 +142,11 @@ public:
     {
         for (FareDisplay *d : m_displays)
             d->RouteCleared();
+    }
+    void RunningStateShown(const RouteView &route, qint16 row, RunningState state) override
+    {
+        for (FareDisplay *d : m_displays)
+            d->RunningStateShown(route, row, state);
     }
 
 private:
