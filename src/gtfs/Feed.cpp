@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -48,6 +49,51 @@ bool parseWhole(std::string_view s, qint64 *out)
         return false;
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), *out);
     return r.ec == std::errc() && r.ptr == digits.data() + digits.size();
+}
+
+// A time of day as the feed writes it, H:MM:SS or HH:MM:SS, hours past 24 allowed for
+// trips running past midnight; empty: -1.
+bool parseTime(std::string_view s, qint32 *out)
+{
+    s = trimmed(s);
+    if (s.empty()) {
+        *out = -1;
+        return true;
+    }
+    const size_t colon = s.find(':');
+    if (colon < 1 || colon > 2 || s.size() != colon + 6 || s[colon + 3] != ':')
+        return false;
+    auto digits = [&](size_t from, size_t n, int *v) {
+        *v = 0;
+        for (size_t k = from; k < from + n; ++k) {
+            if (s[k] < '0' || s[k] > '9')
+                return false;
+            *v = *v * 10 + (s[k] - '0');
+        }
+        return true;
+    };
+    int h = 0, m = 0, sec = 0;
+    if (!digits(0, colon, &h) || !digits(colon + 1, 2, &m) || !digits(colon + 4, 2, &sec) ||
+        m > 59 || sec > 59)
+        return false;
+    *out = qint32(h * 3600 + m * 60 + sec);
+    return true;
+}
+
+// shape_dist_traveled: a number of at least 0 in the feed's own unit; empty: NaN.
+bool parseDistance(std::string_view s, float *out)
+{
+    s = trimmed(s);
+    if (s.empty()) {
+        *out = std::numeric_limits<float>::quiet_NaN();
+        return true;
+    }
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !(v >= 0) || !std::isfinite(v))
+        return false;
+    *out = float(v);
+    return true;
 }
 
 Error fieldError(const Table &t, size_t row, int column, const QString &message)
@@ -225,8 +271,11 @@ struct FeedLoader
 
     std::optional<Error> loadStopTimes()
     {
-        static constexpr Column cols[] = {
-            {"trip_id", true}, {"stop_id", true}, {"stop_sequence", true}};
+        static constexpr Column cols[] = {{"trip_id", true},         {"stop_id", true},
+                                          {"stop_sequence", true},   {"arrival_time", false},
+                                          {"departure_time", false}, {"pickup_type", false},
+                                          {"drop_off_type", false},  {"shape_dist_traveled", false},
+                                          {"stop_headsign", false}};
         auto r = table(kStopTimes, cols, true);
         if (auto *e = std::get_if<Error>(&r))
             return *e;
@@ -236,7 +285,10 @@ struct FeedLoader
         {
             qint64 sequence;
             int stop;
+            StopTime time;
         };
+        std::unordered_map<std::string, quint32> headsignIndex;
+        feed.headsigns.assign(1, QString());
         std::vector<std::vector<Call>> calls(feed.tripIds.size());
         for (size_t i = 0; i < t.rows(); ++i) {
             const auto trip = feed.m_tripIndex.find(t.at(i, 0));
@@ -254,7 +306,35 @@ struct FeedLoader
                 return fieldError(
                     t, i, 2,
                     QStringLiteral("「%1」は 0 以上の整数ではありません。").arg(qs(t.at(i, 2))));
-            calls[size_t(trip->second)].push_back({sequence, stop->second});
+            StopTime time;
+            for (int c : {3, 4}) {
+                qint32 &out = c == 3 ? time.arrival : time.departure;
+                if (!parseTime(t.at(i, c), &out))
+                    return fieldError(t, i, c,
+                                      QStringLiteral("「%1」は H:MM:SS の時刻ではありません。")
+                                          .arg(qs(t.at(i, c))));
+            }
+            for (int c : {5, 6}) {
+                quint8 &out = c == 5 ? time.pickupType : time.dropOffType;
+                const std::string_view v = trimmed(t.at(i, c));
+                if (v.size() > 1 || (v.size() == 1 && (v[0] < '0' || v[0] > '3')))
+                    return fieldError(t, i, c,
+                                      QStringLiteral("「%1」は 0 から 3 の種別ではありません。")
+                                          .arg(qs(t.at(i, c))));
+                out = v.empty() ? 0 : quint8(v[0] - '0');
+            }
+            if (!parseDistance(t.at(i, 7), &time.shapeDist))
+                return fieldError(
+                    t, i, 7,
+                    QStringLiteral("「%1」は 0 以上の距離ではありません。").arg(qs(t.at(i, 7))));
+            if (!t.at(i, 8).empty()) {
+                const auto [it, added] =
+                    headsignIndex.try_emplace(t.at(i, 8), quint32(feed.headsigns.size()));
+                if (added)
+                    feed.headsigns.push_back(qs(t.at(i, 8)));
+                time.headsign = it->second;
+            }
+            calls[size_t(trip->second)].push_back({sequence, stop->second, time});
         }
         step(5);
 
@@ -262,12 +342,17 @@ struct FeedLoader
         std::map<std::pair<int, std::vector<int>>, int> byList;
         feed.m_patternOfTrip.assign(feed.tripIds.size(), -1);
         std::vector<Pattern> found;
+        feed.m_tripStart.assign(calls.size() + 1, 0);
+        feed.m_stopTimes.reserve(t.rows());
         for (size_t trip = 0; trip < calls.size(); ++trip) {
             std::vector<Call> &c = calls[trip];
+            feed.m_tripStart[trip + 1] = feed.m_tripStart[trip] + c.size();
             if (c.empty())
                 continue;
             std::stable_sort(c.begin(), c.end(),
                              [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
+            for (const Call &call : c)
+                feed.m_stopTimes.push_back(call.time);
             std::vector<int> list;
             list.reserve(c.size());
             for (const Call &call : c)
@@ -280,9 +365,19 @@ struct FeedLoader
                 p.route = route;
                 p.directionId = tripDirection[trip];
                 p.stops = it->first.second;
+                p.boarding.assign(p.stops.size(), false);
+                p.alighting.assign(p.stops.size(), false);
                 found.push_back(std::move(p));
             }
-            found[size_t(it->second)].trips.push_back(int(trip));
+            Pattern &p = found[size_t(it->second)];
+            p.trips.push_back(int(trip));
+            for (size_t k = 0; k < c.size(); ++k) {
+                if (c[k].time.pickupType != 1)
+                    p.boarding[k] = true;
+                if (c[k].time.dropOffType != 1)
+                    p.alighting[k] = true;
+            }
+            std::vector<Call>().swap(c);
         }
         // Per route, the most-used pattern first; ties by the first trip's place.
         std::vector<int> order(found.size());
@@ -491,6 +586,15 @@ const Pattern *Feed::findPatternOfTrip(const QString &tripId) const
     if (it == m_tripIndex.end() || m_patternOfTrip[size_t(it->second)] < 0)
         return nullptr;
     return &patterns[size_t(m_patternOfTrip[size_t(it->second)])];
+}
+
+std::span<const StopTime> Feed::stopTimes(int trip) const
+{
+    if (trip < 0 || size_t(trip) + 1 >= m_tripStart.size())
+        return {};
+    return std::span<const StopTime>(m_stopTimes)
+        .subspan(m_tripStart[size_t(trip)],
+                 m_tripStart[size_t(trip) + 1] - m_tripStart[size_t(trip)]);
 }
 
 bool Feed::fare(int route, int a, int b, Fare *out) const

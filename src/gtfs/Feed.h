@@ -10,7 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +47,20 @@ struct Pattern
     std::vector<int> stops; // indexes into Feed::stops, in route order
     std::vector<int> trips; // indexes into Feed::tripIds, in trips.txt order
     bool hasIcFares = false;
+    // Per position in stops: whether any of the trips lets passengers on / off there (a
+    // pickup or drop-off type other than 1, "none").
+    std::vector<bool> boarding, alighting;
+};
+
+// One call of a trip at a stop, as the feed times it.
+struct StopTime
+{
+    qint32 arrival = -1;   // seconds from the service day's midnight; -1: not given
+    qint32 departure = -1; // hours past 24 allowed (25:10:00 = 90600)
+    quint8 pickupType = 0; // as the feed gives it; empty = 0
+    quint8 dropOffType = 0;
+    float shapeDist = std::numeric_limits<float>::quiet_NaN(); // shape_dist_traveled; NaN: none
+    quint32 headsign = 0; // index into Feed::headsigns; 0: none
 };
 
 // The names of a stop in other writing systems and languages; empty: none.
@@ -70,8 +86,13 @@ public:
     std::vector<Stop> stops;
     std::vector<Route> routes;
     std::vector<std::string> tripIds;
-    std::vector<Pattern> patterns; // by route in routes.txt order, then K
+    std::vector<Pattern> patterns;  // by route in routes.txt order, then K
+    std::vector<QString> headsigns; // the stop headsigns met; [0] is empty
     bool hasFareRules = false;
+
+    // A trip's calls by stop_sequence (trip: an index into tripIds); empty for a trip
+    // without stop times.
+    std::span<const StopTime> stopTimes(int trip) const;
 
     const Pattern *findPattern(const QString &id) const;
     const Pattern *findPatternOfTrip(const QString &tripId) const;
@@ -113,6 +134,8 @@ private:
     std::unordered_map<std::string, StopNames> m_namesByText;
     std::unordered_map<std::string, int> m_tripIndex;
     std::vector<int> m_patternOfTrip;
+    std::vector<StopTime> m_stopTimes; // trip by trip
+    std::vector<size_t> m_tripStart;   // per trip, its first call in m_stopTimes; one more
 };
 
 // Called between the steps of reading: done out of total.

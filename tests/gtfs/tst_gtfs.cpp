@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 #include "TestFeeds.h"
 #include "codec/Cp932.h"
 #include "fare/FareFile.h"
@@ -93,6 +95,7 @@ private slots:
     void feedRefused_data();
     void feedRefused();
     void patterns();
+    void stopTimes();
     void fares_data();
     void fares();
     void translations_data();
@@ -290,6 +293,25 @@ void tst_Gtfs::feedRefused_data()
         << QStringLiteral("ic_price");
     QTest::newRow("ic price -2") << fa << QByteArray("fare_id,price,ic_price\nF1,110,-2\n") << fa
                                  << 2 << QStringLiteral("ic_price");
+    const QByteArray timed = "trip_id,stop_id,stop_sequence,arrival_time,departure_time,"
+                             "pickup_type,drop_off_type,shape_dist_traveled\nT1,S1,1,,,,,\n";
+    const struct
+    {
+        const char *tag, *row, *column;
+    } badCalls[] = {
+        {"time without seconds", "T1,S2,2,7:05,,,,", "arrival_time"},
+        {"time with minute 60", "T1,S2,2,07:60:00,,,,", "arrival_time"},
+        {"time of three hour digits", "T1,S2,2,,100:00:00,,,", "departure_time"},
+        {"time with a sign", "T1,S2,2,,-7:05:00,,,", "departure_time"},
+        {"time of letters", "T1,S2,2,\"朝\",,,,", "arrival_time"},
+        {"pickup type 4", "T1,S2,2,,,4,,", "pickup_type"},
+        {"drop-off type not a number", "T1,S2,2,,,,x,", "drop_off_type"},
+        {"distance negative", "T1,S2,2,,,,,-1", "shape_dist_traveled"},
+        {"distance not a number", "T1,S2,2,,,,,1km", "shape_dist_traveled"},
+    };
+    for (const auto &c : badCalls)
+        QTest::newRow(c.tag) << st << timed + c.row + "\n"
+                             << st << 3 << QString::fromLatin1(c.column);
     QTest::newRow("line counted over a quoted line end")
         << fa << QByteArray("fare_id,price\n\"F\n1\",110\nF2,1x\n") << fa << 4
         << QStringLiteral("price");
@@ -352,6 +374,50 @@ void tst_Gtfs::patterns()
     QCOMPARE(feed.findPatternOfTrip(QStringLiteral("nope")), nullptr);
     QCOMPARE(feed.routes[0].displayName(), QStringLiteral("1"));
     QCOMPARE(feed.routes[1].displayName(), QStringLiteral("二番線"));
+}
+
+void tst_Gtfs::stopTimes()
+{
+    Files f = testfeeds::Line(3);
+    f[QStringLiteral("trips.txt")] = "route_id,trip_id\nR1,T1\nR1,T2\nR1,T3\n";
+    // Rows out of order; T2 shares T1's stops, so the pattern's boarding and alighting are
+    // allowed where either trip allows them.
+    f[QStringLiteral("stop_times.txt")] =
+        "trip_id,stop_id,stop_sequence,arrival_time,departure_time,pickup_type,drop_off_type,"
+        "shape_dist_traveled,stop_headsign\n"
+        "T1,S3,3,25:10:00,,1,0,1200.5,\n"
+        "T1,S1,1,,7:05:09,0,1,0,駅前\n"
+        "T1,S2,2, 07:30:00 ,07:31:00,1,1,,駅前\n"
+        "T2,S1,1,08:00:00,08:00:00,0,1,,\"市役所\"\n"
+        "T2,S2,2,08:10:00,08:10:00,1,1,,\n"
+        "T2,S3,3,08:20:00,08:20:00,1,,,\n";
+    const Feed feed = load(f);
+    QCOMPARE(feed.headsigns,
+             std::vector<QString>({QString(), QStringLiteral("駅前"), QStringLiteral("市役所")}));
+    const auto t1 = feed.stopTimes(0);
+    QCOMPARE(t1.size(), size_t(3));
+    QCOMPARE(t1[0].arrival, -1);
+    QCOMPARE(t1[0].departure, 7 * 3600 + 5 * 60 + 9);
+    QCOMPARE(t1[1].arrival, 7 * 3600 + 30 * 60);
+    QCOMPARE(t1[1].departure, 7 * 3600 + 31 * 60);
+    QCOMPARE(t1[2].arrival, 90600);
+    QCOMPARE(t1[2].departure, -1);
+    QCOMPARE(int(t1[0].pickupType), 0);
+    QCOMPARE(int(t1[0].dropOffType), 1);
+    QCOMPARE(int(t1[2].pickupType), 1);
+    QCOMPARE(t1[0].shapeDist, 0.0f);
+    QVERIFY(std::isnan(t1[1].shapeDist));
+    QCOMPARE(t1[2].shapeDist, 1200.5f);
+    QCOMPARE(t1[0].headsign, 1u);
+    QCOMPARE(t1[1].headsign, 1u);
+    QCOMPARE(t1[2].headsign, 0u);
+    QCOMPARE(feed.stopTimes(1)[0].headsign, 2u);
+    QCOMPARE(feed.stopTimes(2).size(), size_t(0)); // T3 has no calls
+    QCOMPARE(feed.stopTimes(3).size(), size_t(0));
+    QCOMPARE(feed.patterns.size(), size_t(1));
+    const Pattern &p = feed.patterns[0];
+    QCOMPARE(p.boarding, std::vector<bool>({true, false, false}));
+    QCOMPARE(p.alighting, std::vector<bool>({false, false, true}));
 }
 
 void tst_Gtfs::fares_data()
