@@ -8,6 +8,7 @@
 #include "ConsoleHost.h"
 #include "DataIo.h"
 #include "RouteSetting.h"
+#include "TicketStart.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ void DispData(ConsoleHost &view, qint16 n)
     const StopRecord &row = r.FareTable[n];
 
     const bool lateNight = view.LateNight();
-    for (int i = std::max<int>(r.SectionNo, 1); i <= FareDisplay::kCells; ++i) {
+    // From the ticket of the section's stop: on a route of shared tickets that is not the
+    // section's number.
+    for (int i = FirstFareCell(ShownRoute(r).stops, r.SectionNo); i <= FareDisplay::kCells; ++i) {
         const qint16 fare = row.values[size_t(i - 1)];
         display.SetFareCell(i, lateNight ? LateNightFare(fare) : fare);
     }

@@ -11,6 +11,7 @@
 #include "codec/FileNames.h"
 #include "codec/Ruby.h"
 #include "fare/DispData.h"
+#include "fare/TicketStart.h"
 #include "panel/Form1.h"
 
 namespace lcd {
@@ -59,7 +60,7 @@ LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionN
     if (count <= 0)
         count = int(stops.size());
     count = std::clamp(count, 1, 72);
-    const int first = std::max<int>(sectionNo, 1);
+    const int first = FirstFareCell(stops, sectionNo);
     for (int n = 1; n <= count; ++n) {
         FareCell cell;
         cell.label = label ? label(n) : QString::number(n);

@@ -127,6 +127,32 @@ std::vector<StopRecord> Stops(int n)
     return stops;
 }
 
+// A route as the importer writes it: stop r takes ticket tickets[r - 1], and the fare under
+// ticket k at stop r comes from the first stop that issued k, 100 + 10 per stop between.
+std::vector<StopRecord> Tickets(const QList<int> &tickets)
+{
+    std::vector<StopRecord> stops(size_t(tickets.size()));
+    for (qsizetype r = 0; r < tickets.size(); ++r) {
+        StopRecord &s = stops[size_t(r)];
+        s.name = QStringLiteral("停留所%1").arg(r + 1);
+        s.ticketNumber = qint16(tickets[r]);
+        for (int k = 1; k <= tickets[r]; ++k) {
+            const qsizetype issuer = tickets.indexOf(k);
+            if (issuer < r)
+                s.values[size_t(k - 1)] = qint16(100 + 10 * (r - issuer));
+        }
+    }
+    return stops;
+}
+
+QList<int> Staged(int stops, int perStage)
+{
+    QList<int> t;
+    for (int r = 0; r < stops; ++r)
+        t << 1 + r / perStage;
+    return t;
+}
+
 QString Stepping(ConsoleControl c, bool on)
 {
     return QStringLiteral("control %1 %2").arg(int(c)).arg(on ? "on" : "off");
@@ -152,6 +178,8 @@ private slots:
     void stepSoundByColumn();
     void displayClearAndRestore();
     void fanOutSeesTheSameCalls();
+    void firstFareCell_data();
+    void firstFareCell();
 
 private:
     void writeFare(const QString &name, const QByteArray &bytes);
@@ -461,6 +489,70 @@ void tst_RouteLogic::fanOutSeesTheSameCalls()
     QCOMPARE(first.calls, alone);
     QCOMPARE(second.calls, alone);
     QCOMPARE(second.routeStops, 4);
+}
+
+// The fares start at the ticket taken at the section's stop: the section's own number while
+// every stop has its ticket, the stage's ticket where stops share one.
+void tst_RouteLogic::firstFareCell_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<int>("first"); // the first fare cell written; 73: none
+
+    QList<int> perStop;
+    for (int r = 1; r <= 10; ++r)
+        perStop << r;
+    QTest::newRow("ticket per stop") << DataIo::EncodeFareFile(Tickets(perStop)) << "7" << 7;
+    QTest::newRow("every value filled") << DataIo::EncodeFareFile(Stops(10)) << "7" << 7;
+    QList<int> longPerStop;
+    for (int r = 1; r <= 90; ++r)
+        longPerStop << r;
+    QTest::newRow("per stop, section above the cells")
+        << DataIo::EncodeFareFile(Tickets(longPerStop)) << "80" << 73;
+    // Stops 1..4 ticket 1, 5..8 ticket 2, ...: stop 7 takes ticket 2.
+    QTest::newRow("shared, inside a stage")
+        << DataIo::EncodeFareFile(Tickets(Staged(20, 4))) << "7" << 2;
+    QTest::newRow("shared, a stage's first stop")
+        << DataIo::EncodeFareFile(Tickets(Staged(20, 4))) << "9" << 3;
+    QTest::newRow("shared, section 1")
+        << DataIo::EncodeFareFile(Tickets(Staged(20, 4))) << "1" << 1;
+    QTest::newRow("shared, 77 stops, beyond the cells")
+        << DataIo::EncodeFareFile(Tickets(Staged(77, 5))) << "75" << 15;
+    // Files that do not read as shared tickets keep the section.
+    std::vector<StopRecord> skipping = Tickets(Staged(20, 4));
+    skipping[19].ticketNumber = 7;
+    QTest::newRow("numbers skip") << DataIo::EncodeFareFile(skipping) << "7" << 7;
+    std::vector<StopRecord> later = Tickets(Staged(20, 4));
+    later[10].values[5] = 300; // a fare under ticket 6 at a stop of ticket 3
+    QTest::newRow("a fare under a later ticket") << DataIo::EncodeFareFile(later) << "7" << 7;
+    std::vector<StopRecord> own = Tickets(Staged(20, 4));
+    own[8].values[2] = 300; // stop 9 issues ticket 3 and has a fare under it already
+    QTest::newRow("a fare under its own new ticket") << DataIo::EncodeFareFile(own) << "7" << 7;
+    std::vector<StopRecord> zero = Tickets(Staged(20, 4));
+    for (StopRecord &r : zero)
+        r.ticketNumber = 0;
+    QTest::newRow("no ticket numbers") << DataIo::EncodeFareFile(zero) << "7" << 7;
+}
+
+void tst_RouteLogic::firstFareCell()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(int, first);
+
+    writeFare(QStringLiteral("8.hy3"), file);
+    QVERIFY(setRoute(QStringLiteral("8"), section).isSet());
+    const qint16 n = m_console.route.CurrentStop;
+    for (qint16 row : {qint16(n + 1), qint16(n + 2)}) {
+        m_display.calls.clear();
+        DispData(m_console, row);
+        QStringList expected;
+        for (int i = first; i <= 72; ++i)
+            expected << QStringLiteral("fare %1 %2")
+                            .arg(i)
+                            .arg(m_console.route.FareTable[row].values[size_t(i - 1)]);
+        QCOMPARE(m_display.only(QStringLiteral("fare ")), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_RouteLogic)

@@ -8,6 +8,7 @@
 #include "TestFeeds.h"
 #include "codec/Cp932.h"
 #include "fare/FareFile.h"
+#include "fare/TicketStart.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
 
@@ -603,6 +604,15 @@ void tst_Gtfs::stageTicketsAutomatically()
     QCOMPARE(int(r.records[99].values[24]), 100);
     QCOMPARE(int(r.records[3].values[0]), 100);
     QVERIFY(r.warnings.join(u'\n').contains(QStringLiteral("72")));
+    // The panel shows a section's fares from the ticket its stop issues.
+    for (int section = 1; section <= 100; ++section)
+        QCOMPARE(FirstFareCell(r.records, qint16(section)),
+                 int(r.records[size_t(section - 1)].ticketNumber));
+    // A ticket per stop keeps the section's number.
+    const BuiltRoute perStop = build(load(testfeeds::Line(30)), QStringLiteral("R1:1"));
+    QVERIFY(!perStop.staged);
+    for (int section = 1; section <= 30; ++section)
+        QCOMPARE(FirstFareCell(perStop.records, qint16(section)), section);
 }
 
 void tst_Gtfs::icFares()

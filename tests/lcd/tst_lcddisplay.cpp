@@ -72,6 +72,7 @@ private slots:
     void ticketLabels();
     void rowContent();
     void rowContentLateNightAndSection();
+    void rowContentSharedTickets();
     void readingInText_data();
     void readingInText();
     void paneTexts();
@@ -147,6 +148,29 @@ void tst_LcdDisplay::rowContentLateNightAndSection()
     QCOMPARE(c.cells[1].ic, 392);
     // The next stops' fares come from the section's first ticket.
     QCOMPARE(c.nextStops[0].cash, 400);
+}
+
+void tst_LcdDisplay::rowContentSharedTickets()
+{
+    // Stops 1..3 share ticket 1, stops 4..6 ticket 2: a section set at stop 5 boards on
+    // ticket 2, and its fares show under cell 2.
+    std::vector<StopRecord> stops(6);
+    for (int r = 0; r < 6; ++r) {
+        StopRecord &s = stops[size_t(r)];
+        s.name = QStringLiteral("停留所%1").arg(r + 1);
+        s.ticketNumber = qint16(1 + r / 3);
+        if (r > 0)
+            s.values[0] = qint16(100 + 10 * r);
+        if (r > 3)
+            s.values[1] = qint16(100 + 10 * (r - 3));
+    }
+    const LcdContent c = BuildRowContent(stops, 5, 5, false, {}, plainLabel);
+    QCOMPARE(c.cells.size(), 2);
+    QCOMPARE(c.cells[0].cash, 0);
+    QCOMPARE(c.cells[1].cash, 110);
+    QCOMPARE(c.nextStops.size(), 2);
+    QCOMPARE(c.nextStops[0].cash, 110);
+    QCOMPARE(c.nextStops[1].cash, 120);
 }
 
 void tst_LcdDisplay::readingInText_data()
