@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl1-mesa-dev
   libsdl2-mixer-dev libfluidsynth-dev timgm6mb-soundfont
   libespeak-ng-dev espeak-ng-data libmecab-dev mecab mecab-utils mecab-ipadic-utf8
+  open-jtalk open-jtalk-mecab-naist-jdic  # the second speech engine and its dictionary
+  hts-voice-nitech-jp-atr503-m001  # its voice, from Debian's contrib area (see below)
   lame  # only tools/sounds/make_sounds.py, for the MP3 samples
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk qt6-translations-l10n
   libbenchmark-dev
@@ -36,5 +38,21 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+
+# The Japanese HTS voice is the one package we take from Debian's contrib area. That area is
+# added in a sources file of our own, and pinned so that nothing else comes from it.
+contrib_voice=hts-voice-nitech-jp-atr503-m001
+if [[ " ${missing[*]} " == *" $contrib_voice "* ]]; then
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  sources=/etc/apt/sources.list.d/perumo-contrib.sources
+  pin=/etc/apt/preferences.d/perumo-contrib.pref
+  echo "setup.sh: adding Debian's contrib area for $contrib_voice only ($sources, $pin)"
+  printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' "Suites: $codename" \
+    'Components: contrib' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+    "${sudo[@]}" tee "$sources" >/dev/null
+  printf '%s\n' "Package: $contrib_voice" 'Pin: release o=Debian,c=contrib' 'Pin-Priority: 500' \
+    '' 'Package: *' 'Pin: release o=Debian,c=contrib' 'Pin-Priority: -1' |
+    "${sudo[@]}" tee "$pin" >/dev/null
+fi
 "${sudo[@]}" apt-get update
 "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
