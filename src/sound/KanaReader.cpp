@@ -343,6 +343,43 @@ QString DigitsOneByOne(const QString &s)
 class Output
 {
 public:
+    struct Mark
+    {
+        qsizetype start = 0; // where the piece's kana begins in the text
+        QString surface;
+        bool ours = true;
+        int token = -1; // first token of the piece, while its part is being read
+    };
+
+    // Each rule applied to a part of the text starts a piece; its kana is what it added.
+    void begin(int token) { m_marks.push_back({m_text.size(), QString(), true, token}); }
+    void begin(const QString &surface) { m_marks.push_back({m_text.size(), surface, true, -1}); }
+    // The piece is read as the dictionary has it.
+    void fromDictionary() { m_marks.back().ours = false; }
+    // Gives the pieces of a part their surfaces, now that their ends are known.
+    template<class Tokens> void endPart(const Tokens &toks)
+    {
+        size_t end = toks.size();
+        for (auto m = m_marks.rbegin(); m != m_marks.rend() && m->token >= 0; ++m) {
+            for (size_t t = size_t(m->token); t < end; ++t)
+                m->surface += toks[t].surface;
+            end = size_t(m->token);
+            m->token = -1;
+        }
+    }
+    std::vector<KanaReader::Piece> pieces() const
+    {
+        const QString all = text();
+        std::vector<KanaReader::Piece> r;
+        for (size_t i = 0; i < m_marks.size(); ++i) {
+            const qsizetype from = qMin(m_marks[i].start, all.size());
+            const qsizetype to =
+                i + 1 < m_marks.size() ? qMin(m_marks[i + 1].start, all.size()) : all.size();
+            r.push_back({m_marks[i].surface, all.mid(from, to - from), m_marks[i].ours});
+        }
+        return r;
+    }
+
     void kana(const QString &k)
     {
         if (!k.isEmpty())
@@ -365,6 +402,7 @@ public:
 
 private:
     QString m_text;
+    std::vector<Mark> m_marks;
 };
 
 bool IsNumberSeparator(const QString &s)
@@ -615,13 +653,41 @@ struct KanaReader::Impl
             lib->mecab_model_destroy(model);
     }
 
-    std::vector<Token> tokens(const QString &text) const
+    // The analyser tries every word starting at every character, and an unknown run of one
+    // kind (digits) as a word from each of its characters to the run's end: a long run costs
+    // the square of its length. Runs of digits are cut before they get that long; the pieces
+    // join up again as one number.
+    static constexpr qsizetype kLongestDigitRun = 64;
+
+    std::vector<Token> tokens(const QString &text, qint64 *span) const
     {
         std::vector<Token> out;
+        qsizetype from = 0, run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            const bool digit = (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
+            run = digit ? run + 1 : 0;
+            if (run > kLongestDigitRun) {
+                parse(text.mid(from, i - from), &out, span);
+                from = i;
+                run = 1;
+            }
+        }
+        parse(text.mid(from), &out, span);
+        return out;
+    }
+
+    void parse(const QString &text, std::vector<Token> *out, qint64 *span) const
+    {
         const QByteArray utf8 = text.toUtf8();
         lib->mecab_lattice_set_sentence2(lattice, utf8.constData(), size_t(utf8.size()));
         if (!lib->mecab_parse_lattice(tagger, lattice))
-            return out;
+            return;
+        for (qsizetype pos = 0; pos < utf8.size(); ++pos) {
+            for (const mecab_node_t *n = lib->mecab_lattice_get_begin_nodes(lattice, size_t(pos));
+                 n; n = n->bnext)
+                *span += n->length;
+        }
         for (const mecab_node_t *n = lib->mecab_lattice_get_bos_node(lattice); n; n = n->next) {
             if (n->stat != MECAB_NOR_NODE && n->stat != MECAB_UNK_NODE)
                 continue;
@@ -632,9 +698,8 @@ struct KanaReader::Impl
             if (t.pron == u"*")
                 t.pron.clear();
             t.spaceBefore = n->rlength > n->length;
-            out.push_back(std::move(t));
+            out->push_back(std::move(t));
         }
-        return out;
     }
 };
 
@@ -822,6 +887,7 @@ void ReadTokens(const std::vector<Token> &toks, Output &out, QStringList *unread
     bool yen = false;
     for (size_t i = 0; i < toks.size(); ++i) {
         const Token &t = toks[i];
+        out.begin(int(i));
         if (t.spaceBefore)
             out.pause(u'、');
 
@@ -925,7 +991,9 @@ void ReadTokens(const std::vector<Token> &toks, Output &out, QStringList *unread
             continue;
         }
         out.kana(Pron(t.pron));
+        out.fromDictionary();
     }
+    out.endPart(toks);
 }
 
 } // namespace
@@ -938,7 +1006,7 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
         std::vector<Token> toks;
         {
             std::lock_guard lock(m_impl->mutex);
-            toks = m_impl->tokens(Standardised(part));
+            toks = m_impl->tokens(Standardised(part), &result.analysedSpan);
         }
         ReadTokens(toks, out, &result.unreadable);
     };
@@ -956,8 +1024,10 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
         QString kana;
         for (QChar c : reading)
             kana += ToKatakana(c);
+        out.begin(span.base);
         out.kana(kana);
     }
     result.kana = out.text();
+    result.pieces = out.pieces();
     return result;
 }

@@ -9,14 +9,27 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class KanaReader
 {
 public:
+    // A part of the text read by one rule: a dictionary word, a number with its counter, a
+    // reading given in ruby, a sign, a pause.
+    struct Piece
+    {
+        QString surface;  // as written (standardised); the base of a ruby reading
+        QString kana;     // what it reads as, pauses included
+        bool ours = true; // read by a rule of ours, not as a dictionary word
+    };
+
     struct Reading
     {
-        QString kana;           // katakana, "ー", "、" and "。" only
-        QStringList unreadable; // parts that were left out because nothing could read them
+        QString kana;              // katakana, "ー", "、" and "。" only
+        QStringList unreadable;    // parts that were left out because nothing could read them
+        std::vector<Piece> pieces; // their kana joined is kana
+        // The bytes that the analyser's candidate words spanned, all added up: its work.
+        qint64 analysedSpan = 0;
     };
 
     // nullptr with *error set when a dictionary cannot be loaded. Empty arguments take the

@@ -65,7 +65,8 @@ namespace sound {
     X(mecab_parse_lattice)                                                                         \
     X(mecab_lattice_destroy)                                                                       \
     X(mecab_lattice_set_sentence2)                                                                 \
-    X(mecab_lattice_get_bos_node)
+    X(mecab_lattice_get_bos_node)                                                                  \
+    X(mecab_lattice_get_begin_nodes)
 
 #define PERUMO_DECLARE_FUNCTION(name) decltype(&::name) name = nullptr;
 

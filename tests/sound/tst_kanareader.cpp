@@ -18,6 +18,9 @@ private slots:
     void announcementReadings();
     void unreadableParts_data();
     void unreadableParts();
+    void longDigitRuns_data();
+    void longDigitRuns();
+    void piecesJoinToTheReading();
     void missingDictionaryFails_data();
     void missingDictionaryFails();
 
@@ -322,6 +325,57 @@ void tst_kanareader::unreadableParts()
     QFETCH(QString, text);
     QFETCH(QString, part);
     QCOMPARE(m_reader->Read(text).unreadable, QStringList{part});
+}
+
+void tst_kanareader::longDigitRuns_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("kana");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("half-width") << "1234567890"
+                                << "イチニサンヨンゴロクナナハチキュウゼロ"
+                                << "";
+    QTest::newRow("full-width") << "９８７６５４３２１０"
+                                << "キュウハチナナロクゴヨンサンニイチゼロ"
+                                << "";
+    QTest::newRow("then a counter") << "0123456789"
+                                    << "ゼロイチニサンヨンゴロクナナハチキュウ"
+                                    << "円";
+}
+
+// A run of digits costs the analyser work in proportion to its length, not its square,
+// and reads digit by digit as a short one of more than sixteen digits does.
+void tst_kanareader::longDigitRuns()
+{
+    QFETCH(QString, digits);
+    QFETCH(QString, kana);
+    QFETCH(QString, after);
+    const QString run = digits.repeated(10000);
+    const KanaReader::Reading r = m_reader->Read(run + after);
+    const QString end = after.isEmpty() ? QString() : QStringLiteral("エン");
+    QCOMPARE(r.kana.size(), kana.size() * 10000 + end.size());
+    QCOMPARE(r.kana, kana.repeated(10000) + end);
+    QVERIFY2(r.analysedSpan < 64 * run.toUtf8().size(),
+             qPrintable(QString::number(r.analysedSpan)));
+}
+
+// What the speech engines are handed piece by piece says what the reading says.
+void tst_kanareader::piecesJoinToTheReading()
+{
+    const QString text =
+        QStringLiteral("次は、｜上町《うわまち》です。お降りの方は、1,000円札の両替　できません");
+    const KanaReader::Reading r = m_reader->Read(text);
+    QString joined, surfaces;
+    QStringList ours;
+    for (const KanaReader::Piece &p : r.pieces) {
+        joined += p.kana;
+        surfaces += p.surface;
+        if (p.ours && !p.surface.isEmpty())
+            ours << p.surface;
+    }
+    QCOMPARE(joined, r.kana);
+    QCOMPARE(surfaces, QStringLiteral("次は、上町です。お降りの方は、1,000円札の両替　できません"));
+    QCOMPARE(ours, (QStringList{"、", "上町", "。", "方", "、", "1,000円", "　"}));
 }
 
 void tst_kanareader::missingDictionaryFails_data()
