@@ -1,10 +1,10 @@
 #include "RouteNames.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "codec/FileNames.h"
+#include "codec/SafeFile.h"
 
 namespace RouteNames {
 
@@ -145,13 +145,8 @@ Result<std::vector<Entry>> Read(const QString &path)
 
 QString Write(const QString &path, const std::vector<Entry> &entries)
 {
-    const QByteArray bytes = Encode(entries);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return why;
-    }
+    if (const auto e = codec::WriteFileAtomically(path, Encode(entries)))
+        return e->message();
     return {};
 }
 

@@ -46,7 +46,7 @@ Result<std::vector<Entry>> Parse(const QByteArray &bytes);
 Result<std::vector<Entry>> Read(const QString &path);
 
 // Through a temporary file: a failed write leaves the old file whole. Returns an empty
-// text on success, else what went wrong.
+// text on success, else the file and the system's reason.
 QString Write(const QString &path, const std::vector<Entry> &entries);
 
 } // namespace RouteNames

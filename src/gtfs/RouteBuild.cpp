@@ -1,12 +1,9 @@
 #include "RouteBuild.h"
 
-#include <QSaveFile>
-
-#include <memory>
-
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "codec/Ruby.h"
+#include "codec/SafeFile.h"
 #include "fare/FareFile.h"
 
 namespace gtfs {
@@ -255,33 +252,21 @@ int RecordFare(const BuiltRoute &route, int a, int b)
 QString WriteRoute(const BuiltRoute &route, const QString &fareFolder,
                    const QString &announcementFolder, const QString &number)
 {
-    struct Out
-    {
-        QString path;
-        QByteArray bytes;
-    };
     const auto place = [](const QString &folder, const QString &name) {
         return codec::FindFileIgnoringCase(codec::JoinFolder(folder, name));
     };
-    const Out outs[] = {
-        {place(fareFolder, number + QStringLiteral(".hy3")), DataIo::EncodeFareFile(route.records)},
-        {place(announcementFolder, number + QStringLiteral("tp.csv")), route.announcements},
-        {place(announcementFolder, number + QStringLiteral("names.csv")),
-         RouteNames::Encode(route.names)},
-    };
-    // All three are written out before any takes the place of an old one.
-    std::vector<std::unique_ptr<QSaveFile>> files;
-    for (const Out &o : outs) {
-        auto f = std::make_unique<QSaveFile>(o.path);
-        if (!f->open(QIODevice::WriteOnly) || f->write(o.bytes) != o.bytes.size())
-            return QStringLiteral("%1: 書き込めません（%2）。").arg(o.path, f->errorString());
-        files.push_back(std::move(f));
-    }
-    for (auto &f : files) {
-        if (!f->commit())
-            return QStringLiteral("%1: 書き込めません（%2）。")
-                .arg(f->fileName(), f->errorString());
-    }
+    // One unit: every file is whole on disk before any takes the place of an old one, so a
+    // failure leaves the old route as it was.
+    codec::AtomicFileSet files;
+    files.add(place(fareFolder, number + QStringLiteral(".hy3")),
+              DataIo::EncodeFareFile(route.records));
+    files.add(place(announcementFolder, number + QStringLiteral("tp.csv")), route.announcements);
+    files.add(place(announcementFolder, number + QStringLiteral("names.csv")),
+              RouteNames::Encode(route.names));
+    if (!route.times.isEmpty())
+        files.add(place(announcementFolder, number + QStringLiteral("times.csv")), route.times);
+    if (const auto error = files.commit())
+        return QStringLiteral("%1: 書き込めません（%2）。").arg(error->path, error->reason);
     return {};
 }
 

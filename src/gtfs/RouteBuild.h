@@ -32,6 +32,7 @@ struct BuiltRoute
     std::vector<StopRecord> records;
     QByteArray announcements; // code page 932, CR LF
     std::vector<RouteNames::Entry> names;
+    QByteArray times;     // <number>times.csv, UTF-8; empty: no file written
     QStringList warnings; // notices included
     int ticketCount = 0;
     bool staged = false;
@@ -48,9 +49,11 @@ struct BuiltRoute
 Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern,
                               const BuildOptions &options);
 
-// The route's files: <number>.hy3 in the fare folder, <number>tp.csv and <number>names.csv
-// in the announcement folder (an existing file of the same name in other letter case is
-// replaced), each through a temporary file. Empty on success, else what failed.
+// The route's files: <number>.hy3 in the fare folder, <number>tp.csv, <number>names.csv and,
+// when there are times, <number>times.csv in the announcement folder (an existing file of the
+// same name in other letter case is replaced), as one unit: all are written to temporary
+// files, and only when all are whole do they replace the old ones. Empty on success, else
+// the file that failed and the system's reason.
 QString WriteRoute(const BuiltRoute &route, const QString &fareFolder,
                    const QString &announcementFolder, const QString &number);
 

@@ -1,9 +1,12 @@
 #include "Capture.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QImageWriter>
 #include <QPainter>
+
+#include "codec/SafeFile.h"
 
 namespace lcd {
 
@@ -84,11 +87,18 @@ bool Recorder::add(const QImage &frame)
         return false;
     const qint64 ms = m_clock.elapsed();
     const QString name = QStringLiteral("frame_%1.png").arg(m_count + 1, 6, 10, QLatin1Char('0'));
-    QImageWriter writer(QDir(m_folder).filePath(name), "png");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     // Little compression: a frame is written while the display goes on.
     writer.setCompression(1);
     if (!writer.write(frame)) {
         m_error = writer.errorString();
+        return false;
+    }
+    if (const auto e = codec::WriteFileAtomically(QDir(m_folder).filePath(name), png)) {
+        m_error = e->message();
         return false;
     }
     ++m_count;

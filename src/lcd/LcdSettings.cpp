@@ -5,6 +5,9 @@
 #include <QSettings>
 
 #include "codec/FileNames.h"
+#include "codec/SafeFile.h"
+
+#include <cctype>
 
 namespace lcd {
 namespace {
@@ -16,6 +19,38 @@ constexpr const char *kThemes[] = {"White", "Black", "Night"};
 QString key(const char *group, const char *name)
 {
     return QLatin1StringView(group) + u'/' + QLatin1StringView(name);
+}
+
+// A text value as QSettings reads it back whole: quoted (commas stay in the text), a leading
+// @ doubled, backslash escapes for quotes, backslashes and control characters.
+QByteArray iniText(const QString &text)
+{
+    QByteArray out = "\"";
+    if (text.startsWith(u'@'))
+        out += '@';
+    const QByteArray utf8 = text.toUtf8();
+    bool afterHex = false; // a hex escape runs on over hex digits: escape them too
+    for (const char c : utf8) {
+        const bool control = uchar(c) < 0x20 || c == 0x7F;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (control || (afterHex && std::isxdigit(uchar(c)))) {
+            out += "\\x" + QByteArray::number(uchar(c), 16);
+            afterHex = true;
+            continue;
+        } else {
+            out += c;
+        }
+        afterHex = false;
+    }
+    return out + '"';
 }
 
 } // namespace
@@ -62,28 +97,32 @@ LcdSettings LoadSettings(const QString &path)
     return r;
 }
 
-bool SaveSettings(const LcdSettings &settings, const QString &path)
+QString SaveSettings(const LcdSettings &settings, const QString &path)
 {
-    QSettings s(path, QSettings::IniFormat);
-    // QSettings writes through a temporary file renamed over the old one; never in place.
-    s.setAtomicSyncRequired(true);
-    s.setValue(key("Display", "Style"),
-               settings.style == DisplayStyle::Lcd ? QStringLiteral("LCD") : QStringLiteral("LED"));
-    s.setValue(key("Display", "Zoom"), settings.zoom);
+    // Written by hand in the form QSettings reads, so that the bytes go through the checked
+    // writer: QSettings's own write does not report a flush that a full disk cut short.
+    QByteArray ini = "[Display]\r\n";
+    const auto put = [&ini](const char *name, const QByteArray &value) {
+        ini += QByteArray(name) + '=' + value + "\r\n";
+    };
+    const auto flag = [](bool on) { return on ? QByteArray("true") : QByteArray("false"); };
+    put("Style", settings.style == DisplayStyle::Lcd ? "LCD" : "LED");
+    put("Zoom", QByteArray::number(settings.zoom));
+    ini += "\r\n[Lcd]\r\n";
     for (int l = 0; l < kLanguages; ++l)
-        s.setValue(key("Lcd", kLanguageKeys[l]), settings.languages[size_t(l)]);
-    s.setValue(key("Lcd", "IntervalMs"), settings.intervalMs);
-    s.setValue(key("Lcd", "Theme"), QLatin1StringView(kThemes[int(settings.theme)]));
-    s.setValue(key("Lcd", "NightFollowsBacklight"), settings.nightFollowsBacklight);
-    s.setValue(key("Lcd", "ShowNotice"), settings.showNotice);
-    s.setValue(key("Lcd", "Notice"), settings.notice);
-    s.setValue(key("Lcd", "StopChime"), settings.stopChime);
+        put(kLanguageKeys[l], flag(settings.languages[size_t(l)]));
+    put("IntervalMs", QByteArray::number(settings.intervalMs));
+    put("Theme", kThemes[int(settings.theme)]);
+    put("NightFollowsBacklight", flag(settings.nightFollowsBacklight));
+    put("ShowNotice", flag(settings.showNotice));
+    put("Notice", iniText(settings.notice));
+    put("StopChime", iniText(settings.stopChime));
     if (settings.lcdPlaced)
-        s.setValue(key("Lcd", "Position"), settings.lcdPosition);
-    else
-        s.remove(key("Lcd", "Position"));
-    s.sync();
-    return s.status() == QSettings::NoError;
+        put("Position", "@Point(" + QByteArray::number(settings.lcdPosition.x()) + ' ' +
+                            QByteArray::number(settings.lcdPosition.y()) + ')');
+    if (const auto e = codec::WriteFileAtomically(path, ini))
+        return e->message();
+    return {};
 }
 
 } // namespace lcd

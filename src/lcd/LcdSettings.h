@@ -38,8 +38,8 @@ QString DefaultSettingsPath();
 
 // Values out of range fall back to their defaults; a missing file gives the defaults.
 LcdSettings LoadSettings(const QString &path);
-// Written whole or not at all (the old file stays on a failed write). Returns whether the
-// file was written.
-bool SaveSettings(const LcdSettings &settings, const QString &path);
+// Written whole or not at all (the old file stays on a failed write). Returns an empty text
+// on success, else the file and the system's reason.
+QString SaveSettings(const LcdSettings &settings, const QString &path);
 
 } // namespace lcd

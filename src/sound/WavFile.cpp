@@ -1,6 +1,6 @@
 #include "WavFile.h"
 
-#include <QSaveFile>
+#include "codec/SafeFile.h"
 
 namespace sound {
 namespace {
@@ -40,10 +40,9 @@ bool WriteWav(const QString &path, const std::vector<qint16> &samples, int rate,
     for (qint16 s : samples)
         Put16(&b, quint16(s));
 
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit()) {
+    if (const auto e = codec::WriteFileAtomically(path, b)) {
         if (error)
-            *error = f.errorString();
+            *error = e->reason;
         return false;
     }
     return true;

@@ -161,11 +161,12 @@ void tst_LcdModel::settingsRoundTrip()
     s.theme = Theme::Night;
     s.nightFollowsBacklight = true;
     s.showNotice = true;
-    s.notice = QStringLiteral("運賃は降りるときにお支払いください, \"IC\" 可");
+    s.notice = QStringLiteral("@運賃は降りるときにお支払いください, \"IC\" 可\n\x01"
+                              "ab\\");
     s.stopChime = QStringLiteral("sounds/other.wav");
     s.lcdPlaced = true;
     s.lcdPosition = QPoint(-20, 700);
-    QVERIFY(SaveSettings(s, path));
+    QCOMPARE(SaveSettings(s, path), QString());
     QCOMPARE(LoadSettings(path), s);
 }
 
@@ -189,8 +190,10 @@ void tst_LcdModel::settingsWriteFailureIsReported()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("not a folder");
     f.close();
-    QVERIFY(!SaveSettings(LcdSettings{}, blocker + QStringLiteral("/perumo.display.ini")));
-    QVERIFY(SaveSettings(LcdSettings{}, dir.filePath(QStringLiteral("perumo.display.ini"))));
+    QVERIFY(
+        !SaveSettings(LcdSettings{}, blocker + QStringLiteral("/perumo.display.ini")).isEmpty());
+    QCOMPARE(SaveSettings(LcdSettings{}, dir.filePath(QStringLiteral("perumo.display.ini"))),
+             QString());
 }
 
 QTEST_GUILESS_MAIN(tst_LcdModel)

@@ -7,8 +7,7 @@
 //                [--tickets stop|stage] [--missing-fare V]
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 #include <QStringList>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "Hy3Csv.h"
 #include "codec/Cp932.h"
 #include "codec/LeIo.h"
+#include "codec/SafeFile.h"
 #include "fare/FareFile.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
@@ -98,19 +98,17 @@ int dump(const QString &path)
     return 0;
 }
 
+// A fare file's CSV is far smaller: 301 records of at most 152 short fields and a name.
+constexpr qint64 kMaxCsvBytes = 64 * 1024 * 1024;
+
 int build(const QString &csvPath, const QString &outPath)
 {
-    QFile in(csvPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        say(QStringLiteral("hy3tool: %1: 開けません（%2）。").arg(csvPath, in.errorString()));
+    const auto read = codec::ReadRegularFile(csvPath, kMaxCsvBytes);
+    if (const auto *e = std::get_if<codec::FileError>(&read)) {
+        say(QStringLiteral("hy3tool: %1: 読み込めません（%2）。").arg(csvPath, e->reason));
         return 1;
     }
-    const QByteArray csv = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        say(QStringLiteral("hy3tool: %1: 読み込めません（%2）。").arg(csvPath, in.errorString()));
-        return 1;
-    }
-    in.close();
+    const QByteArray &csv = std::get<QByteArray>(read);
 
     const auto parsed = hy3csv::fromCsv(csv);
     if (const auto *e = std::get_if<hy3csv::CsvError>(&parsed)) {
@@ -119,11 +117,9 @@ int build(const QString &csvPath, const QString &outPath)
     }
     const QByteArray bytes = DataIo::EncodeFareFile(std::get<std::vector<StopRecord>>(parsed));
 
-    // Through a temporary file: a failed write leaves no output, nor a damaged old one.
-    QSaveFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        say(QStringLiteral("hy3tool: %1: 書き込めません（%2）。").arg(outPath, out.errorString()));
-        out.cancelWriting();
+    // A failed write leaves no output, nor a damaged old one.
+    if (const auto e = codec::WriteFileAtomically(outPath, bytes)) {
+        say(QStringLiteral("hy3tool: %1: 書き込めません（%2）。").arg(e->path, e->reason));
         return 1;
     }
     return 0;
@@ -250,6 +246,10 @@ int gtfsBuild(QStringList args)
     const gtfs::BuiltRoute &route = std::get<gtfs::BuiltRoute>(built);
     for (const QString &w : route.warnings)
         say(QStringLiteral("hy3tool: 注意: %1").arg(oneLine(w)));
+    if (!QDir().mkpath(outDir)) {
+        say(QStringLiteral("hy3tool: %1: フォルダを作れません。").arg(outDir));
+        return 1;
+    }
     const QString failed = gtfs::WriteRoute(route, outDir, outDir, number);
     if (!failed.isEmpty()) {
         say(QStringLiteral("hy3tool: %1").arg(failed));
@@ -264,6 +264,7 @@ int gtfsBuild(QStringList args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    codec::IgnoreFileSizeSignal();
     QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == u"gtfs" && args[1] == u"list")
         return gtfsList(args[2]);

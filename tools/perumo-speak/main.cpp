@@ -1,6 +1,7 @@
 // perumo-speak: what the announcement voice will say, for people who prepare announcement
 // files. --reading prints the katakana pronunciation; -w writes the speech to a WAV file.
 
+#include "codec/SafeFile.h"
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
 #include "sound/WavFile.h"
@@ -23,6 +24,7 @@ int Usage(QTextStream &err)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    codec::IgnoreFileSizeSignal();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);

@@ -2,16 +2,17 @@
 // options dialog does and prints what it says about itself, or why it is refused; "render"
 // draws its ticket into a PNG with sample values, through the same reader and drawing.
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
 #include <limits>
 #include <optional>
 
+#include "codec/SafeFile.h"
 #include "ticket/PluginProperties.h"
 #include "ticket/TicketDrawing.h"
 #include "ticket/TicketReader.h"
@@ -167,15 +168,13 @@ int render(const QStringList &args)
     if (QFileInfo(output).isDir())
         return fail(output,
                     QStringLiteral("フォルダーです。出力するファイルの名前を指定してください。"));
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(output, QStringLiteral("書き込めません（%1）。").arg(file.errorString()));
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        return fail(output, QStringLiteral("書き込めません（%1）。").arg(file.errorString()));
-    }
-    if (!file.commit())
-        return fail(output, QStringLiteral("書き込めません（%1）。").arg(file.errorString()));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return fail(output, QStringLiteral("PNG にできません。"));
+    if (const auto e = codec::WriteFileAtomically(output, png))
+        return fail(output, QStringLiteral("書き込めません（%1）。").arg(e->reason));
     return 0;
 }
 
@@ -187,6 +186,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    codec::IgnoreFileSizeSignal();
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == QLatin1String("check"))
         return check(args[1]);

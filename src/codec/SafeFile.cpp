@@ -1,0 +1,292 @@
+#include "SafeFile.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace codec {
+namespace {
+
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+FileError makeError(FileError::Kind kind, const QString &path, const QString &reason)
+{
+    return FileError{kind, path, reason};
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("フォルダ");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("FIFO");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("デバイス");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ソケット");
+    return QStringLiteral("特殊なファイル");
+}
+
+// An open descriptor of a regular file, or the error. O_NONBLOCK keeps the open of a FIFO
+// from waiting for a writer; the type is checked on the descriptor itself, so a link swapped
+// in between cannot slip past.
+std::variant<int, FileError> openRegular(const QString &path, struct stat *st)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int e = errno;
+        return makeError(e == ENOENT ? FileError::Kind::Missing : FileError::Kind::Unreadable, path,
+                         systemReason(e));
+    }
+    if (::fstat(fd, st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return makeError(FileError::Kind::Unreadable, path, systemReason(e));
+    }
+    if (!S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return makeError(
+            FileError::Kind::NotRegular, path,
+            QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(st->st_mode)));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+FileError tooLarge(const QString &path, qint64 maxBytes)
+{
+    return makeError(FileError::Kind::TooLarge, path,
+                     QStringLiteral("大きすぎます（上限 %1 バイト）").arg(maxBytes));
+}
+
+bool writeAll(int fd, const char *data, qint64 size, int *error)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        if (n == 0) {
+            *error = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+struct Temp
+{
+    QString target;
+    QByteArray targetNative;
+    QByteArray tempNative;
+};
+
+// The file a write to path lands in: a link's target, so the link stays a link.
+QString writeTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.symLinkTarget();
+        if (!target.isEmpty())
+            return target;
+    }
+    return path;
+}
+
+std::variant<Temp, FileError> writeTemp(const QString &path, QByteArrayView bytes)
+{
+    Temp t;
+    t.target = writeTarget(path);
+    t.targetNative = QFile::encodeName(t.target);
+    const QFileInfo info(t.target);
+    const QString folder = info.absolutePath();
+
+    struct stat old;
+    const bool hadOld = ::stat(t.targetNative.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        const QString name =
+            QStringLiteral(".%1.%2.tmp")
+                .arg(info.fileName())
+                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        t.tempNative = QFile::encodeName(folder + u'/' + name);
+        fd = ::open(t.tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            break;
+    }
+    if (fd < 0)
+        return makeError(FileError::Kind::Unwritable, path, systemReason(errno));
+
+    // The old file's permissions are kept where they can be; the data matter more.
+    if (hadOld)
+        (void)::fchmod(fd, old.st_mode & 07777);
+    int error = 0;
+    bool ok = writeAll(fd, bytes.data(), bytes.size(), &error);
+    if (ok && ::fsync(fd) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(t.tempNative.constData());
+        return makeError(FileError::Kind::Unwritable, path, systemReason(error));
+    }
+    return t;
+}
+
+void syncFolder(const QByteArray &fileNative)
+{
+    const QByteArray folder =
+        QFile::encodeName(QFileInfo(QFile::decodeName(fileNative)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString FileError::message() const
+{
+    return QStringLiteral("%1: %2").arg(path, reason);
+}
+
+std::variant<QByteArray, FileError> ReadRegularFile(const QString &path, qint64 maxBytes)
+{
+    struct stat st;
+    auto opened = openRegular(path, &st);
+    if (auto *e = std::get_if<FileError>(&opened))
+        return *e;
+    const int fd = std::get<int>(opened);
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return tooLarge(path, maxBytes);
+    }
+    // Read to the end even when the size was stale: one byte past the bound refuses it.
+    QByteArray bytes;
+    bytes.resize(qsizetype(qMin<qint64>(st.st_size, maxBytes) + 1));
+    qint64 done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > maxBytes) {
+                ::close(fd);
+                return tooLarge(path, maxBytes);
+            }
+            bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(done * 2, 4096), maxBytes + 1)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close(fd);
+            return makeError(FileError::Kind::Unreadable, path, systemReason(e));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
+}
+
+std::optional<FileError> OpenRegularFile(const QString &path, QFile &file)
+{
+    struct stat st;
+    auto opened = openRegular(path, &st);
+    if (auto *e = std::get_if<FileError>(&opened))
+        return *e;
+    const int fd = std::get<int>(opened);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString why = file.errorString();
+        ::close(fd);
+        return makeError(FileError::Kind::Unreadable, path, why);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> CheckRegularFile(const QString &path, qint64 maxBytes)
+{
+    struct stat st;
+    auto opened = openRegular(path, &st);
+    if (auto *e = std::get_if<FileError>(&opened))
+        return *e;
+    ::close(std::get<int>(opened));
+    if (st.st_size > maxBytes)
+        return tooLarge(path, maxBytes);
+    return std::nullopt;
+}
+
+std::optional<FileError> WriteFileAtomically(const QString &path, QByteArrayView bytes)
+{
+    AtomicFileSet one;
+    one.add(path, bytes.toByteArray());
+    return one.commit();
+}
+
+void AtomicFileSet::add(const QString &path, const QByteArray &bytes)
+{
+    m_items.push_back({path, bytes});
+}
+
+std::optional<FileError> AtomicFileSet::commit()
+{
+    std::vector<Temp> temps;
+    const auto dropTemps = [&] {
+        for (const Temp &t : temps)
+            ::unlink(t.tempNative.constData());
+    };
+    for (const Item &item : m_items) {
+        auto written = writeTemp(item.path, item.bytes);
+        if (auto *e = std::get_if<FileError>(&written)) {
+            dropTemps();
+            m_items.clear();
+            return *e;
+        }
+        temps.push_back(std::get<Temp>(std::move(written)));
+    }
+    m_items.clear();
+    // Every file is whole on disk; a rename within one folder does not run out of space.
+    for (size_t i = 0; i < temps.size(); ++i) {
+        if (::rename(temps[i].tempNative.constData(), temps[i].targetNative.constData()) != 0) {
+            const int e = errno;
+            for (size_t j = i; j < temps.size(); ++j)
+                ::unlink(temps[j].tempNative.constData());
+            return makeError(FileError::Kind::Unwritable, temps[i].target, systemReason(e));
+        }
+    }
+    for (const Temp &t : temps)
+        syncFolder(t.targetNative);
+    return std::nullopt;
+}
+
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace codec
