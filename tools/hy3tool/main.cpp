@@ -5,15 +5,20 @@
 //   hy3tool gtfs list FEED            the feed's route patterns, one a line, tab-separated
 //   hy3tool gtfs build FEED (--pattern ID | --trip TRIP_ID) --number N -o DIR
 //                [--tickets stop|stage] [--missing-fare V]
+//   hy3tool gtfs check FEED [--pattern ID]...   fare notices, one a line, tab-separated
+//   hy3tool check FILE.hy3 [--names NAMES.csv]  the same for a fare file
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <variant>
 
 #include "Hy3Csv.h"
+#include "check/FareCheck.h"
 #include "codec/Cp932.h"
 #include "codec/LeIo.h"
 #include "codec/SafeFile.h"
@@ -40,7 +45,9 @@ int usage()
                        "        hy3tool build FILE.csv -o OUT.hy3\n"
                        "        hy3tool gtfs list FEED\n"
                        "        hy3tool gtfs build FEED (--pattern ID | --trip TRIP_ID) --number N "
-                       "-o DIR [--tickets stop|stage] [--missing-fare V]"));
+                       "-o DIR [--tickets stop|stage] [--missing-fare V]\n"
+                       "        hy3tool gtfs check FEED [--pattern ID]...\n"
+                       "        hy3tool check FILE.hy3 [--names NAMES.csv]"));
     return 2;
 }
 
@@ -259,6 +266,115 @@ int gtfsBuild(QStringList args)
     return 0;
 }
 
+// Notices on standard output, the count last on standard error; 1 when any is an error.
+int printNotices(const std::vector<check::Notice> &notices)
+{
+    QByteArray out;
+    for (const check::Notice &n : notices)
+        out += n.line().toUtf8() + '\n';
+    if (!writeOut(out)) {
+        say(QStringLiteral("hy3tool: 標準出力に書き込めません。"));
+        return 2;
+    }
+    const check::Counts c = check::Count(notices);
+    say(check::CountLine(c));
+    return c.errors > 0 ? 1 : 0;
+}
+
+int gtfsCheck(QStringList args)
+{
+    QString feedPath;
+    QStringList patternIds;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == u"--pattern" && !args.isEmpty()) {
+            patternIds << args.takeFirst();
+        } else if (!a.startsWith(u'-') && feedPath.isEmpty()) {
+            feedPath = a;
+        } else {
+            return usage();
+        }
+    }
+    if (feedPath.isEmpty())
+        return usage();
+    // One read of the files for the feed and for the fare tables as they stand.
+    auto files = gtfs::ReadFeedFiles(feedPath, gtfs::FeedFileNames());
+    if (const auto *e = std::get_if<gtfs::Error>(&files)) {
+        say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
+        return 2;
+    }
+    const auto loaded = gtfs::LoadFeed(std::get<gtfs::FeedFiles>(files));
+    if (const auto *e = std::get_if<gtfs::Error>(&loaded)) {
+        say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
+        return 2;
+    }
+    const gtfs::Feed &feed = std::get<gtfs::Feed>(loaded);
+    std::vector<const gtfs::Pattern *> patterns;
+    for (const QString &id : patternIds) {
+        const gtfs::Pattern *p = feed.findPattern(id);
+        if (!p) {
+            say(QStringLiteral(
+                    "hy3tool: %1: 系統「%2」はありません（hy3tool gtfs list で一覧が出ます）。")
+                    .arg(feedPath, id));
+            return 2;
+        }
+        if (std::find(patterns.begin(), patterns.end(), p) == patterns.end())
+            patterns.push_back(p);
+    }
+    if (patternIds.isEmpty()) {
+        for (const gtfs::Pattern &p : feed.patterns)
+            patterns.push_back(&p);
+    }
+    const auto checker = check::FeedCheck::make(feed, std::get<gtfs::FeedFiles>(files));
+    if (const auto *e = std::get_if<gtfs::Error>(&checker)) {
+        say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
+        return 2;
+    }
+    return printNotices(std::get<check::FeedCheck>(checker).run(feed, patterns));
+}
+
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("hy3tool: %1: 開けません（%2）。").arg(path, in.errorString()));
+        return std::nullopt;
+    }
+    QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        say(QStringLiteral("hy3tool: %1: 読み込めません（%2）。").arg(path, in.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+int fileCheck(QStringList args)
+{
+    QString farePath, namesPath;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == u"--names" && !args.isEmpty() && namesPath.isEmpty()) {
+            namesPath = args.takeFirst();
+        } else if (!a.startsWith(u'-') && farePath.isEmpty()) {
+            farePath = a;
+        } else {
+            return usage();
+        }
+    }
+    if (farePath.isEmpty())
+        return usage();
+    const auto bytes = readWhole(farePath);
+    if (!bytes)
+        return 2;
+    std::optional<QByteArray> names;
+    if (!namesPath.isEmpty()) {
+        names = readWhole(namesPath);
+        if (!names)
+            return 2;
+    }
+    return printNotices(check::CheckFareFile(*bytes, names));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -270,6 +386,10 @@ int main(int argc, char **argv)
         return gtfsList(args[2]);
     if (args.size() > 2 && args[0] == u"gtfs" && args[1] == u"build")
         return gtfsBuild(args.mid(2));
+    if (args.size() > 2 && args[0] == u"gtfs" && args[1] == u"check")
+        return gtfsCheck(args.mid(2));
+    if (args.size() > 1 && args[0] == u"check")
+        return fileCheck(args.mid(1));
     if (args.size() == 2 && args[0] == u"dump")
         return dump(args[1]);
     if (args.size() == 4 && args[0] == u"build") {
