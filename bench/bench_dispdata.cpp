@@ -38,7 +38,7 @@ void BM_DispData(benchmark::State &state, Startup *startup)
     FillRoute(route);
     qint16 n = 1;
     for (auto _ : state) {
-        DispData(*startup->console(), n);
+        startup->session().showRow(n);
         n = qint16(n % kStops + 1);
     }
 }
@@ -49,7 +49,7 @@ void BM_StepForwardAndBack(benchmark::State &state, Startup *startup)
     FillRoute(route);
     int k = 1;
     for (auto _ : state) {
-        StepData(*startup->console(), k);
+        startup->session().step(k == 1 ? 1 : -1);
         if (route.CurrentStop == 0 || route.CurrentStop + 1 == kStops)
             k = 1 - k;
     }

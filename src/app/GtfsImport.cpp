@@ -1,6 +1,5 @@
 #include "GtfsImport.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -21,8 +20,7 @@ void ConnectGtfsImport(frmOption *options, frmCtl *ctl)
         // the console sets it once the options dialog is gone, from the first section.
         options->Command4->click();
         QTimer::singleShot(0, ctl, [ctl, number] {
-            ctl->Label2[0]->setText(number);
-            ctl->Label2[2]->setText(QStringLiteral("1"));
+            ctl->session().setEntry(number, QStringLiteral("1"));
             ctl->SetRoute(number, QStringLiteral("1"));
         });
     });

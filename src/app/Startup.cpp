@@ -18,6 +18,7 @@
 
 #include "AppSettings.h"
 #include "GtfsImport.h"
+#include "InputHold.h"
 #include "frmCtl.h"
 #include "lcd/Capture.h"
 #include "lcd/DisplayStyles.h"
@@ -96,8 +97,16 @@ Startup::Startup(const QString &settingsPath)
     m_panelDisplay = std::make_unique<PanelDisplay>(*m_panel);
     m_displays.Add(*m_panelDisplay);
     m_options = std::make_unique<frmOption>(m_panel.get());
-    m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), m_route, m_tape, m_displays,
-                                     &mdlSndAPI::PlaySlotSound);
+    core::Session::Ports ports;
+    ports.options = [this]() -> const OptionState & { return m_options->Options(); };
+    ports.playSound = &mdlSndAPI::PlaySlotSound;
+    ports.clearTicket = [this] { m_ctl->ClearTicketPreview(); };
+    ports.drawTicket = [this](const TicketPrint &ticket) { m_ctl->DrawTicketPreview(ticket); };
+    m_session = std::make_unique<core::Session>(m_displays, m_tape, m_clock, std::move(ports));
+    m_inputHold = std::make_unique<InputHold>();
+    QObject::connect(m_session.get(), &core::Session::busyChanged, m_inputHold.get(),
+                     [this](bool busy) { m_inputHold->setHeld(busy); });
+    m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), *m_session);
     m_options->setBacklightHost(m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     ConnectGtfsImport(m_options.get(), m_ctl.get());
@@ -125,6 +134,7 @@ void Startup::SetupDisplayStyles()
         in4.dir().filePath(in4.completeBaseName() + QStringLiteral(".display.ini")));
     m_ctl->addKeyWindow(&m_styles->lcdPanel());
     m_ctl->addKeyWindow(&m_styles->zoomView());
+    m_session->setStopRequest(&m_styles->stopRequest());
     // The LCD display stands in the panel's place, and is closed as the panel is.
     new PanelCloseRequest(&m_styles->lcdPanel(), [this] { RequestClose(); });
     const int row = m_ctl->reserveBottomRow(28);

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "core/Clock.h"
+#include "core/Session.h"
 #include "fare/FareDisplay.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
@@ -15,6 +17,7 @@
 
 class AppSettings;
 class Form1;
+class InputHold;
 class PanelDisplay;
 class frmCtl;
 class frmOption;
@@ -42,8 +45,10 @@ public:
     // Every display the route operation drives; the LED panel is the first. Another display
     // is added before Run().
     FareDisplayFanOut &displays() { return m_displays; }
+    // The simulator's state and the console's operations.
+    core::Session &session() { return *m_session; }
     // The route set on the console and where it stands.
-    RouteState &route() { return m_route; }
+    RouteState &route() { return m_session->route(); }
     mdlM_Tape &tape() { return m_tape; }
     // The LCD beside the LED panel, the stop button, zoom and capture.
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
@@ -61,12 +66,14 @@ private:
                            std::optional<QPoint> panel, int attemptsLeft);
     void Shutdown();
 
-    RouteState m_route;
+    core::SystemClock m_clock;
     mdlM_Tape m_tape{&mdlSndAPI::PlaySlotSound};
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<PanelDisplay> m_panelDisplay;
     FareDisplayFanOut m_displays;
     std::unique_ptr<frmOption> m_options;
+    std::unique_ptr<core::Session> m_session;
+    std::unique_ptr<InputHold> m_inputHold;
     std::unique_ptr<frmCtl> m_ctl;
     std::unique_ptr<lcd::DisplayStyles> m_styles;
     std::unique_ptr<AppSettings> m_settings;

@@ -106,16 +106,12 @@ QString ExeBaseName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-frmCtl::frmCtl(Form1 *panel, frmOption *options, RouteState &route, mdlM_Tape &tape,
-               FareDisplay &display, SoundPlayer playSound, QWidget *parent)
+frmCtl::frmCtl(Form1 *panel, frmOption *options, core::Session &session, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_panel(panel)
     , m_options(options)
-    , m_route(route)
-    , m_tape(tape)
-    , m_display(display)
-    , m_playSound(playSound)
+    , m_session(session)
 {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
@@ -357,12 +353,12 @@ void frmCtl::ensureDigitLists()
     for (int i = 0; i < 5; ++i) {
         List2[i] = makeDigitList(90 + 195 * i);
         connect(List2[i], &QListWidget::itemSelectionChanged, this,
-                [this] { RouteSetting::RouteListChanged(*this); });
+                [this] { m_session.routeListChanged(); });
     }
     for (int i = 0; i < 3; ++i) {
         List3[i] = makeDigitList(1230 + 240 * i);
         connect(List3[i], &QListWidget::itemSelectionChanged, this,
-                [this] { RouteSetting::SectionListChanged(*this); });
+                [this] { m_session.sectionListChanged(); });
     }
     // In the tab order where they would be had they been made with the frame.
     QWidget *previous = before;

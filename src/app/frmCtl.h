@@ -1,8 +1,9 @@
 #pragma once
 // Application core: the control panel "集中操作盤" (the driver's console), the shared start-up
-// and shutdown, and main(). The console is thin: it lays out its controls and hands their
-// events to the route operation (fare/), the sound and tape (sound/), the options dialog
-// (settings/) and the ticket preview (ticket/).
+// and shutdown, and main(). The console is thin: it lays out its controls, hands their events
+// to the session (core/), which owns the route, the entry and the tape's position, and follows
+// the session's signals; the options dialog (settings/) and the ticket preview (ticket/) are
+// its own.
 
 #include <QImage>
 #include <QKeySequence>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/Session.h"
 #include "fare/ConsoleHost.h"
 #include "fare/RouteSetting.h"
 #include "settings/frmOption.h"
@@ -29,15 +31,13 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class frmCtl : public QWidget, public BacklightHost, public ConsoleHost, public TapeHost
+class frmCtl : public QWidget, public BacklightHost, public TapeHost
 {
     Q_OBJECT
 public:
-    using SoundPlayer = mdlM_Tape::SoundPlayer;
+    using SoundPlayer = core::Session::SoundPlayer;
 
-    // playSound: the player of the console's own sounds (mdlSndAPI::PlaySlotSound).
-    frmCtl(Form1 *panel, frmOption *options, RouteState &route, mdlM_Tape &tape,
-           FareDisplay &display, SoundPlayer playSound, QWidget *parent = nullptr);
+    frmCtl(Form1 *panel, frmOption *options, core::Session &session, QWidget *parent = nullptr);
 
     // Entry frames: index 1 the keypad, index 0 the digit lists.
     std::array<QFrame *, 2> Frame1{};
@@ -114,28 +114,23 @@ public:
     void cmdTapeStop_Click();
     void cmdTapeSet_Click();
 
-    void setSoundPlayer(SoundPlayer playSound) { m_playSound = playSound; }
+    void setSoundPlayer(SoundPlayer playSound) { m_session.setSoundPlayer(std::move(playSound)); }
     // Selected company of the ticket preview, -1 when none.
     int CompanyIndex() const;
     // The ticket preview's persistent picture, which the ticket plug-in draws on.
     QImage *TicketPreviewImage() { return &m_ticketPreview; }
 
-    // ConsoleHost
-    RouteState &Route() override { return m_route; }
+    core::Session &session() { return m_session; }
+    RouteState &Route() { return m_session.route(); }
     // The announcement tape of the route set.
-    mdlM_Tape &Tape() { return m_tape; }
-    FareDisplay &Display() override { return m_display; }
-    const OptionState &Options() const override { return m_options->Options(); }
-    bool LateNight() const override;
-    void ClearTicketPreview() override;
-    void DrawTicketPreview(const TicketPrint &ticket) override;
-    void SetControlEnabled(ConsoleControl control, bool on) override;
-    void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause) override;
-    void LoadAnnouncements(const QString &folder, const QString &routeFileName) override;
-    bool TapeUsable() const override;
-    // ConsoleHost and TapeHost
+    mdlM_Tape &Tape() { return m_session.tape(); }
+    const OptionState &Options() const { return m_options->Options(); }
+    // The ticket preview of a stop, drawn with the plug-in that the options name.
+    void ClearTicketPreview();
+    void DrawTicketPreview(const TicketPrint &ticket);
+
+    // TapeHost: the session's, with the console as the adjustment dialog's owner.
     void SetTapeFrameEnabled(bool on) override;
-    // TapeHost
     void SetTapeFrameCaption(const QString &caption) override;
     void SetTapeButtonsEnabled(bool on) override;
     QWidget *TapeOwner() override { return this; }
@@ -153,13 +148,12 @@ private:
     void setupBacklight();
     void setupPreview();
     void layoutPreview();
+    // The controls as the session says they are.
+    void showControls(const core::ConsoleControls &c, quint32 parts);
 
     Form1 *m_panel;
     frmOption *m_options;
-    RouteState &m_route;
-    mdlM_Tape &m_tape;
-    FareDisplay &m_display;
-    SoundPlayer m_playSound;
+    core::Session &m_session;
     std::function<bool()> m_closeHandler;
     // The console's keys and what each does, for every window that takes them.
     std::vector<std::pair<QList<QKeySequence>, std::function<void()>>> m_keyActions;

@@ -1,5 +1,5 @@
-// The console's wiring: each control's event goes to the route operation (fare/) or the tape
-// (sound/); what the route operation needs of the console is ConsoleHost, implemented here.
+// The console's wiring: each control's event goes to the session, and the controls follow the
+// session's signals.
 
 #include "frmCtl.h"
 
@@ -25,7 +25,6 @@
 #include "fare/ConsoleFunctions.h"
 #include "fare/DataIo.h"
 #include "fare/RouteSetting.h"
-#include "fare/Stepping.h"
 #include "panel/Form1.h"
 #include "reslib/reslib.h"
 #include "sound/mdlM_Tape.h"
@@ -77,15 +76,14 @@ template<size_t N> QString SelectedDigits(const std::array<QListWidget *, N> &li
 
 void frmCtl::setupRoute()
 {
-    for (int k = 0; k < 12; ++k) {
-        connect(CommandButton1[k], &QPushButton::clicked, this, [this, k] {
-            QString route = Label2[0]->text();
-            QString section = Label2[2]->text();
-            RouteSetting::KeypadPress(*this, k, route, section);
-            Label2[0]->setText(route);
-            Label2[2]->setText(section);
-        });
-    }
+    for (int k = 0; k < 12; ++k)
+        connect(CommandButton1[k], &QPushButton::clicked, this,
+                [this, k] { m_session.pressKey(k); });
+    connect(&m_session, &core::Session::entryChanged, this,
+            [this](const QString &route, const QString &section) {
+                Label2[0]->setText(route);
+                Label2[2]->setText(section);
+            });
     for (int v = 0; v < 2; ++v)
         new FrameDoubleClick(Frame1[v], [this, v] { Frame1_DblClick(v); });
 
@@ -96,16 +94,20 @@ void frmCtl::setupRoute()
         SetRoute(SelectedDigits(List2), SelectedDigits(List3));
     });
     for (int k = 0; k < 2; ++k)
-        connect(Command2[k], &QPushButton::clicked, this, [this, k] { StepData(*this, k); });
+        connect(Command2[k], &QPushButton::clicked, this,
+                [this, k] { m_session.step(k == 1 ? 1 : -1); });
+    connect(&m_session, &core::Session::controlsChanged, this, &frmCtl::showControls);
 }
 
 void frmCtl::setupConsole()
 {
-    connect(Check1, &QCheckBox::toggled, this, [this](bool on) { DisplayClear(*this, on); });
+    connect(Check1, &QCheckBox::toggled, this,
+            [this](bool on) { m_session.setDisplayCleared(on); });
+    connect(Check2, &QCheckBox::toggled, this, [this](bool on) { m_session.setLateNight(on); });
     for (int k = 0; k < 2; ++k) {
         connect(HScroll1[k], &QScrollBar::valueChanged, this, [this, k](int value) {
             Label1[k]->setText(QString::number(value));
-            ApplyScrollSettings(*this, qint16(HScroll1[0]->value()), HScroll1[1]->value());
+            m_session.setScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
         });
     }
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
@@ -115,14 +117,14 @@ void frmCtl::setupConsole()
     connect(cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
     connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
     // The console's load ends with the speech engine.
-    m_tape.InitSpeech(*this);
+    Tape().InitSpeech(*this);
 }
 
 void frmCtl::Frame1_DblClick(int v)
 {
     if (v != 0 && v != 1)
         return;
-    m_route.EntryFrame = qint16(v);
+    m_session.setEntryFrame(v);
     if (v == 1)
         ensureDigitLists();
     QFrame *front = Frame1[size_t(1 - v)];
@@ -134,9 +136,8 @@ void frmCtl::Frame1_DblClick(int v)
 
 RouteSetting::RouteSetOutcome frmCtl::SetRoute(const QString &routeText, const QString &sectionText)
 {
-    const RouteSetting::RouteSetOutcome outcome =
-        RouteSetting::SetRoute(*this, routeText, sectionText);
-    if (!outcome.isSet()) {
+    const RouteSetting::RouteSetOutcome outcome = m_session.setRoute(routeText, sectionText);
+    if (!outcome.isSet() && outcome.kind != RouteSetting::RouteSetOutcome::Kind::Queued) {
         // The route setting's messages: OK only, no icon, the application's own title.
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
                         RouteSetting::RouteSetMessage(outcome), QMessageBox::Ok, this);
@@ -153,8 +154,7 @@ void frmCtl::Command4_Click()
     m_panel->setEnabled(true);
     setEnabled(true);
     // Changed stop-name settings show at once.
-    m_display.SetStopName(QString());
-    m_display.SetStopName(CurrentStopName(m_route));
+    m_session.showStopNameAgain();
 }
 
 void frmCtl::Command8_Click()
@@ -165,64 +165,24 @@ void frmCtl::Command8_Click()
     m_panel->setEnabled(true);
 }
 
-namespace {
-
-PreAnnounceSounds PreSounds(const OptionState &o)
-{
-    PreAnnounceSounds s;
-    s.byFlag = o.PreAnnounceByFlag;
-    s.sync = o.PreAnnounceSoundSync;
-    s.file = o.PreAnnounceSoundFile;
-    s.files = o.PreAnnounceSoundFiles;
-    return s;
-}
-
-} // namespace
-
 void frmCtl::cmdTapeNext_Click()
 {
-    m_tape.AnnouncementNext(PreSounds(Options()));
-    // Also at the end of the list, where next stopped on the last entry.
-    if (m_tape.StepFlag(m_tape.AnnouncementIndex) == 1)
-        StepData(*this, 1);
+    m_session.tapeNext();
 }
 
 void frmCtl::cmdTapeBack_Click()
 {
-    m_tape.AnnouncementBack(PreSounds(Options()));
-    if (m_tape.StepFlag(m_tape.AnnouncementIndex) == 1)
-        StepData(*this, 0);
+    m_session.tapeBack();
 }
 
 void frmCtl::cmdTapeStop_Click()
 {
-    m_tape.StopSpeech();
+    m_session.tapeStop();
 }
 
 void frmCtl::cmdTapeSet_Click()
 {
-    m_tape.AdjustSpeech(*this);
-}
-
-void frmCtl::PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
-{
-    if (m_playSound)
-        m_playSound(file, slot, wait, pause);
-}
-
-void frmCtl::LoadAnnouncements(const QString &folder, const QString &routeFileName)
-{
-    m_tape.LoadAnnouncements(*this, folder, routeFileName);
-}
-
-bool frmCtl::TapeUsable() const
-{
-    return m_tape.SpeechAvailable && m_tape.AnnouncementCount > 0;
-}
-
-bool frmCtl::LateNight() const
-{
-    return Check2->isChecked();
+    Tape().AdjustSpeech(*this);
 }
 
 int frmCtl::CompanyIndex() const
@@ -246,38 +206,50 @@ void frmCtl::DrawTicketPreview(const TicketPrint &t)
     picSeirikenPrev->setPixmap(QPixmap::fromImage(m_ticketPreview));
 }
 
-void frmCtl::SetControlEnabled(ConsoleControl control, bool on)
+void frmCtl::showControls(const core::ConsoleControls &c, quint32 parts)
 {
-    switch (control) {
-    case ConsoleControl::EntryFrames:
-        Frame1[0]->setEnabled(on);
-        Frame1[1]->setEnabled(on);
-        return;
-    case ConsoleControl::Stepping:
-        Command2[0]->setEnabled(on);
-        Command2[1]->setEnabled(on);
-        return;
-    case ConsoleControl::DisplayClear:
-        Check1->setEnabled(on);
-        return;
-    case ConsoleControl::ScrollFrame:
-        Frame6->setEnabled(on);
-        return;
+    using P = core::ConsoleControls;
+    if (parts & P::EntryFrames) {
+        Frame1[0]->setEnabled(c.entryFrames);
+        Frame1[1]->setEnabled(c.entryFrames);
+    }
+    if (parts & P::Stepping) {
+        Command2[0]->setEnabled(c.stepping);
+        Command2[1]->setEnabled(c.stepping);
+    }
+    if (parts & P::DisplayClear)
+        Check1->setEnabled(c.displayClear);
+    if (parts & P::ScrollFrame)
+        Frame6->setEnabled(c.scrollFrame);
+    if (parts & P::TapeFrame)
+        grpM_Tape->setEnabled(c.tapeFrame);
+    if (parts & P::TapeCaption)
+        grpM_Tape->setTitle(c.tapeCaption);
+    if (parts & P::TapeButtons)
+        for (QPushButton *b : {cmdTapeBack, cmdTapeNext, cmdTapeStop, cmdTapeSet})
+            b->setEnabled(c.tapeButtons);
+    // Set by a client other than these controls, perhaps: no second change follows.
+    if (parts & P::DisplayCleared) {
+        const QSignalBlocker quiet(Check1);
+        Check1->setChecked(c.displayCleared);
+    }
+    if (parts & P::LateNight) {
+        const QSignalBlocker quiet(Check2);
+        Check2->setChecked(c.lateNight);
     }
 }
 
 void frmCtl::SetTapeFrameEnabled(bool on)
 {
-    grpM_Tape->setEnabled(on);
+    m_session.tapeHost().SetTapeFrameEnabled(on);
 }
 
 void frmCtl::SetTapeFrameCaption(const QString &caption)
 {
-    grpM_Tape->setTitle(caption);
+    m_session.tapeHost().SetTapeFrameCaption(caption);
 }
 
 void frmCtl::SetTapeButtonsEnabled(bool on)
 {
-    for (QPushButton *b : {cmdTapeBack, cmdTapeNext, cmdTapeStop, cmdTapeSet})
-        b->setEnabled(on);
+    m_session.tapeHost().SetTapeButtonsEnabled(on);
 }

@@ -17,7 +17,6 @@ void DisplayClear(ConsoleHost &view, bool checked)
     FareDisplay &display = view.Display();
     RouteState &r = view.Route();
     r.DisplayCleared = checked;
-    ++r.DisplayGeneration;
     if (checked) {
         display.ClearAll();
         display.RouteCleared();

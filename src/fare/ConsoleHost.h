@@ -5,6 +5,7 @@
 // late-night switch, the ticket preview, the console's groups of controls, its sounds and the
 // announcement tape. What goes wrong comes back as a value; the console shows the message.
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -53,4 +54,6 @@ public:
     // The tape frame: usable when speech works and the route has announcements.
     virtual bool TapeUsable() const = 0;
     virtual void SetTapeFrameEnabled(bool on) = 0;
+    // What the ticket and the route setting's date read.
+    virtual QDateTime Now() const { return QDateTime::currentDateTime(); }
 };

@@ -1,9 +1,9 @@
 #pragma once
 // Fare data and route operation: the fare data file, the 301-row fare table of the current
 // route and the route state, plus route setting, stepping and the display update that the
-// control panel's handlers call. The route state is one object, owned by the application's
-// start-up and reached through the console (ConsoleHost::Route()); its members keep the
-// system's own names.
+// control panel's handlers call. The route state is one object, owned by the session
+// (core::Session) and reached through ConsoleHost::Route(); its members keep the system's own
+// names.
 
 #include <QString>
 #include <QtGlobal>
@@ -48,12 +48,8 @@ struct RouteState
     QString RouteAnnouncementFolder;
     int LampTestMs = 3000;
 
-    // "表示消去": held from the clear until the restore. DisplayGeneration counts every
-    // display of a stop and every clear or restore: DispData pumps events before it sets the
-    // stop name, and finding the count changed afterwards means a queued click has shown
-    // another stop or cleared the display in between.
+    // "表示消去": held from the clear until the restore.
     bool DisplayCleared = false;
-    quint64 DisplayGeneration = 0;
 
     // Column 1 the name, 2 the ticket number, 3..152 data values 1..150.
     void SetFareCell(int row, int column, const QString &text);

@@ -1,6 +1,5 @@
 #include "DispData.h"
 
-#include <QCoreApplication>
 #include <QTime>
 
 #include <algorithm>
@@ -51,7 +50,7 @@ QString TicketDate(const QDate &date)
     return date.toString(QStringLiteral("MM-dd-yyyy"));
 }
 
-QString TicketDateText(const RouteState &r, const OptionState &options)
+QString TicketDateText(const RouteState &r, const OptionState &options, const QDate &today)
 {
     switch (options.TicketDateMode) {
     case 1:
@@ -59,7 +58,7 @@ QString TicketDateText(const RouteState &r, const OptionState &options)
     case 2:
         return options.TicketFixedDate;
     default:
-        return TicketDate(QDate::currentDate());
+        return TicketDate(today);
     }
 }
 
@@ -68,7 +67,6 @@ void DispData(ConsoleHost &view, qint16 n)
     RouteState &r = view.Route();
     if (n < 1 || n > DataIo::kTableRows || r.DisplayCleared)
         return;
-    const quint64 mine = ++r.DisplayGeneration;
     FareDisplay &display = view.Display();
     const StopRecord &row = r.FareTable[n];
 
@@ -90,23 +88,19 @@ void DispData(ConsoleHost &view, qint16 n)
     if (o.InfoColumnOn && o.InfoColumnIndex >= 1 && o.InfoColumnIndex <= 150)
         SetCell(display, o.InfoColumnCell, Number(row.values[size_t(o.InfoColumnIndex - 1)]));
 
-    const QString dateText = TicketDateText(r, o);
+    const QString dateText = TicketDateText(r, o, view.Now().date());
     view.ClearTicketPreview();
     if (o.UseTicketPreview) {
         TicketPrint ticket;
         ticket.stopName = row.name;
         ticket.dateText = dateText;
-        ticket.timeText = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        ticket.timeText = view.Now().time().toString(QStringLiteral("HH:mm:ss"));
         ticket.routeNumber = RouteSetting::RouteFileName(r.RouteText).toInt();
         ticket.ticketNumber = row.ticketNumber;
         ticket.stopIndex = n;
         view.DrawTicketPreview(ticket);
     }
 
-    QCoreApplication::processEvents();
-    // A step or a clear handled in the pump has shown its own stop, or nothing.
-    if (r.DisplayGeneration != mine)
-        return;
     display.SetStopName(row.name);
     display.RowShown(ShownRoute(r), n, lateNight);
 }

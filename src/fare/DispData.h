@@ -25,4 +25,5 @@ qint16 LateNightFare(qint16 value);
 // Month-day-year with hyphens, as the ticket prints the date: 02-03-2009.
 QString TicketDate(const QDate &date);
 // The date text the ticket gets by the date mode of the options.
-QString TicketDateText(const RouteState &route, const OptionState &options);
+QString TicketDateText(const RouteState &route, const OptionState &options,
+                       const QDate &today = QDate::currentDate());

@@ -1,9 +1,5 @@
 #include "RouteSetting.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include "ConsoleHost.h"
 #include "DataIo.h"
 #include "DispData.h"
@@ -28,18 +24,6 @@ qint64 LeadingNumber(const QString &text)
             break;
     }
     return v;
-}
-
-// Paint what is pending, then hold the lamp test. Clicks made meanwhile wait in the queue
-// and are handled once the route setting has finished.
-void HoldLampTest(int LampTestMs)
-{
-    QCoreApplication::processEvents();
-    if (LampTestMs <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(LampTestMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 RouteSetOutcome ReaderOutcome(const DataIo::FareFileError &e)
@@ -110,11 +94,14 @@ QString RouteSetMessage(const RouteSetOutcome &outcome)
                               "  解決法：正しい区間を入力して下さい.");
     case RouteSetOutcome::Kind::ReaderError:
         return outcome.description;
+    case RouteSetOutcome::Kind::Queued:
+        return {};
     }
     return {};
 }
 
-RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QString &sectionText)
+RouteSetOutcome BeginRouteSetting(ConsoleHost &view, const QString &routeText,
+                                  const QString &sectionText)
 {
     RouteState &r = view.Route();
     const QString fareFolder = view.Options().FareDataFolder;
@@ -158,22 +145,34 @@ RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QStr
     display.RouteSet(ShownRoute(r));
     display.SetStopName(QStringLiteral("系統設定"));
     display.LampTest();
-    HoldLampTest(r.LampTestMs);
+    return {};
+}
 
+void FinishRouteSetting(ConsoleHost &view)
+{
+    RouteState &r = view.Route();
+    FareDisplay &display = view.Display();
     const OptionState &options = view.Options();
     r.RouteSetDate =
-        options.TicketDateMode == 2 ? options.TicketFixedDate : TicketDate(QDate::currentDate());
-    // A "表示消去" click pending at the lamp test has blanked the panel and locked the
+        options.TicketDateMode == 2 ? options.TicketFixedDate : TicketDate(view.Now().date());
+    // A "表示消去" that came in before the lamp test has blanked the panel and locked the
     // controls; the route is set and the restore shows its stop.
     if (r.DisplayCleared)
-        return {};
+        return;
 
     for (int i = 1; i <= FareDisplay::kCells; ++i)
         display.SetFareCell(i, 0);
     view.SetControlEnabled(ConsoleControl::Stepping, true);
     view.SetControlEnabled(ConsoleControl::DisplayClear, true);
     DispData(view, qint16(r.CurrentStop + 1));
-    return {};
+}
+
+RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QString &sectionText)
+{
+    const RouteSetOutcome outcome = BeginRouteSetting(view, routeText, sectionText);
+    if (outcome.isSet())
+        FinishRouteSetting(view);
+    return outcome;
 }
 
 } // namespace RouteSetting

@@ -36,6 +36,7 @@ struct RouteSetOutcome
         Empty,          // the file holds no record
         SectionTooHigh, // the section is not below the record count
         ReaderError,    // the file could not be read; description says why
+        Queued,         // asked while a lamp test held the console: set when it ends
     };
     Kind kind = Kind::Set;
     QString description;
@@ -43,7 +44,15 @@ struct RouteSetOutcome
     bool isSet() const { return kind == Kind::Set; }
 };
 
-// The whole route setting with the entry of the pressed button's frame.
+// The route setting up to its lamp test, with the entry of the pressed button's frame: the
+// announcements and the fare file read and, when the route is set, the lamp test shown. The
+// caller holds the lamp test for RouteState::LampTestMs, then calls FinishRouteSetting.
+RouteSetOutcome BeginRouteSetting(ConsoleHost &view, const QString &routeText,
+                                  const QString &sectionText);
+// The end of a lamp test: the cells at 0, stepping and the clear enabled, the section's stop
+// shown.
+void FinishRouteSetting(ConsoleHost &view);
+// Both at once, for a caller with no lamp test to hold.
 RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QString &sectionText);
 // The message box text of an outcome; empty for Set.
 QString RouteSetMessage(const RouteSetOutcome &outcome);

@@ -217,6 +217,8 @@ private slots:
 private:
     void press(const QString &keys);
     void setRoute(const QString &route, const QString &section);
+    // The lamp test runs on the clock; what was clicked meanwhile comes after it.
+    void settle();
     QVariant cell(int i) const { return m_panel->Degit[i]->Value(); }
     // The dots that the display shows for a name; leaves that name shown.
     QImage nameDots(const QString &name);
@@ -297,6 +299,13 @@ void tst_Route::setRoute(const QString &route, const QString &section)
     QCOMPARE(m_ctl->Label2[0]->text(), route);
     QCOMPARE(m_ctl->Label2[2]->text(), section);
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    settle();
+}
+
+void tst_Route::settle()
+{
+    QTRY_VERIFY(!m_startup->session().busy());
+    QCoreApplication::processEvents();
 }
 
 void tst_Route::checkRow(int row, int fromCell)
@@ -373,12 +382,14 @@ void tst_Route::listFrameUsesTheLists()
     // List3(1) keeps no selection and adds nothing.
     m_ctl->List3[2]->setCurrentRow(3);
     QTest::mouseClick(m_ctl->Command1[0], Qt::LeftButton);
+    settle();
     QCOMPARE(m_startup->route().RouteText, QStringLiteral("00007"));
     QCOMPARE(m_startup->route().SectionNo, qint16(3));
     QCOMPARE(m_startup->route().StopCount, qint16(6));
 
     // And the keypad's reset the keypad, whatever the lists hold.
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    settle();
     QCOMPARE(m_startup->route().RouteText, QStringLiteral("45"));
     QCOMPARE(m_startup->route().SectionNo, qint16(1));
     for (QListWidget *l : m_ctl->List2)
@@ -693,6 +704,7 @@ void tst_Route::queuedClicksKeepNameAndFaresTogether()
     QTest::mouseClick(button(action[0]), Qt::LeftButton);
     QVERIFY(g_queued.isEmpty());
     QCoreApplication::processEvents();
+    settle();
 
     const int section = m_startup->route().SectionNo;
     const QImage dotsShown = m_panel->ChimeiCtl->canvas().copy();
@@ -850,6 +862,7 @@ void tst_Route::keysDoWhatClicksDo()
     QCOMPARE(g_played, QList<Played>(5, keySound));
     g_played.clear();
     key(Qt::Key_Return);
+    settle();
     QCOMPARE(m_startup->route().StopCount, qint16(6));
     QCOMPARE(m_startup->route().CurrentStop, qint16(1));
     QCOMPARE(g_played, QList<Played>{routeSet});
@@ -1212,6 +1225,7 @@ void tst_Route::soundsOfKeysListsAndSteps()
     m_ctl->List3[1]->clearSelection();
     g_played.clear();
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    settle();
     QCOMPARE(g_played, QList<Played>({routeSet}));
 
     // One sound for every step, played to its end when so chosen.
@@ -1266,6 +1280,7 @@ void tst_Route::foldersDatesAndTicketPreview()
     QCOMPARE(TicketDate(QDate(2009, 2, 3)), QStringLiteral("02-03-2009"));
     o->Option4[1]->setChecked(true);
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    settle();
     QCOMPARE(m_startup->route().RouteSetDate, today);
     // Held from the route setting, whatever the date is now.
     m_startup->route().RouteSetDate = QStringLiteral("12-31-2025");

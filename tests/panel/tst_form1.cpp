@@ -712,9 +712,10 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     Form1 panel;
     frmOption options(&panel);
     PanelDisplay display(panel);
-    RouteState route;
     mdlM_Tape tape(nullptr);
-    frmCtl console(&panel, &options, route, tape, display, nullptr);
+    core::ManualClock clock;
+    core::Session session(display, tape, clock, {});
+    frmCtl console(&panel, &options, session);
     options.setBacklightHost(&console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));

@@ -172,6 +172,8 @@ void tst_Preview::setRoute()
 {
     press(QStringLiteral("R1S1"));
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+    // The lamp test runs on the clock.
+    QTRY_VERIFY(!m_startup->session().busy());
     QCOMPARE(m_startup->route().StopCount, qint16(5));
 }
 
