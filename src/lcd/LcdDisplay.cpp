@@ -118,8 +118,18 @@ void LcdDisplay::show(LcdContent content)
     m_panel.setContent(content);
 }
 
+void LcdDisplay::LampTest()
+{
+    m_lampTest = true;
+    show(LcdContent{});
+}
+
 void LcdDisplay::SetStopName(const QString &name)
 {
+    // 系統設定 belongs to the LED panel's lamp test; here the screen stays blank until the
+    // stop is shown whole.
+    if (m_lampTest)
+        return;
     LcdContent c = m_shown;
     if (!m_rowContent.names[0].isEmpty() && name == m_rowContent.names[0]) {
         // The same stop drawn again (the options dialog does so): every language comes back.
@@ -139,7 +149,7 @@ void LcdDisplay::ClearAll()
     show(LcdContent{});
 }
 
-void LcdDisplay::RouteSet(const RouteView &route)
+void LcdDisplay::copyRoute(const RouteView &route)
 {
     m_stops.assign(route.stops.begin(), route.stops.end());
     m_section = route.sectionNo;
@@ -149,10 +159,18 @@ void LcdDisplay::RouteSet(const RouteView &route)
     m_stop.clear();
 }
 
+void LcdDisplay::RouteSet(const RouteView &route)
+{
+    copyRoute(route);
+    // The route before leaves the screen at once, with its fares and next stops.
+    LampTest();
+}
+
 void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
 {
     if (m_stops.size() != route.stops.size() || m_section != route.sectionNo)
-        RouteSet(route);
+        copyRoute(route);
+    m_lampTest = false;
     m_row = row;
     m_lateNight = lateNight;
     m_stop.rowShown(row);
@@ -162,6 +180,7 @@ void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
 
 void LcdDisplay::RouteCleared()
 {
+    m_lampTest = false;
     m_row = 0;
     m_rowContent = {};
     m_stop.clear();

@@ -43,7 +43,7 @@ public:
 
     void SetFareCell(int, qint16) override {}
     void SetInfoCell(int, const QVariant &) override {}
-    void LampTest() override {}
+    void LampTest() override;
     void SetStopName(const QString &name) override;
     void SetStopNameScroll(qint16, qint32) override {}
     void ClearAll() override;
@@ -60,6 +60,7 @@ public:
 
 private:
     void show(LcdContent content);
+    void copyRoute(const RouteView &route);
 
     LcdPanel &m_panel;
     StopRequest &m_stop;
@@ -72,6 +73,9 @@ private:
     LcdContent m_rowContent;
     LcdContent m_shown;
     bool m_showNotice = false;
+    // From a route set until its first stop is shown: the LED panel lights every cell, this
+    // screen shows nothing of the route before.
+    bool m_lampTest = false;
     QString m_notice;
 };
 

@@ -78,6 +78,7 @@ private slots:
     void paneTexts();
     void routeNamesFromFiles();
     void sameNameDrawnAgainKeepsLanguages();
+    void lampTestShowsNoStaleRoute();
     void stopLampUntilNextStop();
     void stylesSwitchAndSurviveRestart();
     void stopButtonOnBothStyles();
@@ -262,6 +263,38 @@ void tst_LcdDisplay::sameNameDrawnAgainKeepsLanguages()
     display.SetStopName(u"系統設定"_s);
     QCOMPARE(panel.content().names[0], u"系統設定"_s);
     QVERIFY(panel.content().names[2].isEmpty());
+}
+
+// A route setting as the route logic makes it: the new route, 系統設定, the lamp test, then the
+// first stop. Nothing of the route before stays on the screen meanwhile.
+void tst_LcdDisplay::lampTestShowsNoStaleRoute()
+{
+    const std::vector<StopRecord> before = route(true);
+    std::vector<StopRecord> after = route(false);
+    after.resize(3);
+    after[0].name = u"新町"_s;
+    LcdPanel panel;
+    StopRequest stop;
+    LcdDisplay display(panel, stop, plainLabel);
+    display.RouteSet(view(before));
+    display.RowShown(view(before), 3, false);
+    QVERIFY(!panel.content().cells.isEmpty());
+
+    const LcdContent blank;
+    display.RouteSet(view(after));
+    QCOMPARE(panel.content(), blank);
+    display.SetStopName(u"系統設定"_s);
+    QCOMPARE(panel.content(), blank);
+    display.LampTest();
+    QCOMPARE(panel.content(), blank);
+    display.SetStopName(u"新町"_s);
+    display.RowShown(view(after), 1, false);
+    QCOMPARE(panel.content().names[0], u"新町"_s);
+    QCOMPARE(panel.content().cells.size(), 3);
+    QCOMPARE(panel.content().nextStops.size(), 3);
+    // Once the stop is shown, a name set alone shows again (a restore of the same stop).
+    display.SetStopName(u"系統設定"_s);
+    QCOMPARE(panel.content().names[0], u"系統設定"_s);
 }
 
 void tst_LcdDisplay::stopLampUntilNextStop()
