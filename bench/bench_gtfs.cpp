@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "check/FareCheck.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
 
@@ -104,6 +105,50 @@ void BM_LoadFeedAndBuildPattern(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoadFeedAndBuildPattern)->Unit(benchmark::kMillisecond);
+
+// What `hy3tool gtfs list` does, and what `hy3tool gtfs check` does on the same feed: one
+// read of the files, the feed, then every pattern's pairs and the fare tables checked.
+void BM_ListFeed(benchmark::State &state)
+{
+    const QString path = feedPath();
+    for (auto _ : state) {
+        auto feed = gtfs::LoadFeed(path);
+        const auto *f = std::get_if<gtfs::Feed>(&feed);
+        if (!f || f->patterns.empty()) {
+            state.SkipWithError("feed refused");
+            break;
+        }
+        benchmark::DoNotOptimize(feed);
+    }
+}
+BENCHMARK(BM_ListFeed)->Unit(benchmark::kMillisecond);
+
+void BM_CheckFeed(benchmark::State &state)
+{
+    const QString path = feedPath();
+    for (auto _ : state) {
+        auto files = gtfs::ReadFeedFiles(path, gtfs::FeedFileNames());
+        const auto *bytes = std::get_if<gtfs::FeedFiles>(&files);
+        auto feed = bytes ? gtfs::LoadFeed(*bytes) : gtfs::Result<gtfs::Feed>(gtfs::Error{});
+        const auto *f = std::get_if<gtfs::Feed>(&feed);
+        if (!f) {
+            state.SkipWithError("feed refused");
+            break;
+        }
+        auto checker = check::FeedCheck::make(*f, *bytes);
+        if (!std::holds_alternative<check::FeedCheck>(checker)) {
+            state.SkipWithError("fare tables refused");
+            break;
+        }
+        std::vector<const gtfs::Pattern *> all;
+        for (const gtfs::Pattern &p : f->patterns)
+            all.push_back(&p);
+        auto notices = std::get<check::FeedCheck>(checker).run(*f, all);
+        state.counters["notices"] = double(notices.size());
+        benchmark::DoNotOptimize(notices);
+    }
+}
+BENCHMARK(BM_CheckFeed)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

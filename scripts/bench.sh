@@ -69,6 +69,10 @@ row "LCD: timer wake-ups while nothing moves" "$(counter bench_lcd 'BM_LcdIdle' 
 row "GTFS-JP feed (100,000 fare rules, 200,000 stop times):" "" ""
 row "  read, patterns found and one pattern built" "$(bench bench_gtfs 'BM_LoadFeedAndBuildPattern' ms) ms" "well under 1 s"
 row "  the files' bytes alone" "$(bench bench_gtfs 'BM_ReadFeedBytes' ms) ms" ""
+list_ms=$(bench bench_gtfs 'BM_ListFeed$' ms)
+check_ms=$(bench bench_gtfs 'BM_CheckFeed$' ms)
+row "  gtfs list: read, patterns found" "$list_ms ms" ""
+row "  gtfs check: every pattern's pairs and the fare tables" "$check_ms ms ($(awk -v a="$check_ms" -v b="$list_ms" 'BEGIN {printf "%.2f", a / b}') ×)" "2 × gtfs list"
 row "ticket drawing: the costliest plug-in the reader accepts" "$(bench bench_ticketplugin 'BM_DrawWorstCase' ms) ms" "20 ms"
 row "  the samples hibari / plain (read and draw)" "$(bench bench_ticketplugin 'drawSample/hibari' ms) / $(bench bench_ticketplugin 'drawSample/plain' ms) ms" ""
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "codec/Cp932.h"
 #include "codec/LeIo.h"
@@ -208,10 +209,10 @@ struct FeedCheck::Data
     };
     struct Rule
     {
-        int attr = -1;         // -1: a fare_id fare_attributes.txt lacks
-        std::string fields[5]; // fare_id, route_id, origin_id, destination_id, contains_id
-        qsizetype line = 0;
+        int attr = -1; // -1: a fare_id fare_attributes.txt lacks
         int specificity = 0;
+        int next = -1; // the next rule of the same key, in file order
+        qsizetype line = 0;
     };
     struct Key
     {
@@ -229,8 +230,8 @@ struct FeedCheck::Data
 
     std::vector<Attr> attrs;
     std::vector<Rule> rules;
-    // The rules the import prices by, in file order per key.
-    std::unordered_map<Key, std::vector<int>, KeyHash> byKey;
+    // The rules the import prices by: per key the first, then Rule::next in file order.
+    std::unordered_map<Key, int, KeyHash> byKey;
     std::vector<quint32> stopZone; // per stop; 0: none
     std::vector<bool> zonePriced;  // per route: some rule it may use names a zone
     std::vector<Notice> tableNotices;
@@ -262,7 +263,7 @@ struct FeedCheck::Data
                     const auto it = byKey.find(Key{routes[r], origins[o], destinations[d]});
                     if (it == byKey.end())
                         continue;
-                    for (int i : it->second) {
+                    for (int i = it->second; i >= 0; i = rules[size_t(i)].next) {
                         const Rule &rule = rules[size_t(i)];
                         const qint64 cash = attrs[size_t(rule.attr)].cash;
                         const int s = rule.specificity;
@@ -354,42 +355,60 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
     bool anyZonedForAll = false;
 
     std::set<std::string> unknownFares, unknownRoutes, unknownZones;
-    std::map<std::vector<std::string>, std::vector<int>> sameRows;
+    // Rows equal in every field: the first row of each, and the later ones by their first.
+    std::unordered_map<std::string, int> firstOfRow;
+    std::map<int, std::vector<int>> sameRows;
+    std::unordered_map<Data::Key, int, Data::KeyHash> lastOfKey;
+    firstOfRow.reserve(tr.rows());
+    d.byKey.reserve(tr.rows());
+    lastOfKey.reserve(tr.rows());
+    d.rules.reserve(tr.rows());
+    std::string row;
     for (size_t i = 0; i < tr.rows(); ++i) {
+        const std::string &fareId = tr.at(i, 0), &routeId = tr.at(i, 1);
+        const std::string &origin = tr.at(i, 2), &destination = tr.at(i, 3);
+        const std::string &contains = tr.at(i, 4);
+        const int index = int(d.rules.size());
         Data::Rule rule;
-        for (int c = 0; c < 5; ++c)
-            rule.fields[c] = tr.at(i, c);
         rule.line = tr.line(i);
-        const auto attr = attrIndex.find(rule.fields[0]);
+        const auto attr = attrIndex.find(fareId);
         rule.attr = attr == attrIndex.end() ? -1 : attr->second;
         if (rule.attr >= 0)
             d.attrs[size_t(rule.attr)].used = true;
         else
-            unknownFares.insert(rule.fields[0]);
-        const auto route = routeIndex.find(rule.fields[1]);
-        const bool routeKnown = rule.fields[1].empty() || route != routeIndex.end();
+            unknownFares.insert(fareId);
+        const auto route = routeIndex.find(routeId);
+        const bool routeKnown = routeId.empty() || route != routeIndex.end();
         if (!routeKnown)
-            unknownRoutes.insert(rule.fields[1]);
-        for (int c = 2; c < 5; ++c) {
-            if (!rule.fields[c].empty() && zoneOf(rule.fields[c]) > stopZones)
-                unknownZones.insert(rule.fields[c]);
+            unknownRoutes.insert(routeId);
+        for (const std::string *z : {&origin, &destination, &contains}) {
+            if (!z->empty() && zoneOf(*z) > stopZones)
+                unknownZones.insert(*z);
         }
-        rule.specificity = int(!rule.fields[1].empty()) + int(!rule.fields[2].empty()) +
-                           int(!rule.fields[3].empty());
-        const int index = int(d.rules.size());
-        sameRows[{std::begin(rule.fields), std::end(rule.fields)}].push_back(index);
+        rule.specificity = int(!routeId.empty()) + int(!origin.empty()) + int(!destination.empty());
+        row.clear();
+        for (const std::string *f : {&fareId, &routeId, &origin, &destination, &contains})
+            row.append(*f).push_back('\x1f');
+        const auto [first, added] = firstOfRow.try_emplace(row, index);
+        if (!added)
+            sameRows[first->second].push_back(index);
         // What the import skips: unknown fares and routes, rules by the zones passed through.
-        if (rule.attr >= 0 && routeKnown && rule.fields[4].empty()) {
-            const quint32 routeKey = rule.fields[1].empty() ? 0 : quint32(route->second + 1);
-            d.byKey[{routeKey, zoneOf(rule.fields[2]), zoneOf(rule.fields[3])}].push_back(index);
-            if (!rule.fields[2].empty() || !rule.fields[3].empty()) {
+        if (rule.attr >= 0 && routeKnown && contains.empty()) {
+            const quint32 routeKey = routeId.empty() ? 0 : quint32(route->second + 1);
+            const Data::Key key{routeKey, zoneOf(origin), zoneOf(destination)};
+            const auto [last, fresh] = lastOfKey.try_emplace(key, index);
+            if (fresh)
+                d.byKey.emplace(key, index);
+            else
+                d.rules[size_t(std::exchange(last->second, index))].next = index;
+            if (!origin.empty() || !destination.empty()) {
                 if (routeKey == 0)
                     anyZonedForAll = true;
                 else
                     d.zonePriced[routeKey - 1] = true;
             }
         }
-        d.rules.push_back(std::move(rule));
+        d.rules.push_back(rule);
     }
     if (anyZonedForAll)
         d.zonePriced.assign(feed.routes.size(), true);
@@ -420,13 +439,11 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
         out.push_back(notice(
             "unknown-zone", {}, {}, {}, qs(z),
             QStringLiteral("fare_rules.txt のゾーン「%1」の停留所がありません。").arg(qs(z))));
-    for (const auto &[fields, rows] : sameRows) {
-        if (rows.size() < 2)
-            continue;
-        QStringList lines;
-        for (int r : rows)
+    for (const auto &[first, later] : sameRows) {
+        QStringList lines{QString::number(d.rules[size_t(first)].line)};
+        for (int r : later)
             lines << QString::number(d.rules[size_t(r)].line);
-        out.push_back(notice("duplicate-rule", {}, {}, {}, qs(fields[0]),
+        out.push_back(notice("duplicate-rule", {}, {}, {}, qs(tr.at(size_t(first), 0)),
                              QStringLiteral("fare_rules.txt の %1 行目はどれも同じ規則です。")
                                  .arg(lines.join(QStringLiteral("、")))));
     }
