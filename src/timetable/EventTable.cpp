@@ -74,6 +74,13 @@ void AppendLeg(std::vector<Event> &out, const Trip &trip, int i, const Offsets &
 std::vector<Event> BuildEvents(const Trip &trip, const Offsets &offsets, const RideOptions &options,
                                int from)
 {
+    const std::vector<StopChoice> choices = DrawChoices(trip, options);
+    return BuildEvents(trip, offsets, options, from, choices);
+}
+
+std::vector<Event> BuildEvents(const Trip &trip, const Offsets &offsets, const RideOptions &options,
+                               int from, std::span<const StopChoice> choices)
+{
     std::vector<Event> out;
     const int n = int(trip.stops.size());
     if (from < 0 || from >= n)
@@ -82,7 +89,8 @@ std::vector<Event> BuildEvents(const Trip &trip, const Offsets &offsets, const R
         out.push_back({EventKind::Terminus, ms(trip.stops[0].arrival), 0});
         return out;
     }
-    const std::vector<StopChoice> choices = DrawChoices(trip, options);
+    if (choices.size() != size_t(n))
+        return out;
     bool stopped = true;
     for (int i = from; i < n - 1; ++i) {
         const StopChoice &c = choices[size_t(i + 1)];

@@ -83,6 +83,9 @@ void AppendLeg(std::vector<Event> &out, const Trip &trip, int i, const Offsets &
 // terminus.
 std::vector<Event> BuildEvents(const Trip &trip, const Offsets &offsets,
                                const RideOptions &options = {}, int from = 0);
+// The same with the choices given (DrawChoices, then a live press added).
+std::vector<Event> BuildEvents(const Trip &trip, const Offsets &offsets, const RideOptions &options,
+                               int from, std::span<const StopChoice> choices);
 
 // "depart", "next", "soon", "arrive", "terminus", "request"
 QString EventName(EventKind kind);

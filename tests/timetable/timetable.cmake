@@ -1,2 +1,4 @@
 perumo_add_test(tst_timetable SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_timetable.cpp
   LINKS perumo_timetable)
+perumo_add_test(tst_playback SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_playback.cpp
+  LINKS perumo_playback)

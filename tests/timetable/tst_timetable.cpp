@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "timetable/Announcements.h"
 #include "timetable/EventTable.h"
 #include "timetable/TimesFile.h"
 
@@ -74,6 +75,7 @@ private slots:
     void randomRequestsAreSeeded();
     void speech_data();
     void speech();
+    void tapeMap();
 };
 
 void tst_Timetable::parseErrors_data()
@@ -348,6 +350,38 @@ void tst_Timetable::speech()
         QVERIFY(!s.dropped || events[size_t(s.event)].kind == EventKind::Soon);
     }
     QCOMPARE(got.join(u' '), expected);
+}
+
+void tst_Timetable::tapeMap()
+{
+    // A greeting before the first step, an advertisement after a step, a stop without まもなく,
+    // and the 終点 line after the last step.
+    const std::vector<TapeLine> tape{
+        {QStringLiteral("ご乗車ありがとうございます。"), 0},
+        {QStringLiteral("次は、市役所前です。"), 1},
+        {QStringLiteral("お買い物は駅前商店街へ。"), 0},
+        {QStringLiteral(" まもなく、市役所前です。"), 0},
+        {QStringLiteral("次は、駅前です。"), 1},
+        {QStringLiteral("次は、終点、車庫前です。"), 1},
+        {QStringLiteral("まもなく、終点、車庫前です。"), 0},
+        {QStringLiteral("終点、車庫前です。"), 0},
+    };
+    const TapeMap map = MapTape(tape);
+    QCOMPARE(map.at(1).next, 0);
+    QCOMPARE(map.at(2).next, 2);
+    QCOMPARE(map.at(2).soon, 4);
+    QCOMPARE(map.at(3).next, 5);
+    QCOMPARE(map.at(3).soon, 0);
+    QCOMPARE(map.at(4).next, 6);
+    QCOMPARE(map.at(4).soon, 7);
+    QCOMPARE(map.terminus, 8);
+    QCOMPARE(map.at(5).next, 0);
+    // A hand-made tape of steps alone: no まもなく, no 終点 entry.
+    const TapeMap bare = MapTape(
+        std::vector<TapeLine>{{QStringLiteral("次は、A"), 1}, {QStringLiteral("次は、B"), 1}});
+    QCOMPARE(bare.at(3).next, 2);
+    QCOMPARE(bare.at(3).soon, 0);
+    QCOMPARE(bare.terminus, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Timetable)
