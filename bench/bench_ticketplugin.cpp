@@ -33,7 +33,7 @@ BENCHMARK(BM_ParseSample)->Unit(benchmark::kMicrosecond);
 
 void drawSample(benchmark::State &state, const char *name)
 {
-    const QByteArray path = kSamples + name;
+    const QString path = QString::fromUtf8(kSamples + name);
     reslib::PluginInfo info;
     if (!reslib::KZ4_GetPlgInfo(path, &info))
         state.SkipWithError("sample refused");

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "codec/Cp932.h"
 #include "panel/Twips.h"
 #include "reslib/reslib.h"
 
@@ -86,7 +85,7 @@ void frmCtl::setupPreview()
             [this](const QString &path, const reslib::PluginInfo &info) {
                 picSeirikenPrev->resize(info.PreviewWidth, info.PreviewHeight);
                 if (info.CompanyCount >= 1)
-                    reslib::KZ4_SetCorpAddList(codec::toCp932(path), Combo1);
+                    reslib::KZ4_SetCorpAddList(path, Combo1);
             });
     connect(m_options, &frmOption::ticketPluginChoosing, Combo1, &QComboBox::clear);
     layoutPreview();

@@ -199,7 +199,7 @@ void frmCtl::ClearTicketPreview()
 
 void frmCtl::DrawTicketPreview(const TicketPrint &t)
 {
-    reslib::KZ4_DrawSeiriken(codec::toCp932(Options().TicketPluginFile), &m_ticketPreview,
+    reslib::KZ4_DrawSeiriken(Options().TicketPluginFile, &m_ticketPreview,
                              codec::toCp932(t.stopName), codec::toCp932(t.dateText),
                              codec::toCp932(t.timeText), t.routeNumber, t.ticketNumber, t.stopIndex,
                              qint16(CompanyIndex()));

@@ -147,8 +147,8 @@ int Call_dlg111(QWidget *owner, SystemTime *date)
     return 1;
 }
 
-QByteArray Kz3FileDlg(QWidget *owner, int, const QByteArray &filter, const QByteArray &initial,
-                      const QByteArray &title)
+QString Kz3FileDlg(QWidget *owner, int, const QByteArray &filter, const QString &initial,
+                   const QByteArray &title)
 {
     InstallQtJapanese();
     QFileDialog dlg(owner, codec::fromCp932(title));
@@ -158,19 +158,18 @@ QByteArray Kz3FileDlg(QWidget *owner, int, const QByteArray &filter, const QByte
     const QStringList filters = FileDlgNameFilters(filter);
     if (!filters.isEmpty())
         dlg.setNameFilters(filters);
-    const QString start = codec::fromCp932(initial);
-    if (!start.isEmpty()) {
-        if (QFileInfo(start).isDir())
-            dlg.setDirectory(start);
+    if (!initial.isEmpty()) {
+        if (QFileInfo(initial).isDir())
+            dlg.setDirectory(initial);
         else
-            dlg.selectFile(start);
+            dlg.selectFile(initial);
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    return codec::toCp932(QDir::toNativeSeparators(dlg.selectedFiles().constFirst()));
+    return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
 }
 
-QByteArray Kz3FolderDlg(QWidget *owner, const QByteArray &title)
+QString Kz3FolderDlg(QWidget *owner, const QByteArray &title)
 {
     InstallQtJapanese();
     QFileDialog dlg(owner, codec::fromCp932(title));
@@ -178,7 +177,7 @@ QByteArray Kz3FolderDlg(QWidget *owner, const QByteArray &title)
     dlg.setFileMode(QFileDialog::Directory);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    return codec::toCp932(QDir::toNativeSeparators(dlg.selectedFiles().constFirst()));
+    return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
 }
 
 int Kz3ChooseColor(QWidget *owner, quint32 *color, CustomColorTable *customColors)

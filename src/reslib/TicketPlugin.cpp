@@ -14,11 +14,11 @@ namespace {
 
 // The file is read afresh on every call: it is small, and a plug-in being edited by its
 // author shows its changes at the next stop.
-std::optional<ticket::TicketPlugin> load(const QByteArray &path)
+std::optional<ticket::TicketPlugin> load(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    ticket::TicketPluginResult r = ticket::loadTicketPlugin(codec::fromCp932(path));
+    ticket::TicketPluginResult r = ticket::loadTicketPlugin(path);
     if (!r.ok())
         return std::nullopt;
     return std::move(r.plugin);
@@ -26,7 +26,7 @@ std::optional<ticket::TicketPlugin> load(const QByteArray &path)
 
 } // namespace
 
-int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info)
+int KZ4_GetPlgInfo(const QString &path, PluginInfo *info)
 {
     if (!info)
         return 0;
@@ -37,14 +37,14 @@ int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info)
     return 1;
 }
 
-QString KZ4_GetPlgError(const QByteArray &path)
+QString KZ4_GetPlgError(const QString &path)
 {
     if (path.isEmpty())
         return QStringLiteral("no file given");
-    return ticket::refusalReasons(ticket::loadTicketPlugin(codec::fromCp932(path))).join(u'\n');
+    return ticket::refusalReasons(ticket::loadTicketPlugin(path)).join(u'\n');
 }
 
-void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box)
+void KZ4_SetPlgComment(const QString &path, QPlainTextEdit *box)
 {
     if (!box)
         return;
@@ -52,7 +52,7 @@ void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box)
         box->setPlainText(plugin->remarks.join(u'\n'));
 }
 
-void KZ4_SetCorpAddList(const QByteArray &path, QComboBox *list)
+void KZ4_SetCorpAddList(const QString &path, QComboBox *list)
 {
     if (!list)
         return;
@@ -61,7 +61,7 @@ void KZ4_SetCorpAddList(const QByteArray &path, QComboBox *list)
 }
 
 // An empty or unreadable plug-in leaves the ticket blank.
-void KZ4_DrawSeiriken(const QByteArray &path, QImage *dc, const QByteArray &stopName,
+void KZ4_DrawSeiriken(const QString &path, QImage *dc, const QByteArray &stopName,
                       const QByteArray &dateText, const QByteArray &timeText, qint32 routeNumber,
                       qint16 ticketNumber, qint16 stopIndex, qint16 companyIndex)
 {

@@ -2,8 +2,9 @@
 // The resource library: modal dialogs, the operating system's name, byte-wise code page 932
 // string functions and the ticket plug-in functions. Callers hand texts over as code page
 // 932 bytes and get them back the same way; conversion to and from QString happens here at
-// the boundary. Dialogs are modal to their owner and return when closed. Ticket plug-ins
-// are declarative files of ours: nothing from a plug-in is ever run as code.
+// the boundary. Paths are QString both ways: a file whose name has no code page 932 form is
+// still the file the user chose. Dialogs are modal to their owner and return when closed. Ticket
+// plug-ins are declarative files of ours: nothing from a plug-in is ever run as code.
 
 #include <QByteArray>
 #include <QString>
@@ -48,9 +49,9 @@ int Call_dlg110(QWidget *owner, int kind, const QByteArray &text);
 int Call_dlg111(QWidget *owner, SystemTime *date);
 // File dialog. filter: description NUL pattern NUL per pair, one more NUL at the end.
 // Returns the chosen path, empty when cancelled.
-QByteArray Kz3FileDlg(QWidget *owner, int flags, const QByteArray &filter,
-                      const QByteArray &initial, const QByteArray &title);
-QByteArray Kz3FolderDlg(QWidget *owner, const QByteArray &title);
+QString Kz3FileDlg(QWidget *owner, int flags, const QByteArray &filter, const QString &initial,
+                   const QByteArray &title);
+QString Kz3FolderDlg(QWidget *owner, const QByteArray &title);
 // The file dialog's name filters for a filter list, one "description (patterns)" per pair.
 // Patterns match without regard to letter case; a list without its final NUL is read alike.
 QStringList FileDlgNameFilters(const QByteArray &filter);
@@ -65,13 +66,13 @@ int LenB_ASCII(const QByteArray &text);
 QByteArray MidB_ASCII(const QByteArray &text, int start, int length);
 
 // Ticket plug-ins.
-int KZ4_GetPlgInfo(const QByteArray &path, PluginInfo *info);
+int KZ4_GetPlgInfo(const QString &path, PluginInfo *info);
 // Why KZ4_GetPlgInfo refuses the path: each fault found on a line of its own, with its
 // line number; empty when it is a plug-in.
-QString KZ4_GetPlgError(const QByteArray &path);
-void KZ4_SetPlgComment(const QByteArray &path, QPlainTextEdit *box);
-void KZ4_SetCorpAddList(const QByteArray &path, QComboBox *list);
-void KZ4_DrawSeiriken(const QByteArray &path, QImage *dc, const QByteArray &stopName,
+QString KZ4_GetPlgError(const QString &path);
+void KZ4_SetPlgComment(const QString &path, QPlainTextEdit *box);
+void KZ4_SetCorpAddList(const QString &path, QComboBox *list);
+void KZ4_DrawSeiriken(const QString &path, QImage *dc, const QByteArray &stopName,
                       const QByteArray &dateText, const QByteArray &timeText, qint32 routeNumber,
                       qint16 ticketNumber, qint16 stopIndex, qint16 companyIndex);
 

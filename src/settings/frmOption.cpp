@@ -438,8 +438,8 @@ void frmOption::SetProp()
 
 QString frmOption::GetPathString()
 {
-    return codec::fromCp932(
-        reslib::Kz3FolderDlg(this, codec::toCp932(QStringLiteral("フォルダーを選択してください"))));
+    return reslib::Kz3FolderDlg(this,
+                                codec::toCp932(QStringLiteral("フォルダーを選択してください")));
 }
 
 void frmOption::GetBtnColor(ColorButton *button)
@@ -480,10 +480,10 @@ void frmOption::choosePanelFile(int index)
     static const QByteArray filter =
         FilterList({u"ビットマップ(*.bmp)", u"*.bmp", u"GIF画像(*.gif)", u"*.gif",
                     u"JPEG画像(*.jpg)", u"*.jpg"});
-    const QByteArray path =
-        reslib::Kz3FileDlg(this, 0, filter, QByteArray(), codec::toCp932(u"パネル画像の選択"));
+    const QString path =
+        reslib::Kz3FileDlg(this, 0, filter, QString(), codec::toCp932(u"パネル画像の選択"));
     if (!path.isEmpty())
-        txtSelectPanel[index]->setText(codec::fromCp932(path));
+        txtSelectPanel[index]->setText(path);
 }
 
 void frmOption::chooseSoundFile(int index)
@@ -491,10 +491,10 @@ void frmOption::chooseSoundFile(int index)
     static const QByteArray filter =
         FilterList({u"Waveサウンド(*.wav)", u"*.wav", u"MP3サウンド(*.mp3)", u"*.mp3",
                     u"MIDIシーケンス(*.mid)", u"*.mid"});
-    const QByteArray path =
-        reslib::Kz3FileDlg(this, 0, filter, QByteArray(), codec::toCp932(u"サウンドの選択"));
+    const QString path =
+        reslib::Kz3FileDlg(this, 0, filter, QString(), codec::toCp932(u"サウンドの選択"));
     if (!path.isEmpty())
-        txtSelectSound[index]->setText(codec::fromCp932(path));
+        txtSelectSound[index]->setText(path);
 }
 
 void frmOption::chooseFixedDate()

@@ -16,9 +16,8 @@ int frmOption::SetPlgin(const QString &path)
 {
     if (path.isEmpty())
         return 0;
-    const QByteArray file = codec::toCp932(path);
     reslib::PluginInfo info;
-    if (reslib::KZ4_GetPlgInfo(file, &info) == 0)
+    if (reslib::KZ4_GetPlgInfo(path, &info) == 0)
         return 0;
     m_pluginPath = path;
     m_pluginInfo = info;
@@ -32,7 +31,7 @@ void frmOption::fillPluginPage()
 {
     if (!pagesBuilt() || m_pluginPath.isEmpty())
         return;
-    reslib::KZ4_SetPlgComment(codec::toCp932(m_pluginPath), txtPlginComment);
+    reslib::KZ4_SetPlgComment(m_pluginPath, txtPlginComment);
     List1->clear();
     List1->addItems(PluginPropertyLines(m_pluginInfo));
 }
@@ -41,12 +40,11 @@ void frmOption::onChoosePlugin()
 {
     static const QByteArray filter =
         codec::toCp932(u"整理券プラグイン(*.4SP)") + '\0' + "*.4SP" + '\0' + '\0';
-    const QByteArray chosen =
-        reslib::Kz3FileDlg(this, 0, filter, QByteArray(), codec::toCp932(u"プラグインの選択"));
-    if (chosen.isEmpty())
+    const QString path =
+        reslib::Kz3FileDlg(this, 0, filter, QString(), codec::toCp932(u"プラグインの選択"));
+    if (path.isEmpty())
         return;
     emit ticketPluginChoosing();
-    const QString path = codec::fromCp932(chosen);
     if (SetPlgin(path) != 0) {
         txtSeiriPlgDir->setText(path);
         return;
@@ -55,7 +53,7 @@ void frmOption::onChoosePlugin()
     QMessageBox box(QMessageBox::Critical, QStringLiteral("プラグインロードエラー"),
                     QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"),
                     QMessageBox::Ok, this);
-    box.setInformativeText(reslib::KZ4_GetPlgError(chosen));
+    box.setInformativeText(reslib::KZ4_GetPlgError(path));
     box.exec();
 }
 

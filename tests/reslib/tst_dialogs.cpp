@@ -52,7 +52,8 @@ private slots:
     void filterList_data();
     void filterList();
     void fileDialogFiltersWithoutRegardToCase();
-    void fileDialogReturnsCp932Path();
+    void fileDialogReturnsThePathChosen_data();
+    void fileDialogReturnsThePathChosen();
     void folderDialog();
     void colorDialogCarriesCustomColors();
     void colorDialogCancelled();
@@ -116,19 +117,31 @@ void tst_Dialogs::fileDialogFiltersWithoutRegardToCase()
             listed << model->index(r, 0, root).data().toString();
         dlg->reject();
     });
-    const QByteArray path =
-        reslib::Kz3FileDlg(nullptr, 0, List({"ビットマップ(*.bmp)", "*.bmp"}), QByteArray(),
-                           Sjis(QStringLiteral("パネル画像の選択")));
-    QCOMPARE(path, QByteArray());
+    const QString path = reslib::Kz3FileDlg(nullptr, 0, List({"ビットマップ(*.bmp)", "*.bmp"}),
+                                            QString(), Sjis(QStringLiteral("パネル画像の選択")));
+    QCOMPARE(path, QString());
     QCOMPARE(title, QStringLiteral("パネル画像の選択"));
     QCOMPARE(listed, QStringList{QStringLiteral("A.BMP")});
 }
 
-void tst_Dialogs::fileDialogReturnsCp932Path()
+void tst_Dialogs::fileDialogReturnsThePathChosen_data()
 {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("code page 932") << QString() << QStringLiteral("駅前.wav");
+    // No code page 932 form: the path comes back as chosen, not as "?".
+    QTest::newRow("folder outside code page 932") << QStringLiteral("café") << "chime.wav";
+    QTest::newRow("name outside code page 932") << QString() << QStringLiteral("Müller.wav");
+}
+
+void tst_Dialogs::fileDialogReturnsThePathChosen()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("駅前.wav"));
+    QVERIFY(folder.isEmpty() || QDir(dir.path()).mkpath(folder));
+    const QString file = QDir(dir.filePath(folder)).filePath(name);
     Touch(file);
     QStringList filters;
     OnModalOf<QFileDialog>([&](QFileDialog *dlg) {
@@ -140,10 +153,10 @@ void tst_Dialogs::fileDialogReturnsCp932Path()
         dlg->selectFile(file);
         static_cast<QDialog *>(dlg)->accept();
     });
-    const QByteArray path = reslib::Kz3FileDlg(
+    const QString path = reslib::Kz3FileDlg(
         nullptr, 0, List({"Waveサウンド(*.wav)", "*.wav", "MP3サウンド(*.mp3)", "*.mp3"}),
-        QByteArray(), Sjis(QStringLiteral("サウンドの選択")));
-    QCOMPARE(path, Sjis(file));
+        QString(), Sjis(QStringLiteral("サウンドの選択")));
+    QCOMPARE(path, file);
     QCOMPARE(filters.size(), 2);
     QVERIFY(filters[1].startsWith(QStringLiteral("MP3サウンド(*.mp3)")));
 }
@@ -158,13 +171,13 @@ void tst_Dialogs::folderDialog()
         dlg->setDirectory(dir.path());
         static_cast<QDialog *>(dlg)->accept();
     });
-    const QByteArray chosen =
+    const QString chosen =
         reslib::Kz3FolderDlg(nullptr, Sjis(QStringLiteral("フォルダーを選択してください")));
-    QCOMPARE(codec::fromCp932(chosen), dir.path());
+    QCOMPARE(chosen, dir.path());
     QCOMPARE(title, QStringLiteral("フォルダーを選択してください"));
 
     OnModal([](QWidget *w) { w->close(); });
-    QCOMPARE(reslib::Kz3FolderDlg(nullptr, QByteArray()), QByteArray());
+    QCOMPARE(reslib::Kz3FolderDlg(nullptr, QByteArray()), QString());
 }
 
 void tst_Dialogs::colorDialogCarriesCustomColors()

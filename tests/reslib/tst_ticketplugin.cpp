@@ -134,14 +134,14 @@ private:
     QTemporaryDir m_dir;
     int m_files = 0;
 
-    // Writes the bytes to a new file and returns its path as the library takes it.
-    QByteArray file(const QByteArray &bytes)
+    // Writes the bytes to a new file and returns its path.
+    QString file(const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(QStringLiteral("p%1.4SP").arg(++m_files));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
-        return codec::toCp932(path);
+        return path;
     }
 
 private slots:
@@ -262,16 +262,16 @@ void tst_TicketPlugin::refused()
 
 void tst_TicketPlugin::refusedPaths_data()
 {
-    QTest::addColumn<QByteArray>("path");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("missing") << codec::toCp932(m_dir.filePath(QStringLiteral("none.4SP")));
-    QTest::newRow("folder") << codec::toCp932(m_dir.path());
-    QTest::newRow("device") << QByteArray("/dev/zero");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("missing") << m_dir.filePath(QStringLiteral("none.4SP"));
+    QTest::newRow("folder") << m_dir.path();
+    QTest::newRow("device") << QStringLiteral("/dev/zero");
 }
 
 void tst_TicketPlugin::refusedPaths()
 {
-    QFETCH(QByteArray, path);
+    QFETCH(QString, path);
     PluginInfo info;
     QCOMPARE(KZ4_GetPlgInfo(path, &info), 0);
     QComboBox list;
@@ -336,7 +336,7 @@ void tst_TicketPlugin::encodings()
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(int(r.plugin.encoding), encoding);
 
-    const QByteArray path = file(bytes);
+    const QString path = file(bytes);
     QPlainTextEdit remarks;
     KZ4_SetPlgComment(path, &remarks);
     QCOMPARE(remarks.toPlainText(), QStringLiteral("降車時に運賃箱へ\n\n２行目　ｶﾅ"));
@@ -412,7 +412,7 @@ void tst_TicketPlugin::fieldTemplates()
 // into its box.
 void tst_TicketPlugin::sampleDrawing()
 {
-    const QByteArray path = file(sample("hibari.4SP"));
+    const QString path = file(sample("hibari.4SP"));
     PluginInfo info;
     QVERIFY(KZ4_GetPlgInfo(path, &info));
     const QSize size(info.PreviewWidth, info.PreviewHeight);
@@ -449,9 +449,9 @@ void tst_TicketPlugin::sampleDrawing()
 
 void tst_TicketPlugin::blankForBadPlugin()
 {
-    const QList<QByteArray> paths{QByteArray(), file("not a plug-in"),
-                                  codec::toCp932(m_dir.filePath(QStringLiteral("gone.4SP")))};
-    for (const QByteArray &path : paths) {
+    const QStringList paths{QString(), file("not a plug-in"),
+                            m_dir.filePath(QStringLiteral("gone.4SP"))};
+    for (const QString &path : paths) {
         QImage img = whiteImage(QSize(220, 93));
         KZ4_DrawSeiriken(path, &img, "stop", "05-12-2024", "14:05:09", 1, 1, 1, 0);
         QCOMPARE(img, whiteImage(QSize(220, 93)));
@@ -600,7 +600,7 @@ void tst_TicketPlugin::longTextsCut()
 // What the options dialog shows below its refusal box: what is wrong and on which line.
 void tst_TicketPlugin::refusalReasons_data()
 {
-    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("accepted") << file(sample("hibari.4SP")) << QString();
@@ -615,13 +615,13 @@ void tst_TicketPlugin::refusalReasons_data()
         << QStringLiteral("line 3: unknown keyword \"circle\"\nline 4: \"color\" is not a colour");
     QTest::newRow("too big, no line")
         << file(QByteArray(70000, '#')) << QStringLiteral("larger than 65536 bytes");
-    QTest::newRow("folder") << codec::toCp932(m_dir.path()) << QStringLiteral("not a file");
-    QTest::newRow("no path") << QByteArray() << QStringLiteral("no file given");
+    QTest::newRow("folder") << m_dir.path() << QStringLiteral("not a file");
+    QTest::newRow("no path") << QString() << QStringLiteral("no file given");
 }
 
 void tst_TicketPlugin::refusalReasons()
 {
-    QFETCH(QByteArray, path);
+    QFETCH(QString, path);
     QFETCH(QString, reason);
     QCOMPARE(KZ4_GetPlgError(path), reason);
 }

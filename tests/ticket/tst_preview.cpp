@@ -98,6 +98,8 @@ private slots:
     void propertyLines();
     void setPluginFillsPageAndConsole();
     void refusedFileKeepsThePluginAndEmptiesCompanies();
+    void pluginInAFolderOutsideCodePage932_data();
+    void pluginInAFolderOutsideCodePage932();
     void clearButtonKeepsSizeAndCompanies();
     void previewOffStaysWhite();
     void dateModes_data();
@@ -196,9 +198,9 @@ QImage tst_Preview::reference(const QString &plugin, const QString &date, int st
 {
     QImage img(m_ctl->picSeirikenPrev->size(), QImage::Format_RGB32);
     img.fill(Qt::white);
-    reslib::KZ4_DrawSeiriken(
-        codec::toCp932(plugin), &img, codec::toCp932(QStringLiteral("停留所%1").arg(stop)),
-        codec::toCp932(date), "00:00:00", 1, qint16(stop), qint16(stop), qint16(company));
+    reslib::KZ4_DrawSeiriken(plugin, &img, codec::toCp932(QStringLiteral("停留所%1").arg(stop)),
+                             codec::toCp932(date), "00:00:00", 1, qint16(stop), qint16(stop),
+                             qint16(company));
     return img;
 }
 
@@ -270,7 +272,7 @@ void tst_Preview::setPluginFillsPageAndConsole()
     QCOMPARE(m_opt->SetPlgin(m_full), 2);
 
     PluginInfo info;
-    QVERIFY(reslib::KZ4_GetPlgInfo(codec::toCp932(m_full), &info));
+    QVERIFY(reslib::KZ4_GetPlgInfo(m_full, &info));
     QStringList listed;
     for (int i = 0; i < m_opt->List1->count(); ++i)
         listed << m_opt->List1->item(i)->text();
@@ -329,6 +331,39 @@ void tst_Preview::refusedFileKeepsThePluginAndEmptiesCompanies()
     QCOMPARE(m_ctl->picSeirikenPrev->size(), QSize(120, 110));
     QCOMPARE(m_opt->List1->item(m_opt->List1->count() - 1)->text(),
              QStringLiteral("社名切り替え:---> 不可"));
+}
+
+// A folder or file name with characters that code page 932 lacks is still the file chosen:
+// the plug-in loads, lists its companies and draws.
+void tst_Preview::pluginInAFolderOutsideCodePage932_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("café") << QStringLiteral("café") << QStringLiteral("hibari.4SP");
+    QTest::newRow("Müller") << QStringLiteral("Müller/券") << QStringLiteral("hibari.4SP");
+    QTest::newRow("name with ä") << QStringLiteral("plugins") << QStringLiteral("ä.4SP");
+}
+
+void tst_Preview::pluginInAFolderOutsideCodePage932()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkpath(folder));
+    const QString path = QDir(m_dir->filePath(folder)).filePath(name);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_full, path));
+    QVERIFY(!codec::canEncodeCp932(path));
+
+    m_ctl->Combo1->clear();
+    m_opt->txtSeiriPlgDir->clear();
+    choosePlugin(path);
+    QCOMPARE(m_opt->txtSeiriPlgDir->text(), QDir::toNativeSeparators(path));
+    QCOMPARE(m_opt->Options().TicketPluginFile, QDir::toNativeSeparators(path));
+    QCOMPARE(m_ctl->Combo1->count(), 3);
+    QCOMPARE(m_ctl->picSeirikenPrev->size(), QSize(224, 120));
+    QVERIFY(m_opt->txtPlginComment->toPlainText().startsWith(QStringLiteral("ひばり交通")));
+    setRoute();
+    QVERIFY(!allWhite(preview()));
 }
 
 void tst_Preview::clearButtonKeepsSizeAndCompanies()
