@@ -30,6 +30,20 @@ BENCHMARK_CAPTURE(BM_DrawDot16, half_width_centred, "3", 0);
 BENCHMARK_CAPTURE(BM_DrawDot16, half_width_pair, "JR", 0);
 BENCHMARK_CAPTURE(BM_DrawDot16, empty, "", 0);
 
+// The same units from the 16-dot bitmap faces (read once, before the timing).
+void BM_DrawDot16Bitmap(benchmark::State &state, const char *text)
+{
+    ChimeiCtl_A w;
+    w.setBitmapFace(true);
+    const QString unit = QString::fromUtf8(text);
+    w.DrawDot16(2, 80, unit);
+    for (auto _ : state)
+        w.DrawDot16(2, 80, unit);
+}
+BENCHMARK_CAPTURE(BM_DrawDot16Bitmap, kanji, "駅");
+BENCHMARK_CAPTURE(BM_DrawDot16Bitmap, long_vowel_transposed, "ー");
+BENCHMARK_CAPTURE(BM_DrawDot16Bitmap, half_width_pair, "JR");
+
 void BM_SetChimei(benchmark::State &state, const char *text)
 {
     ChimeiCtl_A w;

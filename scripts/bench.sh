@@ -58,6 +58,7 @@ row "What" "Measured" "Budget"
 row "----" "--------" "------"
 row "DispData for a stop (72 cells, 6-character name)" "$(bench bench_dispdata 'BM_DispData$' ms) ms" "2 ms"
 row "one character unit of the stop-name display" "$(bench bench_chimei 'BM_DrawDot16/kanji_gothic' us) µs" "50 µs"
+row "  the same from the 16-dot bitmap face" "$(bench bench_chimei 'BM_DrawDot16Bitmap/kanji' us) µs" "50 µs"
 row "reading a 301-record fare file into the table" "$(bench bench_farefile 'BM_ReadFareFileIntoTable' ms) ms" "1 ms"
 row "writing the settings file (SaveIni, all windows)" "$(bench bench_settings 'BM_SaveIni' ms) ms" "1 ms"
 row "  the file alone (record to disk, QSaveFile)" "$(bench bench_settings 'BM_WriteSettingsFile' ms) ms" ""
@@ -75,6 +76,8 @@ row "  gtfs list: read, patterns found" "$list_ms ms" ""
 row "  gtfs check: every pattern's pairs and the fare tables" "$check_ms ms ($(awk -v a="$check_ms" -v b="$list_ms" 'BEGIN {printf "%.2f", a / b}') ×)" "2 × gtfs list"
 row "ticket drawing: the costliest plug-in the reader accepts" "$(bench bench_ticketplugin 'BM_DrawWorstCase' ms) ms" "20 ms"
 row "  the samples hibari / plain (read and draw)" "$(bench bench_ticketplugin 'drawSample/hibari' ms) / $(bench bench_ticketplugin 'drawSample/plain' ms) ms" ""
+row "stop names read off the panel by tesseract (vertical Japanese)" "" ""
+"$bin/ocr_stopname" 2>/dev/null | sed 's/^/  /'
 
 # The real program from here on, on its own X server and without a window manager; the
 # server never resets, which would drop a client connecting as the last one leaves.

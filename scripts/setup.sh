@@ -12,6 +12,9 @@ packages=(
   hts-voice-nitech-jp-atr503-m001  # its voice, from Debian's contrib area (see below)
   lame  # only tools/sounds/make_sounds.py, for the MP3 samples
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk qt6-translations-l10n
+  xfonts-shinonome zlib1g-dev  # the stop name's 16-dot bitmap faces, read from their files
+  pcf2bdf  # the tests read those faces back through a converter of their own
+  tesseract-ocr tesseract-ocr-jpn-vert  # scripts/bench.sh reads stop names off the panel
   libbenchmark-dev
   libzip-dev libcsv-dev  # the GTFS feed reader: zip archives and CSV
   xvfb xauth x11-utils xdotool imagemagick libx11-dev libfontconfig-dev

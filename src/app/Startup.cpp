@@ -147,6 +147,15 @@ void Startup::SetupDisplayStyles()
                          });
     QObject::connect(m_options.get(), &QDialog::finished, m_styles.get(),
                      &lcd::DisplayStyles::ticketStyleChanged);
+    // The stop name's face is an option of the dialog kept in the styles' INI file.
+    QObject::connect(m_options.get(), &QDialog::finished, m_styles.get(), [this](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        lcd::LcdSettings s = m_styles->settings();
+        s.ledBitmapFace = m_options->Options().StopNameBitmapFace;
+        if (!(s == m_styles->settings()))
+            m_styles->setSettings(s);
+    });
     QObject::connect(m_options.get(), &frmOption::displayStyleRequested, m_styles.get(),
                      [this] { m_styles->editSettings(m_options.get()); });
 }
@@ -168,11 +177,20 @@ void Startup::Run()
     const QPoint placed = m_ctl->pos();
     // Settings last, so that stored positions win over the placement.
     mdlIniIo::LoadIni(*m_settings, m_settingsPath);
+    ApplyStopNameFace();
     // Shown only now, where the settings put them: nothing flashes at the first-start place
     // first, and a settings message never stands over a panel already on the screen.
     ShowWindows(m_ctl->pos() == placed);
     // The display style chosen takes the LED panel's place.
     m_styles->start();
+}
+
+void Startup::ApplyStopNameFace()
+{
+    OptionState o = m_options->Options();
+    o.StopNameBitmapFace = m_styles->settings().ledBitmapFace;
+    m_options->setOptions(o);
+    m_panel->ChimeiCtl->setBitmapFace(o.StopNameBitmapFace);
 }
 
 void Startup::ResetAllDegits()

@@ -56,6 +56,8 @@ public:
 private:
     // The LCD, the stop button and capture, after the other windows.
     void SetupDisplayStyles();
+    // The stop name's face from the display styles' INI file, into the options and the panel.
+    void ApplyStopNameFace();
     void ResetAllDegits();
     void ApplyStartupDefaults();
     void PlaceWindows();

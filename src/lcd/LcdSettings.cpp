@@ -89,6 +89,7 @@ LcdSettings LoadSettings(const QString &path)
     r.showNotice = s.value(key("Lcd", "ShowNotice"), false).toBool();
     r.notice = s.value(key("Lcd", "Notice")).toString();
     r.stopChime = s.value(key("Lcd", "StopChime"), r.stopChime).toString();
+    r.ledBitmapFace = s.value(key("Led", "StopNameFace")).toString() == u"Bitmap16";
     const QVariant position = s.value(key("Lcd", "Position"));
     if (position.canConvert<QPoint>() && position.typeId() == QMetaType::QPoint) {
         r.lcdPlaced = true;
@@ -120,6 +121,8 @@ QString SaveSettings(const LcdSettings &settings, const QString &path)
     if (settings.lcdPlaced)
         put("Position", "@Point(" + QByteArray::number(settings.lcdPosition.x()) + ' ' +
                             QByteArray::number(settings.lcdPosition.y()) + ')');
+    ini += "\r\n[Led]\r\n";
+    put("StopNameFace", settings.ledBitmapFace ? "Bitmap16" : "Outline");
     if (const auto e = codec::WriteFileAtomically(path, ini))
         return e->message();
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 // The settings of the display styles that the settings file has no field for: which style is
-// shown, its zoom, and the LCD's languages, interval, theme and right pane. They are kept in
+// shown, its zoom, the LED stop name's bitmap face, and the LCD's languages, interval, theme and
+// right pane. They are kept in
 // "<program>.display.ini" beside the settings file, so that file stays as it is. QtCore only.
 
 #include <QPoint>
@@ -29,6 +30,8 @@ struct LcdSettings
     // Where the LCD window stood at the last shutdown; none before the first.
     bool lcdPlaced = false;
     QPoint lcdPosition;
+    // The LED panel's stop name in the 16-dot bitmap faces.
+    bool ledBitmapFace = false;
 
     bool operator==(const LcdSettings &) const = default;
 };

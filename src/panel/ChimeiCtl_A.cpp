@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "DotFont.h"
 #include "Fonts.h"
 #include "codec/Cp932.h"
 
@@ -231,6 +232,11 @@ void ChimeiCtl_A::setFontBold(bool v)
     updateFonts();
 }
 
+void ChimeiCtl_A::setBitmapFace(bool on)
+{
+    m_bitmapFace = on;
+}
+
 void ChimeiCtl_A::clearCanvas()
 {
     m_canvas.fill(qcolor(m_backColor));
@@ -258,22 +264,31 @@ void ChimeiCtl_A::DrawDot16(qint32 X, qint32 Y, const QString &strText)
     QString drawn = strText;
     int dx = 0, dy = 0;
     bool transposed = false;
+    const QByteArray bytes = codec::toCp932(strText);
+    const bool mincho = faceFor(m_fontMode, firstCode(bytes)) == Face::Mincho;
+    bool fromBitmap = false;
     // Compared as a whole: a unit of two single-byte characters is never special.
     if (strText.size() == 1) {
         const char16_t ch = strText.at(0).unicode();
-        if (const Special *s = findSpecial(ch)) {
+        // The bitmap faces have no 丨 (it is not in JIS X 0208): their own long-vowel mark
+        // turned across the diagonal is the vertical stroke that vertical writing uses.
+        if (m_bitmapFace && ch == u'ー' && rasterFromBitmap(strText, 0, 0, mincho)) {
+            fromBitmap = true;
+            transposed = true;
+        } else if (const Special *s = findSpecial(ch)) {
             drawn = QString(QChar(s->drawAs));
             if (!s->offsetInFontMode0Only || m_fontMode == 0) {
                 dx = s->dx;
                 dy = s->dy;
             }
         }
-        transposed = kTransposed.find(ch) != std::u16string_view::npos;
+        transposed = transposed || kTransposed.find(ch) != std::u16string_view::npos;
     }
 
-    const QByteArray bytes = codec::toCp932(strText);
-    const QFont &font = faceFor(m_fontMode, firstCode(bytes)) == Face::Gothic ? m_gothic : m_mincho;
-    {
+    if (!fromBitmap && m_bitmapFace)
+        fromBitmap = rasterFromBitmap(drawn, dx, dy, mincho);
+    if (!fromBitmap) {
+        const QFont &font = mincho ? m_mincho : m_gothic;
         QPainter p(&m_raster);
         p.setFont(font);
         p.setPen(Qt::black);
@@ -297,6 +312,49 @@ void ChimeiCtl_A::DrawDot16(qint32 X, qint32 Y, const QString &strText)
                 reinterpret_cast<QRgb *>(m_canvas.scanLine(cy))[cx] = fore;
         }
     }
+}
+
+bool ChimeiCtl_A::rasterFromBitmap(const QString &drawn, int dx, int dy, bool mincho)
+{
+    const dotfont::StopNameFaces &faces = dotfont::StopNameFaces::Installed();
+    bool encoded = false;
+    const QByteArray bytes = codec::toCp932(drawn, &encoded);
+    if (!encoded)
+        return false;
+    const dotfont::Glyph *glyphs[2] = {};
+    int count = 0, advance = 0;
+    for (qsizetype i = 0; i < bytes.size() && count < 2; ++count) {
+        const qsizetype len = charLength(bytes, i);
+        glyphs[count] = faces.find(QByteArrayView(bytes).sliced(i, len), mincho, m_fontBold);
+        if (!glyphs[count])
+            return false;
+        advance += glyphs[count]->advance;
+        i += len;
+    }
+    if (count == 0)
+        return false;
+    // As with the outline face: a single-byte character alone stands in the middle.
+    if (bytes.size() == 1)
+        dx += (kRasterSize - advance) / 2;
+    // The face's cell starts at the offset; its baseline lies one ascent below.
+    int pen = dx;
+    for (int g = 0; g < count; ++g) {
+        const dotfont::Glyph &glyph = *glyphs[g];
+        const int top = dy + glyph.faceAscent - glyph.ascent;
+        for (int y = 0; y < int(glyph.rows.size()); ++y) {
+            const int ry = top + y;
+            if (ry < 0 || ry >= kRasterSize)
+                continue;
+            auto *line = reinterpret_cast<QRgb *>(m_raster.scanLine(ry));
+            for (int x = 0; x < glyph.width; ++x) {
+                const int rx = pen + glyph.left + x;
+                if (rx >= 0 && rx < kRasterSize && glyph.pixel(x, y))
+                    line[rx] = qRgb(0, 0, 0);
+            }
+        }
+        pen += glyph.advance;
+    }
+    return true;
 }
 
 void ChimeiCtl_A::SetChimei(const QString &strText)

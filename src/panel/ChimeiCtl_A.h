@@ -49,6 +49,11 @@ public:
     void setFontMode(qint16 v);
     bool FontBold() const { return m_fontBold; }
     void setFontBold(bool v);
+    // Characters from the 16-dot bitmap faces instead of the outline faces; a character they
+    // lack is still drawn from the outline face. Not a stored property: the display styles'
+    // settings keep it.
+    bool BitmapFace() const { return m_bitmapFace; }
+    void setBitmapFace(bool on);
 
     // The dot canvas and where it sits inside the frame, for tests.
     const QImage &canvas() const { return m_canvas; }
@@ -73,6 +78,9 @@ private:
     enum class ScrollPhase { FirstHold, Move, Hold };
 
     void clearCanvas();
+    // Draws a character unit from the bitmap faces into the raster; false when a character of
+    // it has no bitmap glyph.
+    bool rasterFromBitmap(const QString &drawn, int dx, int dy, bool mincho);
     void updateFonts();
     void startScroll();
     void stopScroll();
@@ -89,6 +97,7 @@ private:
     qint16 m_appearance = 1;
     qint16 m_fontMode = 0;
     bool m_fontBold = false;
+    bool m_bitmapFace = false;
     QImage m_canvas;
     QImage m_raster;
     QFont m_gothic;

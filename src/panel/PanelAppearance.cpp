@@ -19,6 +19,7 @@ PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
     a.stopNameForeColor = o.StopNameForeColor;
     a.stopNameFontMode = o.StopNameFontMode;
     a.stopNameBold = o.StopNameBold;
+    a.stopNameBitmapFace = o.StopNameBitmapFace;
     return a;
 }
 
@@ -48,5 +49,6 @@ void ApplyAppearance(Form1 &panel, const PanelAppearance &a, AppearanceParts par
     if (all) {
         name->setFontMode(a.stopNameFontMode);
         name->setFontBold(a.stopNameBold);
+        name->setBitmapFace(a.stopNameBitmapFace);
     }
 }

@@ -23,6 +23,7 @@ struct PanelAppearance
     Colorref stopNameForeColor = 0x00FFFF;
     qint16 stopNameFontMode = -1;
     bool stopNameBold = false;
+    bool stopNameBitmapFace = false;
 };
 
 // The appearance the options give, with the label colour of backlight mode 0..2 (black for

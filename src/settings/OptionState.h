@@ -49,6 +49,9 @@ struct OptionState
     Colorref StopNameForeColor = 0x00FFFF;
     qint16 StopNameFontMode = -1; // -1 nothing chosen, else 0..4
     bool StopNameBold = false;
+    // The 16-dot bitmap faces for the stop name. The settings file has no field for it: the
+    // display styles' INI file keeps it.
+    bool StopNameBitmapFace = false;
 
     // Page 5: sounds (an empty name means no sound)
     QString RouteSetSound;

@@ -275,6 +275,7 @@ void frmOption::setupWiring()
     // Every control lands in the option state and the enabling rules, however it changed.
     WireControls wire{*this, [this] { onControlChanged(); }};
     VisitOptionFields(wire);
+    connect(chkBitmapFace, &QCheckBox::toggled, this, [this] { onControlChanged(); });
 
     // Buttons.
     for (int i = 0; i < 2; ++i) {
@@ -358,6 +359,7 @@ void frmOption::writeControls()
     m_writing = true;
     ToControls v{o, *this};
     VisitOptionFields(v);
+    chkBitmapFace->setChecked(o.StopNameBitmapFace);
     m_writing = false;
 
     // What the controls hold is the state from here on (a box keeps at most its maximum
@@ -370,6 +372,7 @@ void frmOption::readControls()
 {
     FromControls v{*this, m_options};
     VisitOptionFields(v);
+    m_options.StopNameBitmapFace = chkBitmapFace->isChecked();
 }
 
 void frmOption::applyRules()

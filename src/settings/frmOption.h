@@ -124,6 +124,7 @@ public:
     std::array<ColorButton *, 2> Command9{}; // back, fore
     QComboBox *Combo3 = nullptr;
     QCheckBox *Check4 = nullptr;
+    QCheckBox *chkBitmapFace = nullptr;
 
     // Page 5: sounds. Boxes 0 route set, 1 reset, 3 pre-announcement always, 4..6 by flag,
     // 7 step always, 8..10 by column value. Index 2 is unused and stays null.

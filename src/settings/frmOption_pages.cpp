@@ -267,6 +267,9 @@ void frmOption::setupPage4()
     grid->addWidget(Combo3, 2, 1, Qt::AlignLeft);
     Check4 = new QCheckBox(S(u"太字（表示の不具合はサポート対象外）"), page);
     grid->addWidget(Check4, 3, 1);
+    chkBitmapFace =
+        new QCheckBox(S(u"16ドットのビットマップ書体で表示する（ない文字は上の書体）"), page);
+    grid->addWidget(chkBitmapFace, 4, 1);
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
     layout->addStretch(1);

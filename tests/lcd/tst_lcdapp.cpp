@@ -3,6 +3,7 @@
 // next stops are shown, the stop button works on both styles, and the style survives a
 // restart.
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "gtfs/RouteBuild.h"
 #include "lcd/DisplayStyles.h"
 #include "lcd/LcdPanel.h"
+#include "panel/ChimeiCtl_A.h"
 #include "panel/Form1.h"
 #include "settings/frmOption.h"
 
@@ -59,6 +61,7 @@ class tst_LcdApp : public QObject
     Q_OBJECT
 private slots:
     void importedRoutePlaysOnTheLcd();
+    void stopNameFaceKeptInStylesIni();
 };
 
 void tst_LcdApp::importedRoutePlaysOnTheLcd()
@@ -154,6 +157,38 @@ void tst_LcdApp::importedRoutePlaysOnTheLcd()
     QVERIFY(!panel.isVisible());
     QCOMPARE(lcd::LoadSettings(dir.filePath(u"perumo.display.ini"_s)).style,
              lcd::DisplayStyle::Led);
+}
+
+// The bitmap face of the LED stop name is an option of the dialog's stop-name page, kept in
+// the styles' INI file, never in the .in4.
+void tst_LcdApp::stopNameFaceKeptInStylesIni()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"perumo.display.ini"_s);
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Led]\nStopNameFace=Bitmap16\n");
+    }
+    Startup s(dir.filePath(u"perumo.in4"_s));
+    s.setExitAction([] {});
+    s.Run();
+    QVERIFY(s.panel()->ChimeiCtl->BitmapFace());
+    frmOption *options = s.options();
+    QVERIFY(options->Options().StopNameBitmapFace);
+
+    options->show();
+    QVERIFY(options->chkBitmapFace->isChecked());
+    options->chkBitmapFace->setChecked(false);
+    options->Command4->click();
+    QVERIFY(!s.panel()->ChimeiCtl->BitmapFace());
+    QVERIFY(!lcd::LoadSettings(ini).ledBitmapFace);
+
+    // Cancelled, a change neither shows nor is kept.
+    options->show();
+    options->chkBitmapFace->setChecked(true);
+    options->reject();
+    QVERIFY(!lcd::LoadSettings(ini).ledBitmapFace);
 }
 
 QTEST_MAIN(tst_LcdApp)

@@ -166,6 +166,7 @@ void tst_LcdModel::settingsRoundTrip()
     s.stopChime = QStringLiteral("sounds/other.wav");
     s.lcdPlaced = true;
     s.lcdPosition = QPoint(-20, 700);
+    s.ledBitmapFace = true;
     QCOMPARE(SaveSettings(s, path), QString());
     QCOMPARE(LoadSettings(path), s);
 }
