@@ -107,7 +107,8 @@ Startup::Startup(const QString &settingsPath)
     QObject::connect(m_session.get(), &core::Session::busyChanged, m_inputHold.get(),
                      [this](bool busy) { m_inputHold->setHeld(busy); });
     m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), *m_session);
-    m_options->setBacklightHost(m_ctl.get());
+    m_options->setBacklightSwitch({[this] { return m_ctl->SelectedBacklightMode(); },
+                                   [this](int mode) { m_ctl->Option4_Click(mode); }});
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     ConnectGtfsImport(m_options.get(), m_ctl.get());
     new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });

@@ -31,7 +31,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 
-class frmCtl : public QWidget, public BacklightHost, public TapeHost
+class frmCtl : public QWidget
 {
     Q_OBJECT
 public:
@@ -73,8 +73,10 @@ public:
     QComboBox *Combo1 = nullptr;
     QMenu *MnuHide = nullptr;
 
-    int SelectedBacklightMode() const override;
-    void Option4_Click(int mode) override;
+    // The backlight mode selected: 0 OFF, 1 ON1, 2 ON2, -1 none.
+    int SelectedBacklightMode() const;
+    // The backlight switch of mode 0..2, with the options of that mode.
+    void Option4_Click(int mode);
 
     // The console's keys work in this window too (a display window of its own).
     void addKeyWindow(QWidget *window);
@@ -128,12 +130,6 @@ public:
     // The ticket preview of a stop, drawn with the plug-in that the options name.
     void ClearTicketPreview();
     void DrawTicketPreview(const TicketPrint &ticket);
-
-    // TapeHost: the session's, with the console as the adjustment dialog's owner.
-    void SetTapeFrameEnabled(bool on) override;
-    void SetTapeFrameCaption(const QString &caption) override;
-    void SetTapeButtonsEnabled(bool on) override;
-    QWidget *TapeOwner() override { return this; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -117,7 +117,7 @@ void frmCtl::setupConsole()
     connect(cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
     connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
     // The console's load ends with the speech engine.
-    Tape().InitSpeech(*this);
+    Tape().InitSpeech(m_session.tapeHost());
 }
 
 void frmCtl::Frame1_DblClick(int v)
@@ -182,7 +182,7 @@ void frmCtl::cmdTapeStop_Click()
 
 void frmCtl::cmdTapeSet_Click()
 {
-    Tape().AdjustSpeech(*this);
+    Tape().AdjustSpeech(this);
 }
 
 int frmCtl::CompanyIndex() const
@@ -237,19 +237,4 @@ void frmCtl::showControls(const core::ConsoleControls &c, quint32 parts)
         const QSignalBlocker quiet(Check2);
         Check2->setChecked(c.lateNight);
     }
-}
-
-void frmCtl::SetTapeFrameEnabled(bool on)
-{
-    m_session.tapeHost().SetTapeFrameEnabled(on);
-}
-
-void frmCtl::SetTapeFrameCaption(const QString &caption)
-{
-    m_session.tapeHost().SetTapeFrameCaption(caption);
-}
-
-void frmCtl::SetTapeButtonsEnabled(bool on)
-{
-    m_session.tapeHost().SetTapeButtonsEnabled(on);
 }

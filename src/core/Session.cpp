@@ -151,7 +151,6 @@ public:
         m_s.updateControls(ConsoleControls::TapeButtons,
                            [on](ConsoleControls &c) { c.tapeButtons = on; });
     }
-    QWidget *TapeOwner() override { return nullptr; }
 
 private:
     Session &m_s;

@@ -432,11 +432,11 @@ void frmOption::SetProp()
 {
     if (!m_panel)
         return;
-    const int mode = m_backlightHost ? m_backlightHost->SelectedBacklightMode() : -1;
+    const int mode = m_backlight.selectedMode ? m_backlight.selectedMode() : -1;
     ApplyAppearance(*m_panel, AppearanceOf(m_options, mode));
     // The switch takes OFF, then ON1, and ON2 for anything else.
-    if (m_backlightHost)
-        m_backlightHost->Option4_Click(mode == 0 ? 0 : mode == 1 ? 1 : 2);
+    if (m_backlight.apply)
+        m_backlight.apply(mode == 0 ? 0 : mode == 1 ? 1 : 2);
 }
 
 QString frmOption::GetPathString()

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 #include "OptionState.h"
 #include "reslib/reslib.h"
@@ -33,14 +34,12 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-// What SetProp needs of the control panel: the backlight mode selected there and its switch.
-class BacklightHost
+// What SetProp needs of the control panel: the backlight mode selected there (0 OFF, 1 ON1,
+// 2 ON2, -1 none) and its switch. Either may be left empty.
+struct BacklightSwitch
 {
-public:
-    virtual ~BacklightHost() = default;
-    // 0 OFF, 1 ON1, 2 ON2, -1 none selected.
-    virtual int SelectedBacklightMode() const = 0;
-    virtual void Option4_Click(int mode) = 0;
+    std::function<int()> selectedMode;
+    std::function<void(int mode)> apply;
 };
 
 class frmOption : public QDialog
@@ -56,7 +55,7 @@ public:
     // Builds the pages from the state; nothing when they exist. Showing the dialog does it.
     void ensurePages();
     bool pagesBuilt() const { return m_pages != nullptr; }
-    void setBacklightHost(BacklightHost *host) { m_backlightHost = host; }
+    void setBacklightSwitch(BacklightSwitch backlight) { m_backlight = std::move(backlight); }
 
     // Pushes the display options onto the panel and runs the backlight switch.
     void SetProp();
@@ -205,7 +204,7 @@ private:
     void chooseFixedDate();
 
     Form1 *m_panel;
-    BacklightHost *m_backlightHost = nullptr;
+    BacklightSwitch m_backlight;
     OptionState m_options;
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_pageGroup = nullptr;

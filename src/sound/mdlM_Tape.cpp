@@ -160,10 +160,10 @@ void mdlM_Tape::StopSpeech()
         m_engine->Stop();
 }
 
-void mdlM_Tape::AdjustSpeech(TapeHost &view)
+void mdlM_Tape::AdjustSpeech(QWidget *owner)
 {
     if (m_engine)
-        m_engine->AdjustDialog(view.TapeOwner(), QStringLiteral("音声の調節"));
+        m_engine->AdjustDialog(owner, QStringLiteral("音声の調節"));
 }
 
 void mdlM_Tape::ReleaseSpeech()

@@ -28,8 +28,6 @@ public:
     virtual void SetTapeFrameEnabled(bool on) = 0;
     virtual void SetTapeFrameCaption(const QString &caption) = 0;
     virtual void SetTapeButtonsEnabled(bool on) = 0;
-    // Owner of the engine's adjustment dialog.
-    virtual QWidget *TapeOwner() = 0;
 };
 
 struct AnnouncementEntry
@@ -96,7 +94,8 @@ public:
     qint16 StepFlag(qint32 n) const;
     qint16 SoundFlag(qint32 n) const;
     void StopSpeech();
-    void AdjustSpeech(TapeHost &view);
+    // The engine's adjustment dialog, over owner.
+    void AdjustSpeech(QWidget *owner);
     void ReleaseSpeech();
 
     // The engine in use, for tests; nullptr when speech is unavailable.

@@ -779,11 +779,12 @@ void tst_Route::unreadableFareFileGivesTheReason()
 void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
 {
     FakeEngine *engine = nullptr;
-    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
-        auto e = std::make_unique<FakeEngine>();
-        engine = e.get();
-        return e;
-    });
+    m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
+                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                                 auto e = std::make_unique<FakeEngine>();
+                                 engine = e.get();
+                                 return e;
+                             });
     writeFile(QStringLiteral("31Tp.csv"),
               codec::toCp932(QStringLiteral("次は、一丁目です。,1,0\r\n"
                                             "次は、二丁目です。,1,0\r\n")));
@@ -824,11 +825,12 @@ void tst_Route::keysDoWhatClicksDo()
 {
     QFETCH(QString, window);
     FakeEngine *engine = nullptr;
-    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
-        auto e = std::make_unique<FakeEngine>();
-        engine = e.get();
-        return e;
-    });
+    m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
+                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                                 auto e = std::make_unique<FakeEngine>();
+                                 engine = e.get();
+                                 return e;
+                             });
     frmOption *o = m_ctl->options();
     o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
     o->txtSelectSound[1]->setText(QStringLiteral("key.wav"));
@@ -931,11 +933,12 @@ void tst_Route::clearThenRestoreShowsTheSameStop_data()
 void tst_Route::clearThenRestoreShowsTheSameStop()
 {
     QFETCH(bool, speech);
-    m_ctl->Tape().InitSpeech(*m_ctl, [speech]() -> std::unique_ptr<SpeechEngine> {
-        if (speech)
-            return std::make_unique<FakeEngine>();
-        return nullptr;
-    });
+    m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
+                             [speech]() -> std::unique_ptr<SpeechEngine> {
+                                 if (speech)
+                                     return std::make_unique<FakeEngine>();
+                                 return nullptr;
+                             });
     writeRoute(QStringLiteral("10.hy3"), 10);
     writeFile(QStringLiteral("10tp.csv"),
               codec::toCp932(QStringLiteral("次は、一丁目です。,0,0\r\n")));
@@ -1067,11 +1070,12 @@ void tst_Route::versionText()
 void tst_Route::tapeNextAtTheEndStillSteps()
 {
     FakeEngine *engine = nullptr;
-    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
-        auto e = std::make_unique<FakeEngine>();
-        engine = e.get();
-        return e;
-    });
+    m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
+                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                                 auto e = std::make_unique<FakeEngine>();
+                                 engine = e.get();
+                                 return e;
+                             });
     writeFile(QStringLiteral("12Tp.csv"),
               codec::toCp932(QStringLiteral("次は、一丁目です。,0,0\r\n"
                                             "\"次は、二丁目、終点です。\",1,0\r\n")));
@@ -1112,11 +1116,12 @@ void tst_Route::sampleRouteAnnouncesEveryStop()
         QVERIFY2(QFile::copy(from, to), file);
     }
     FakeEngine *engine = nullptr;
-    m_ctl->Tape().InitSpeech(*m_ctl, [&engine]() -> std::unique_ptr<SpeechEngine> {
-        auto e = std::make_unique<FakeEngine>();
-        engine = e.get();
-        return e;
-    });
+    m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
+                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                                 auto e = std::make_unique<FakeEngine>();
+                                 engine = e.get();
+                                 return e;
+                             });
     setRoute(QStringLiteral("1"), QStringLiteral("1"));
     QVERIFY(m_ctl->cmdTapeNext->isEnabled());
     const int count = m_ctl->Tape().AnnouncementCount;

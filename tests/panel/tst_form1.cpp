@@ -716,7 +716,8 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     core::ManualClock clock;
     core::Session session(display, tape, clock, {});
     frmCtl console(&panel, &options, session);
-    options.setBacklightHost(&console);
+    options.setBacklightSwitch({[&console] { return console.SelectedBacklightMode(); },
+                                [&console](int mode) { console.Option4_Click(mode); }});
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     const auto &colors = options.Options().TicketNumberColors;

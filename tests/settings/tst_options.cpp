@@ -31,14 +31,14 @@
 
 namespace {
 
-class FakeConsole : public BacklightHost
+class FakeConsole
 {
 public:
     explicit FakeConsole(Form1 *panel)
         : m_panel(panel)
     {}
-    int SelectedBacklightMode() const override { return mode; }
-    void Option4_Click(int m) override
+    int SelectedBacklightMode() const { return mode; }
+    void Option4_Click(int m)
     {
         calls << m;
         cellBackAtSwitch = m_panel->Degit[72]->BackColor();
@@ -205,7 +205,8 @@ void tst_Options::init()
     m_panel = std::make_unique<Form1>();
     m_dlg = std::make_unique<frmOption>(m_panel.get());
     m_console = std::make_unique<FakeConsole>(m_panel.get());
-    m_dlg->setBacklightHost(m_console.get());
+    m_dlg->setBacklightSwitch({[this] { return m_console->SelectedBacklightMode(); },
+                               [this](int mode) { m_console->Option4_Click(mode); }});
     m_dlg->ensurePages();
 }
 

@@ -47,7 +47,6 @@ public:
     void SetTapeFrameEnabled(bool on) override { frameEnabled = on; }
     void SetTapeFrameCaption(const QString &c) override { caption = c; }
     void SetTapeButtonsEnabled(bool on) override { buttonsEnabled = on; }
-    QWidget *TapeOwner() override { return nullptr; }
     bool frameEnabled = false;
     bool buttonsEnabled = false;
     QString caption = QStringLiteral("音合使用不可");
@@ -317,7 +316,7 @@ void tst_Tape::speakingStopsFirstAndAgainOnFailure()
                                          QStringLiteral("stop")}));
     m_engine->log.clear();
     m_tape.StopSpeech();
-    m_tape.AdjustSpeech(m_view);
+    m_tape.AdjustSpeech(nullptr);
     QCOMPARE(m_engine->log,
              QStringList({QStringLiteral("stop"), QStringLiteral("adjust:音声の調節")}));
     m_tape.ReleaseSpeech();
