@@ -1,5 +1,6 @@
 #include "RouteBuild.h"
 
+#include "RouteTimes.h"
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "codec/Ruby.h"
@@ -56,7 +57,8 @@ QString toHiragana(const QString &kana)
 
 // One line of the announcement file; the reader takes a quoted text with commas but no
 // quote inside it.
-QString announcementLine(QString text, const Stop &s, QStringList &warnings)
+QString announcementLine(QString text, const Stop &s, QStringList &warnings, int stepFlag = 1,
+                         int soundFlag = 1)
 {
     if (text.contains(u',')) {
         if (text.contains(u'"')) {
@@ -65,7 +67,7 @@ QString announcementLine(QString text, const Stop &s, QStringList &warnings)
         }
         text = u'"' + text + u'"';
     }
-    return text + QStringLiteral(",1,1\r\n");
+    return text + QStringLiteral(",%1,%2\r\n").arg(stepFlag).arg(soundFlag);
 }
 
 struct Value
@@ -236,7 +238,17 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
         const QString text = t == n - 1 ? QStringLiteral("次は、終点、%1です。").arg(spoken)
                                         : QStringLiteral("次は、%1です。").arg(spoken);
         tape += announcementLine(text, stop, out.warnings);
+        // The stop's まもなく, which steps nothing: a timed ride speaks it before the arrival,
+        // the tape's 送り after the 次は.
+        const QString soon = t == n - 1 ? QStringLiteral("まもなく、終点、%1です。").arg(spoken)
+                                        : QStringLiteral("まもなく、%1です。").arg(spoken);
+        tape += announcementLine(soon, stop, out.warnings, 0, 0);
+        if (t == n - 1)
+            tape += announcementLine(
+                QStringLiteral("終点、%1です。ご乗車ありがとうございました。").arg(spoken), stop,
+                out.warnings, 0, 1);
     }
+    out.times = BuildTimes(feed, pattern, options.trip, out.warnings);
     out.announcements = codec::toCp932(tape);
     return out;
 }
@@ -264,7 +276,7 @@ QString WriteRoute(const BuiltRoute &route, const QString &fareFolder,
     files.add(place(announcementFolder, number + QStringLiteral("names.csv")),
               RouteNames::Encode(route.names));
     if (!route.times.isEmpty())
-        files.add(place(announcementFolder, number + QStringLiteral("times.csv")), route.times);
+        files.add(place(fareFolder, number + QStringLiteral("times.csv")), route.times);
     if (const auto error = files.commit())
         return QStringLiteral("%1: 書き込めません（%2）。").arg(error->path, error->reason);
     return {};

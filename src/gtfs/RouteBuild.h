@@ -2,7 +2,9 @@
 // One route pattern of a feed made into the route's files: the fare file (one record per
 // stop in route order: the name, the ticket number, and data value i = the fare from the
 // stop that issued ticket i, IC fares at 72 + i), the announcement file ("次は、…です。" for
-// every stop after the first, each also stepping the fares) and the route names file.
+// every stop after the first, each also stepping the fares, then its "まもなく、…です。" that
+// steps nothing, and the terminus's greeting last), the route names file and the timetable of
+// the pattern's trips.
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +25,7 @@ struct BuildOptions
 {
     Tickets tickets = Tickets::Stop;
     std::optional<qint16> missingFare; // written for pairs no rule gives a fare
+    QString trip; // the times file of this trip alone; empty: of every trip of the pattern
 };
 
 inline constexpr int kMaxTickets = 72;
@@ -49,9 +52,9 @@ struct BuiltRoute
 Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern,
                               const BuildOptions &options);
 
-// The route's files: <number>.hy3 in the fare folder, <number>tp.csv, <number>names.csv and,
-// when there are times, <number>times.csv in the announcement folder (an existing file of the
-// same name in other letter case is replaced), as one unit: all are written to temporary
+// The route's files: <number>.hy3 and, when there are times, <number>times.csv in the fare
+// folder, <number>tp.csv and <number>names.csv in the announcement folder (an existing file
+// of the same name in other letter case is replaced), as one unit: all are written to temporary
 // files, and only when all are whole do they replace the old ones. Empty on success, else
 // the file that failed and the system's reason.
 QString WriteRoute(const BuiltRoute &route, const QString &fareFolder,

@@ -651,10 +651,14 @@ void tst_Gtfs::announcementsAndNames()
                                             "終点前,ja-Hrkt,しゅうてんまえ\n"
                                             "駅,ja-Hrkt,ヶエキヴ\n";
     const BuiltRoute r = build(load(f), QStringLiteral("R1:1"));
-    const QByteArray expected = codec::toCp932(
-        QStringLiteral("\"次は、｜市役所前, 北《しやくしょまえ、きた》です。\",1,1\r\n"
-                       "次は、｜駅《ヶえきヴ》です。,1,1\r\n"
-                       "次は、終点、｜終点前《しゅうてんまえ》です。,1,1\r\n"));
+    const QByteArray expected = codec::toCp932(QStringLiteral(
+        "\"次は、｜市役所前, 北《しやくしょまえ、きた》です。\",1,1\r\n"
+        "\"まもなく、｜市役所前, 北《しやくしょまえ、きた》です。\",0,0\r\n"
+        "次は、｜駅《ヶえきヴ》です。,1,1\r\n"
+        "まもなく、｜駅《ヶえきヴ》です。,0,0\r\n"
+        "次は、終点、｜終点前《しゅうてんまえ》です。,1,1\r\n"
+        "まもなく、終点、｜終点前《しゅうてんまえ》です。,0,0\r\n"
+        "終点、｜終点前《しゅうてんまえ》です。ご乗車ありがとうございました。,0,1\r\n"));
     QCOMPARE(r.announcements, expected);
     QCOMPARE(r.readingsUsed, 3);
     QCOMPARE(r.names.size(), size_t(4));

@@ -68,12 +68,18 @@ void tst_GtfsApp::importFromOptionsAndSet()
     QCOMPARE(s.console()->Label2[0]->text(), QStringLiteral("23"));
     QCOMPARE(s.route().FareTable[1].name, QStringLiteral("停留所1"));
     QCOMPARE(s.route().FareTable[4].values[2], qint16(110));
-    QCOMPARE(s.tape().AnnouncementCount, 3);
+    // Each stop's 次は steps the fares, its まもなく after it does not; 終点 comes last.
+    QCOMPARE(s.tape().AnnouncementCount, 7);
     QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[0].AnnounceText),
              QStringLiteral("次は、ていりゅうじょ2です。"));
-    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[2].AnnounceText),
+    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[1].AnnounceText),
+             QStringLiteral("まもなく、ていりゅうじょ2です。"));
+    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[4].AnnounceText),
              QStringLiteral("次は、終点、ていりゅうじょ4です。"));
+    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[6].AnnounceText),
+             QStringLiteral("終点、ていりゅうじょ4です。ご乗車ありがとうございました。"));
     QCOMPARE(s.tape().AnnouncementList[0].StepFlag, qint16(1));
+    QCOMPARE(s.tape().AnnouncementList[1].StepFlag, qint16(0));
     QCOMPARE(s.route().CurrentStop, qint16(0));
 
     // Stepping shows the next stop's fares: from ticket 1, 110 yen to the second stop.

@@ -44,10 +44,13 @@ Files twoRoutes()
         "route_id,route_short_name,route_long_name\nR1,1,本町線\nR2,2,\n";
     f[QStringLiteral("trips.txt")] =
         "route_id,trip_id,direction_id\nR1,T1,0\nR1,T2,1\nR1,T3,0\nR1,T4,0\nR2,U1,\n";
-    f[QStringLiteral("stop_times.txt")] = "trip_id,stop_id,stop_sequence\n"
-                                          "T1,S1,1\nT1,S2,2\nT1,S3,3\nT2,S3,1\nT2,S1,2\n"
-                                          "T3,S1,1\nT3,S2,2\nT3,S3,3\nT4,S1,1\nT4,S2,2\nT4,S3,3\n"
-                                          "U1,S2,1\nU1,S3,2\n";
+    // R1:1's trips are timed (T3 first in the morning); the others are not.
+    f[QStringLiteral("stop_times.txt")] =
+        "trip_id,stop_id,stop_sequence,arrival_time,departure_time\n"
+        "T1,S1,1,7:00:00,7:00:00\nT1,S2,2,,\nT1,S3,3,07:10:00,07:10:00\nT2,S3,1,,\nT2,S1,2,,\n"
+        "T3,S1,1,06:00:00,06:00:00\nT3,S2,2,06:04:00,06:04:30\nT3,S3,3,06:09:00,06:09:00\n"
+        "T4,S1,1,24:55:00,24:55:00\nT4,S2,2,25:00:00,25:00:00\nT4,S3,3,25:10:00,25:10:00\n"
+        "U1,S2,1,,\nU1,S3,2,,\n";
     f[QStringLiteral("fare_attributes.txt")] =
         "fare_id,price,ic_price\nF1,110,108\nF2,120,-1\nF9,200,\n";
     f[QStringLiteral("fare_rules.txt")] =
@@ -101,24 +104,31 @@ void tst_Hy3toolGtfs::build_data()
 {
     QTest::addColumn<QStringList>("select");
     QTest::addColumn<QList<int>>("tickets");
+    QTest::addColumn<QByteArray>("times"); // the times file's rows; empty: no file
+    const QByteArray allTrips = "T3,1,S1,06:00:00,06:00:00,0,0,\nT3,2,S2,06:04:00,06:04:30,0,0,\n"
+                                "T3,3,S3,06:09:00,06:09:00,0,0,\nT1,1,S1,07:00:00,07:00:00,0,0,\n"
+                                "T1,2,S2,07:05:00,07:05:00,0,0,\nT1,3,S3,07:10:00,07:10:00,0,0,\n";
+    const QByteArray t4 = "T4,1,S1,24:55:00,24:55:00,0,0,\nT4,2,S2,25:00:00,25:00:00,0,0,\n"
+                          "T4,3,S3,25:10:00,25:10:00,0,0,\n";
     QTest::newRow("by pattern") << QStringList(
                                        {QStringLiteral("--pattern"), QStringLiteral("R1:1")})
-                                << QList<int>({1, 2, 3});
+                                << QList<int>({1, 2, 3}) << allTrips + t4;
     QTest::newRow("by trip") << QStringList({QStringLiteral("--trip"), QStringLiteral("T4")})
-                             << QList<int>({1, 2, 3});
+                             << QList<int>({1, 2, 3}) << t4;
     QTest::newRow("stages") << QStringList({QStringLiteral("--pattern"), QStringLiteral("R1:1"),
                                             QStringLiteral("--tickets"), QStringLiteral("stage")})
-                            << QList<int>({1, 2, 2});
+                            << QList<int>({1, 2, 2}) << allTrips + t4;
     QTest::newRow("stages join stops")
         << QStringList({QStringLiteral("--pattern"), QStringLiteral("R2:1"),
                         QStringLiteral("--tickets"), QStringLiteral("stage")})
-        << QList<int>({1, 1});
+        << QList<int>({1, 1}) << QByteArray();
 }
 
 void tst_Hy3toolGtfs::build()
 {
     QFETCH(QStringList, select);
     QFETCH(QList<int>, tickets);
+    QFETCH(QByteArray, times);
     QTemporaryDir dir;
     const QString feed = dir.filePath(QStringLiteral("feed.zip"));
     QVERIFY(testfeeds::WriteZip(feed, twoRoutes()));
@@ -134,8 +144,21 @@ void tst_Hy3toolGtfs::build()
         r.err.contains(
             QStringLiteral("停留所 %1、整理券番号 %2").arg(tickets.size()).arg(tickets.back())),
         qPrintable(r.err));
-    QCOMPARE(files(out), QStringList({QStringLiteral("12.hy3"), QStringLiteral("12names.csv"),
-                                      QStringLiteral("12tp.csv")}));
+    QStringList written{QStringLiteral("12.hy3"), QStringLiteral("12names.csv"),
+                        QStringLiteral("12tp.csv")};
+    if (!times.isEmpty())
+        written << QStringLiteral("12times.csv");
+    QStringList present = files(out);
+    present.sort();
+    written.sort();
+    QCOMPARE(present, written);
+    if (!times.isEmpty()) {
+        QFile f(QDir(out).filePath(QStringLiteral("12times.csv")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "trip_id,record,stop_id,arrival,departure,pickup_type,drop_off_type,"
+                              "shape_dist_traveled\n" +
+                                  times);
+    }
     const auto read = DataIo::ReadFareFile(QDir(out).filePath(QStringLiteral("12.hy3")));
     QVERIFY(std::holds_alternative<std::vector<StopRecord>>(read));
     const auto &records = std::get<std::vector<StopRecord>>(read);

@@ -243,6 +243,7 @@ int gtfsBuild(QStringList args)
                       .arg(feedPath, patternId));
         return 1;
     }
+    options.trip = tripId;
     const auto built = gtfs::BuildRoute(feed, *pattern, options);
     if (const auto *e = std::get_if<gtfs::Error>(&built)) {
         say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
