@@ -4,6 +4,7 @@
 #include "KanaReader.h"
 #include "MappedPages.h"
 #include "Mixer.h"
+#include "OpenJTalkVoice.h"
 #include "VoiceAdjustDialog.h"
 #include "codec/FileNames.h"
 
@@ -14,9 +15,13 @@
 #include <QSettings>
 
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <list>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -53,18 +58,214 @@ QString DefaultSettingsFile()
     return codec::JoinFolder(codec::AppSettingsFolder(), base + QStringLiteral(".voice.ini"));
 }
 
+bool SameParams(const VoiceParams &a, const VoiceParams &b)
+{
+    return a.rate == b.rate && a.pitch == b.pitch && a.volume == b.volume;
+}
+
+// Open JTalk's renderings, made on a thread of their own one after another and kept for a
+// few texts: the tape asks for the next entry while the current one plays, so that speaking
+// it only hands over samples already made.
+class JTalkRenderer
+{
+public:
+    using Result = std::shared_ptr<const sound::OpenJTalk::Rendered>;
+    using Done = std::function<void(const Result &)>;
+
+    JTalkRenderer(sound::OpenJTalk::Installation where, std::shared_ptr<KanaReader> reader,
+                  std::unique_ptr<sound::OpenJTalk::Steering> steering, QList<QString> dictionaries)
+        : m_where(std::move(where))
+        , m_reader(std::move(reader))
+        , m_steering(std::move(steering))
+        , m_dictionaries(std::move(dictionaries))
+        , m_thread([this] { run(); })
+    {}
+
+    ~JTalkRenderer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+    }
+
+    // done runs at once when the text is ready, else on the rendering thread when it is;
+    // urgent puts it before the texts only prepared.
+    void request(const QString &text, const VoiceParams &params, Done done, bool urgent)
+    {
+        Result ready;
+        {
+            std::lock_guard lock(m_mutex);
+            auto e = find(text, params);
+            if (e == m_entries.end()) {
+                m_entries.push_front({text, params, nullptr, false, {}});
+                e = m_entries.begin();
+                queue(&*e, urgent);
+            } else if (urgent && !e->rendering && !e->result) {
+                queue(&*e, true);
+            }
+            if (e->result)
+                ready = e->result;
+            else if (done)
+                e->waiting.push_back(std::move(done));
+            m_entries.splice(m_entries.begin(), m_entries, e); // the most recent first
+            trim();
+        }
+        m_cv.notify_one();
+        if (ready && done)
+            done(ready);
+    }
+
+    bool ready(const QString &text, const VoiceParams &params)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto e = find(text, params);
+        return e != m_entries.end() && e->result;
+    }
+
+private:
+    struct Entry
+    {
+        QString text;
+        VoiceParams params;
+        Result result;
+        bool rendering = false;
+        std::vector<Done> waiting;
+    };
+
+    std::list<Entry>::iterator find(const QString &text, const VoiceParams &params)
+    {
+        for (auto e = m_entries.begin(); e != m_entries.end(); ++e) {
+            if (e->text == text && SameParams(e->params, params))
+                return e;
+        }
+        return m_entries.end();
+    }
+
+    void queue(Entry *e, bool urgent)
+    {
+        std::erase(m_queue, e);
+        if (urgent)
+            m_queue.push_front(e);
+        else
+            m_queue.push_back(e);
+    }
+
+    // Keeps a few finished renderings; one being made or waited for is never dropped.
+    void trim()
+    {
+        int kept = 0;
+        for (auto e = m_entries.begin(); e != m_entries.end();) {
+            const bool busy = e->rendering || !e->result;
+            if (!busy && ++kept > kKept) {
+                e = m_entries.erase(e);
+                continue;
+            }
+            ++e;
+        }
+        // Prepared texts that no one waits for make way for newer ones.
+        while (m_queue.size() > size_t(kKept)) {
+            Entry *last = m_queue.back();
+            if (!last->waiting.empty())
+                break;
+            m_queue.pop_back();
+            for (auto e = m_entries.begin(); e != m_entries.end(); ++e) {
+                if (&*e == last) {
+                    m_entries.erase(e);
+                    break;
+                }
+            }
+        }
+    }
+
+    void run()
+    {
+        for (;;) {
+            Entry *e = nullptr;
+            QString text;
+            VoiceParams params;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+                if (m_quit)
+                    return;
+                e = m_queue.front();
+                m_queue.pop_front();
+                e->rendering = true;
+                text = e->text;
+                params = e->params;
+            }
+            auto result = std::make_shared<sound::OpenJTalk::Rendered>();
+            const KanaReader::Reading reading = m_reader->Read(text);
+            if (!reading.kana.isEmpty()) {
+                const QString given = m_steering->Text(reading);
+                *result = sound::OpenJTalk::Render(m_where, given, params);
+            }
+            // Otherwise every new word read leaves more of the dictionaries resident.
+            sound::ReleaseMappedPages(m_dictionaries);
+            std::vector<Done> waiting;
+            {
+                std::lock_guard lock(m_mutex);
+                e->rendering = false;
+                e->result = result;
+                waiting.swap(e->waiting);
+                trim();
+            }
+            for (const Done &done : waiting)
+                done(result);
+        }
+    }
+
+    static constexpr int kKept = 4;
+
+    const sound::OpenJTalk::Installation m_where;
+    const std::shared_ptr<KanaReader> m_reader;
+    const std::unique_ptr<sound::OpenJTalk::Steering> m_steering; // the thread's alone
+    const QList<QString> m_dictionaries;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::list<Entry> m_entries;
+    std::deque<Entry *> m_queue;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+// Puts samples on the speech stream, leaving out the silence a voice opens with. Under the
+// output's lock.
+void PutVoice(SpeechOutput &out, const qint16 *samples, int count, bool *leading)
+{
+    if (*leading) {
+        while (count > 0 && std::abs(int(*samples)) <= 64) {
+            ++samples;
+            --count;
+        }
+        *leading = count == 0;
+    }
+    if (count > 0 && out.stream)
+        sound::OpenSdl().SDL_AudioStreamPut(out.stream, samples, count * int(sizeof(qint16)));
+}
+
 class DefaultSpeechEngine final : public SpeechEngine
 {
 public:
     DefaultSpeechEngine(std::shared_ptr<KanaReader> reader, QList<QString> dictionaries,
-                        QString voice, QString settingsFile)
+                        QString voice, bool espeak, std::shared_ptr<JTalkRenderer> jtalk,
+                        QString whyNoJTalk, QString settingsFile, QString engine)
         : m_reader(std::move(reader))
         , m_dictionaries(std::move(dictionaries))
         , m_voice(std::move(voice))
+        , m_espeak(espeak)
+        , m_jtalk(std::move(jtalk))
+        , m_whyNoJTalk(std::move(whyNoJTalk))
         , m_settingsFile(std::move(settingsFile))
         , m_out(std::make_shared<SpeechOutput>())
     {
         loadParams();
+        if (!engine.isEmpty())
+            m_engine = engine;
+        m_engine = usable(m_engine);
         m_mixerUser = sound::AddMixerUser([this] { detach(); },
                                           [this] { return Status() == StatusSpeaking; });
     }
@@ -76,7 +277,20 @@ public:
         sound::RemoveMixerUser(m_mixerUser);
     }
 
-    void Speak(const QString &text) override { speakWith(text, m_params); }
+    void Speak(const QString &text) override { speakWith(text, m_params, m_engine); }
+
+    void Prepare(const QString &text) override
+    {
+        if (m_engine == kOpenJTalk && m_jtalk && !text.isEmpty())
+            m_jtalk->request(text, m_params, nullptr, false);
+    }
+
+    bool Ready(const QString &text) const override
+    {
+        return m_engine != kOpenJTalk || !m_jtalk || m_jtalk->ready(text, m_params);
+    }
+
+    QString VoiceName() const override { return m_engine; }
 
     void Stop() override
     {
@@ -100,10 +314,15 @@ public:
 
     void AdjustDialog(QWidget *owner, const QString &title) override
     {
+        VoiceAdjustDialog::Voices voices;
+        voices.engine = m_engine;
+        voices.openJTalk = m_jtalk != nullptr;
+        voices.whyNoOpenJTalk = m_whyNoJTalk;
         VoiceAdjustDialog dialog(
-            m_params,
-            [this](const VoiceParams &p) {
-                speakWith(QStringLiteral("次は、市役所前です。お降りの方はお知らせください。"), p);
+            m_params, voices,
+            [this](const VoiceParams &p, const QString &engine) {
+                speakWith(QStringLiteral("次は、市役所前です。お降りの方はお知らせください。"), p,
+                          usable(engine));
             },
             owner);
         dialog.setWindowTitle(title);
@@ -111,23 +330,41 @@ public:
         Stop();
         if (result == QDialog::Accepted) {
             m_params = dialog.params();
+            m_engine = usable(dialog.engine());
             saveParams();
         }
     }
 
 private:
-    bool attach()
+    // The voice that speaks when engine is asked for: the other one where it is missing.
+    QString usable(const QString &engine) const
+    {
+        if (engine == kEspeak && m_espeak)
+            return kEspeak;
+        if (m_jtalk)
+            return kOpenJTalk;
+        return kEspeak;
+    }
+
+    bool attach(int voiceRate)
     {
         if (!sound::OpenMixer())
             return false;
-        if (m_silence)
+        if (m_silence && m_streamRate == voiceRate)
             return true;
         const sound::MixerSpec mix = sound::CurrentMixerSpec();
-        const int voiceRate = sound::EspeakVoice::SampleRate();
         SDL_AudioStream *stream = sound::OpenSdl().SDL_NewAudioStream(
             AUDIO_S16SYS, 1, voiceRate, mix.format, Uint8(mix.channels), mix.rate);
         if (!stream)
             return false;
+        if (m_silence) {
+            // Another voice's rate: only the stream changes.
+            std::lock_guard lock(m_out->mutex);
+            sound::OpenSdl().SDL_FreeAudioStream(m_out->stream);
+            m_out->stream = stream;
+            m_streamRate = voiceRate;
+            return true;
+        }
         Mix_Chunk *silence =
             sound::OpenSdl().Mix_QuickLoad_RAW(g_silence.data(), Uint32(g_silence.size()));
         if (!silence) {
@@ -138,6 +375,7 @@ private:
             std::lock_guard lock(m_out->mutex);
             m_out->stream = stream;
         }
+        m_streamRate = voiceRate;
         sound::OpenSdl().Mix_RegisterEffect(sound::kSpeechChannel, MixVoice, nullptr, m_out.get());
         sound::OpenSdl().Mix_Volume(sound::kSpeechChannel, MIX_MAX_VOLUME);
         sound::OpenSdl().Mix_PlayChannelTimed(sound::kSpeechChannel, silence, -1, -1);
@@ -153,6 +391,7 @@ private:
         sound::OpenSdl().Mix_UnregisterAllEffects(sound::kSpeechChannel);
         sound::OpenSdl().Mix_FreeChunk(m_silence);
         m_silence = nullptr;
+        m_streamRate = 0;
         std::lock_guard lock(m_out->mutex);
         ++m_out->generation;
         m_out->producing = false;
@@ -160,7 +399,7 @@ private:
         m_out->stream = nullptr;
     }
 
-    void speakWith(const QString &text, const VoiceParams &params)
+    void speakWith(const QString &text, const VoiceParams &params, const QString &engine)
     {
         quint64 generation = 0;
         {
@@ -171,14 +410,34 @@ private:
             if (m_out->stream)
                 sound::OpenSdl().SDL_AudioStreamClear(m_out->stream);
         }
+        const bool jtalk = engine == kOpenJTalk && m_jtalk;
         // Without an audio device speech is silent, like every other sound.
-        if (!attach())
+        if (!attach(jtalk ? sound::OpenJTalk::kSampleRate : sound::EspeakVoice::SampleRate()))
             return;
         {
             std::lock_guard lock(m_out->mutex);
             m_out->producing = true;
         }
         sound::NoteMixerUse();
+        if (jtalk) {
+            // Made ahead, the samples are on the stream before this returns.
+            m_jtalk->request(
+                text, params,
+                [out = m_out, generation](const JTalkRenderer::Result &r) {
+                    std::lock_guard lock(out->mutex);
+                    if (out->generation != generation)
+                        return;
+                    bool leading = true;
+                    if (r->error.isEmpty())
+                        PutVoice(*out, r->samples.data(), int(r->samples.size()), &leading);
+                    if (out->stream)
+                        sound::OpenSdl().SDL_AudioStreamFlush(out->stream);
+                    out->producing = false;
+                    out->failed = !r->error.isEmpty();
+                },
+                true);
+            return;
+        }
         // Reading and synthesis both run on the synthesis thread: Speak returns at once.
         sound::EspeakVoice::Post([out = m_out, reader = m_reader, dictionaries = m_dictionaries,
                                   voice = m_voice, text, params, generation] {
@@ -191,22 +450,12 @@ private:
             const QString kana = reader->Read(text).kana;
             // Otherwise every new word read leaves more of the dictionary resident.
             sound::ReleaseMappedPages(dictionaries);
-            // The voice opens with some 40 ms of silence; the announcement starts without it.
             bool leading = true;
             const sound::EspeakVoice::Sink sink = [&](const qint16 *samples, int count) {
-                if (leading) {
-                    while (count > 0 && std::abs(int(*samples)) <= 64) {
-                        ++samples;
-                        --count;
-                    }
-                    leading = count == 0;
-                }
                 std::lock_guard lock(out->mutex);
                 if (out->generation != generation || !out->stream)
                     return false;
-                if (count > 0)
-                    sound::OpenSdl().SDL_AudioStreamPut(out->stream, samples,
-                                                        count * int(sizeof(qint16)));
+                PutVoice(*out, samples, count, &leading);
                 return true;
             };
             const bool ok =
@@ -230,6 +479,7 @@ private:
             qBound(0, s.value(QStringLiteral("Voice/Pitch"), normal.pitch).toInt(), 100);
         m_params.volume =
             qBound(0, s.value(QStringLiteral("Voice/Volume"), normal.volume).toInt(), 100);
+        m_engine = s.value(QStringLiteral("Voice/Engine"), kOpenJTalk).toString();
     }
 
     void saveParams()
@@ -238,16 +488,22 @@ private:
         s.setValue(QStringLiteral("Voice/Rate"), m_params.rate);
         s.setValue(QStringLiteral("Voice/Pitch"), m_params.pitch);
         s.setValue(QStringLiteral("Voice/Volume"), m_params.volume);
+        s.setValue(QStringLiteral("Voice/Engine"), m_engine);
         s.sync();
     }
 
     std::shared_ptr<KanaReader> m_reader;
     QList<QString> m_dictionaries; // the reader's files, mapped whole
     QString m_voice;
+    bool m_espeak = false;                  // espeak-ng and its voice loaded
+    std::shared_ptr<JTalkRenderer> m_jtalk; // null where Open JTalk is not installed
+    QString m_whyNoJTalk;
     QString m_settingsFile;
     std::shared_ptr<SpeechOutput> m_out;
     VoiceParams m_params;
+    QString m_engine;
     Mix_Chunk *m_silence = nullptr;
+    int m_streamRate = 0;
     int m_mixerUser = 0;
 };
 
@@ -263,16 +519,39 @@ std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &confi
     QString why;
     std::shared_ptr<KanaReader> reader =
         KanaReader::Create(config.mecabDicDir, config.userDic, &why);
-    if (!reader || !sound::EspeakVoice::Load(config.voice, &why)) {
+    if (!reader) {
         if (error)
             *error = why;
         return nullptr;
     }
-    const QString settings =
-        config.settingsFile.isEmpty() ? DefaultSettingsFile() : config.settingsFile;
     QList<QString> dictionaries = {
         config.mecabDicDir.isEmpty() ? KanaReader::DefaultDicDir() : config.mecabDicDir,
         config.userDic.isEmpty() ? KanaReader::DefaultUserDic() : config.userDic};
+
+    QString whyNoJTalk;
+    std::shared_ptr<JTalkRenderer> jtalk;
+    sound::OpenJTalk::Installation where;
+    sound::OpenJTalk::Installation wanted;
+    wanted.dicDir = config.openJTalkDicDir;
+    wanted.voice = config.openJTalkVoice;
+    if (sound::OpenJTalk::Find(wanted, &where, &whyNoJTalk)) {
+        auto steering = sound::OpenJTalk::Steering::Create(where.dicDir, &whyNoJTalk);
+        if (steering) {
+            QList<QString> all = dictionaries;
+            all << where.dicDir;
+            jtalk = std::make_shared<JTalkRenderer>(where, reader, std::move(steering), all);
+        }
+    }
+    QString whyNoEspeak;
+    const bool espeak = sound::EspeakVoice::Load(config.voice, &whyNoEspeak);
+    if (!espeak && !jtalk) {
+        if (error)
+            *error = whyNoEspeak + QStringLiteral("; ") + whyNoJTalk;
+        return nullptr;
+    }
+    const QString settings =
+        config.settingsFile.isEmpty() ? DefaultSettingsFile() : config.settingsFile;
     return std::make_unique<DefaultSpeechEngine>(std::move(reader), std::move(dictionaries),
-                                                 config.voice, settings);
+                                                 config.voice, espeak, std::move(jtalk), whyNoJTalk,
+                                                 settings, config.engine);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The speech engine that takes the place of the platform's text-to-speech object: speak,
-// stop, read status and the adjustment dialog. The default engine reads Japanese text with
-// MeCab into katakana pronunciations and speaks them with espeak-ng's Japanese voice on a
-// mixer channel reserved for speech. Speak returns at once; nothing waits for speech to end.
+// stop, read status and the adjustment dialog. Our reader decides how a text is read (MeCab
+// with our user dictionary and rules); a voice only voices it. Two voices: Open JTalk with its
+// HTS voice, where installed, which renders a whole text ahead and gives each word its
+// accent; and espeak-ng's Japanese voice, which speaks our katakana as it goes. The samples
+// play on a mixer channel reserved for speech. Speak returns at once; nothing waits for speech
+// to end.
 
 #include <QString>
 
@@ -23,7 +26,20 @@ public:
     virtual qint32 Status() const = 0;
     // Modal; the voice settings it changes are kept by the engine itself.
     virtual void AdjustDialog(QWidget *owner, const QString &title) = 0;
+    // A text likely to be spoken next, to be made ready ahead so that it starts at once.
+    virtual void Prepare(const QString &text) { Q_UNUSED(text); }
+    // Whether Speak(text) would start at once.
+    virtual bool Ready(const QString &text) const
+    {
+        Q_UNUSED(text);
+        return true;
+    }
+    // "openjtalk" or "espeak": the voice that speaks now; empty for an engine of neither.
+    virtual QString VoiceName() const { return {}; }
 };
+
+inline const QString kOpenJTalk = QStringLiteral("openjtalk");
+inline const QString kEspeak = QStringLiteral("espeak");
 
 // Where the default engine finds what it needs. Empty fields take the installed defaults.
 struct SpeechEngineConfig
@@ -32,9 +48,14 @@ struct SpeechEngineConfig
     QString mecabDicDir;  // the UTF-8 IPA dictionary
     QString userDic;      // our compiled user dictionary of bus vocabulary
     QString settingsFile; // rate, pitch and volume, beside the settings file by default
+    // kOpenJTalk or kEspeak before the settings file's choice; empty: that choice, else Open
+    // JTalk where it is installed.
+    QString engine;
+    QString openJTalkDicDir; // empty: the installed ones
+    QString openJTalkVoice;
 };
 
-// The default engine, or nullptr when the voice or a dictionary cannot be loaded.
+// The default engine, or nullptr when our dictionaries or both voices cannot be loaded.
 std::unique_ptr<SpeechEngine> CreateSpeechEngine();
 std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &config,
                                                  QString *error = nullptr);

@@ -44,6 +44,15 @@ void mdlM_Tape::Speak(qint32 n)
     m_engine->Speak(AnnouncementList[size_t(n - 1)].AnnounceText);
     if (m_engine->Status() == -1)
         m_engine->Stop();
+    // The entries a tape button speaks next are made while this one plays.
+    Prepare(n + 1);
+    Prepare(n - 1);
+}
+
+void mdlM_Tape::Prepare(qint32 n)
+{
+    if (m_engine && n >= 1 && n <= AnnouncementCount && n <= qint32(AnnouncementList.size()))
+        m_engine->Prepare(AnnouncementList[size_t(n - 1)].AnnounceText);
 }
 
 // A route whose file failed to load has no announcements: the previous route's list would
@@ -110,6 +119,7 @@ void mdlM_Tape::LoadAnnouncements(TapeHost &view, const QString &folder,
         view.SetTapeButtonsEnabled(true);
     }
     AnnouncementIndex = 0;
+    Prepare(1);
 }
 
 void mdlM_Tape::AnnouncementNext(const PreAnnounceSounds &sounds)

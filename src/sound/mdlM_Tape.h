@@ -104,6 +104,7 @@ public:
 
 private:
     void Speak(qint32 n);
+    void Prepare(qint32 n);
     void Unload(TapeHost &view);
     void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause);
 

@@ -1,8 +1,13 @@
-// Readings of announcement texts: what the voice will say, as perumo-speak prints it.
+// Readings of announcement texts: what the voice will say, as perumo-speak prints it. espeak-ng
+// is given the reading itself; Open JTalk is given the text steered by it, and says what its
+// labels say.
 
 #include "sound/KanaReader.h"
+#include "sound/OpenJTalkVoice.h"
 
 #include <QTest>
+
+#include <map>
 
 class tst_kanareader : public QObject
 {
@@ -21,18 +26,54 @@ private slots:
     void longDigitRuns_data();
     void longDigitRuns();
     void piecesJoinToTheReading();
+    void busPhrasesInOpenJTalksLabels_data();
+    void busPhrasesInOpenJTalksLabels();
     void missingDictionaryFails_data();
     void missingDictionaryFails();
 
 private:
+    // What Open JTalk says for a text, in phonemes; empty when it is not installed.
+    QString spokenByOpenJTalk(const QString &text, const KanaReader::Reading &r);
+    void checkOpenJTalk(const QString &text, const KanaReader::Reading &r);
+
     std::unique_ptr<KanaReader> m_reader;
+    sound::OpenJTalk::Installation m_jtalk;
+    std::unique_ptr<sound::OpenJTalk::Steering> m_steering;
 };
+
+QString tst_kanareader::spokenByOpenJTalk(const QString &text, const KanaReader::Reading &r)
+{
+    Q_UNUSED(text);
+    if (!m_steering)
+        return {};
+    // The fastest speech: the labels do not depend on the speed.
+    sound::VoiceParams quick;
+    quick.rate = 450;
+    const sound::OpenJTalk::Rendered made =
+        sound::OpenJTalk::Render(m_jtalk, m_steering->Text(r), quick);
+    return made.error.isEmpty() ? sound::OpenJTalk::Phonemes(made.labels) : made.error;
+}
+
+void tst_kanareader::checkOpenJTalk(const QString &text, const KanaReader::Reading &r)
+{
+    const QString spoken = spokenByOpenJTalk(text, r);
+    if (spoken.isEmpty())
+        return;
+    QCOMPARE(sound::OpenJTalk::Heard(spoken),
+             sound::OpenJTalk::Heard(sound::OpenJTalk::PhonemesOfKana(r.kana)));
+}
 
 void tst_kanareader::initTestCase()
 {
     QString error;
     m_reader = KanaReader::Create({}, {}, &error);
     QVERIFY2(m_reader, qPrintable(error));
+    if (sound::OpenJTalk::Find({}, &m_jtalk, &error)) {
+        m_steering = sound::OpenJTalk::Steering::Create(m_jtalk.dicDir, &error);
+        QVERIFY2(m_steering, qPrintable(error));
+    } else {
+        qWarning("the readings are not checked through Open JTalk: %s", qPrintable(error));
+    }
 }
 
 void tst_kanareader::reading_data()
@@ -105,6 +146,7 @@ void tst_kanareader::reading()
     const KanaReader::Reading r = m_reader->Read(text);
     QCOMPARE(r.kana, kana);
     QVERIFY(r.unreadable.isEmpty());
+    checkOpenJTalk(text, r);
 }
 
 void tst_kanareader::counters_data()
@@ -308,6 +350,7 @@ void tst_kanareader::announcementReadings()
     const KanaReader::Reading r = m_reader->Read(text);
     QCOMPARE(r.kana, kana);
     QVERIFY(r.unreadable.isEmpty());
+    checkOpenJTalk(text, r);
 }
 
 void tst_kanareader::unreadableParts_data()
@@ -376,6 +419,38 @@ void tst_kanareader::piecesJoinToTheReading()
     QCOMPARE(joined, r.kana);
     QCOMPARE(surfaces, QStringLiteral("次は、上町です。お降りの方は、1,000円札の両替　できません"));
     QCOMPARE(ours, (QStringList{"、", "上町", "。", "方", "、", "1,000円", "　"}));
+}
+
+void tst_kanareader::busPhrasesInOpenJTalksLabels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("phonemes");
+    QTest::addColumn<bool>("misreadAlone");
+    QTest::newRow("getting off") << "お降りの方はお知らせください。"
+                                 << "o o r i n o k a t a w a o sh i r a s e k u d a s a i" << true;
+    QTest::newRow("bound for") << "市役所行きです。"
+                               << "sh i y a k u sh o y u k i d e s u" << true;
+    QTest::newRow("change") << "千円札の両替はできません。"
+                            << "s e N e N s a ts u n o ry o o g a e w a d e k i m a s e N" << false;
+    QTest::newRow("ticket") << "整理券をお取りください。"
+                            << "s e e r i k e N o o t o r i k u d a s a i" << false;
+    QTest::newRow("stop name") << "次は上町です。"
+                               << "ts u g i w a u e m a ch i d e s u" << true;
+}
+
+// Bus words that the synthesiser's dictionary reads otherwise alone are said as we read
+// them: its own labels show it.
+void tst_kanareader::busPhrasesInOpenJTalksLabels()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, phonemes);
+    QFETCH(bool, misreadAlone);
+    if (!m_steering)
+        QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
+    const KanaReader::Reading r = m_reader->Read(text);
+    QCOMPARE(spokenByOpenJTalk(text, r), phonemes);
+    const sound::OpenJTalk::Rendered alone = sound::OpenJTalk::Render(m_jtalk, text, {});
+    QCOMPARE(sound::OpenJTalk::Phonemes(alone.labels) != phonemes, misreadAlone);
 }
 
 void tst_kanareader::missingDictionaryFails_data()

@@ -1,18 +1,23 @@
-// The speech engine, heard through SDL's disk driver, and its adjustment dialog.
+// The speech engine with each of its voices, heard through SDL's disk driver, and its
+// adjustment dialog.
 
 #include "../common/ModalHelpers.h"
 #include "DiskAudio.h"
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
 #include "sound/Mixer.h"
+#include "sound/OpenJTalkVoice.h"
 #include "sound/SpeechEngine.h"
 #include "sound/VoiceAdjustDialog.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -45,26 +50,57 @@ Voiced VoicedFrames(const std::vector<qint16> &s, int threshold = 200)
     return v;
 }
 
-// The same text synthesised straight from the voice, for comparison: its length in
-// seconds and its voiced frames at the mixer's rate.
+// The same text synthesised straight from the voice, for comparison: the seconds from its
+// first sound to its last and its voiced frames at the mixer's rate.
 struct Reference
 {
     double seconds = 0;
     int voicedAtOutRate = 0;
 };
 
-Reference Synthesised(const QString &text)
+Reference Synthesised(const QString &voice, const QString &text)
 {
     Reference r;
     auto reader = KanaReader::Create({}, {});
-    std::vector<qint16> samples;
-    if (!reader || !sound::EspeakVoice::SynthesizeAll(QStringLiteral("ja"), reader->Read(text).kana,
-                                                      sound::VoiceParams{}, &samples))
+    if (!reader)
         return r;
-    const int rate = sound::EspeakVoice::SampleRate();
-    r.seconds = double(samples.size()) / rate;
-    r.voicedAtOutRate = int(double(VoicedFrames(samples).frames) * kOutRate / rate);
+    const KanaReader::Reading reading = reader->Read(text);
+    std::vector<qint16> samples;
+    int rate = 0;
+    if (voice == kOpenJTalk) {
+        sound::OpenJTalk::Installation where;
+        auto steering = sound::OpenJTalk::Steering::Create(
+            sound::OpenJTalk::Find({}, &where, nullptr) ? where.dicDir : QString(), nullptr);
+        if (!steering)
+            return r;
+        sound::OpenJTalk::Rendered made =
+            sound::OpenJTalk::Render(where, steering->Text(reading), sound::VoiceParams{});
+        samples = std::move(made.samples);
+        rate = made.rate;
+    } else if (sound::EspeakVoice::SynthesizeAll(QStringLiteral("ja"), reading.kana,
+                                                 sound::VoiceParams{}, &samples)) {
+        rate = sound::EspeakVoice::SampleRate();
+    }
+    if (rate <= 0)
+        return r;
+    const Voiced v = VoicedFrames(samples);
+    r.seconds = double(v.last - v.first) / rate;
+    r.voicedAtOutRate = int(double(v.frames) * kOutRate / rate);
     return r;
+}
+
+bool HaveOpenJTalk()
+{
+    sound::OpenJTalk::Installation where;
+    return sound::OpenJTalk::Find({}, &where, nullptr);
+}
+
+// Each test of what is heard runs with both voices.
+void AddVoiceRows()
+{
+    QTest::addColumn<QString>("voice");
+    QTest::newRow("espeak") << kEspeak;
+    QTest::newRow("openjtalk") << kOpenJTalk;
 }
 
 } // namespace
@@ -78,29 +114,52 @@ private slots:
     void init();
     void cleanup();
 
+    void speechProducesSamples_data() { AddVoiceRows(); }
     void speechProducesSamples();
+    void stopSilencesAtOnce_data() { AddVoiceRows(); }
     void stopSilencesAtOnce();
+    void secondSpeakCutsTheFirst_data() { AddVoiceRows(); }
     void secondSpeakCutsTheFirst();
     void creationFailsWithoutVoiceOrDictionary_data();
     void creationFailsWithoutVoiceOrDictionary();
+    void voiceChoice_data();
+    void voiceChoice();
+    void adjustmentDialogKeepsItsValues_data() { AddVoiceRows(); }
     void adjustmentDialogKeepsItsValues();
+    void idleDeviceWaitsForTheSpeech_data() { AddVoiceRows(); }
     void idleDeviceWaitsForTheSpeech();
 
 private:
-    std::unique_ptr<SpeechEngine> engine()
+    // The voice of the row; empty: as the settings file says.
+    std::unique_ptr<SpeechEngine> engine(const QString &voice)
     {
+        if (voice == kOpenJTalk && !HaveOpenJTalk())
+            return nullptr;
         SpeechEngineConfig config;
         config.settingsFile = settingsFile();
+        config.engine = voice;
         QString error;
         auto e = CreateSpeechEngine(config, &error);
         if (!e)
             qWarning("no engine: %s", qPrintable(error));
+        else if (!voice.isEmpty() && e->VoiceName() != voice)
+            return nullptr;
         return e;
+    }
+    // Open JTalk renders a whole text before it speaks: what is measured from the first
+    // sample on starts with the text ready, as the tape has it.
+    bool prepared(SpeechEngine &e, const QString &text)
+    {
+        e.Prepare(text);
+        for (int i = 0; i < 1000 && !e.Ready(text); ++i)
+            QTest::qWait(10);
+        return e.Ready(text);
     }
     // One per test: the dialog's test changes the values it holds.
     QString settingsFile() const
     {
-        return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + ".ini");
+        return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
+                              QString::fromLatin1(QTest::currentDataTag()) + ".ini");
     }
     bool waitIdle(SpeechEngine &e)
     {
@@ -133,16 +192,18 @@ void tst_speech::cleanup()
 
 void tst_speech::speechProducesSamples()
 {
-    auto e = engine();
+    QFETCH(QString, voice);
+    auto e = engine(voice);
     QVERIFY(e);
     QCOMPARE(e->Status(), SpeechEngine::StatusIdle);
+    QVERIFY(prepared(*e, kAnnouncement));
     e->Speak(kAnnouncement);
     QCOMPARE(e->Status(), SpeechEngine::StatusSpeaking);
     QVERIFY(waitIdle(*e));
     mdlSndAPI::CloseMixer();
 
     const Voiced out = VoicedFrames(m_disk->left());
-    const Reference ref = Synthesised(kAnnouncement);
+    const Reference ref = Synthesised(voice, kAnnouncement);
     qInfo("\"%s\": %d voiced frames out of the mixer (%.2f s from first to last), "
           "the voice alone makes %.2f s with %d voiced frames at 44.1 kHz",
           qPrintable(kAnnouncement), out.frames, double(out.last - out.first) / kOutRate,
@@ -155,8 +216,10 @@ void tst_speech::speechProducesSamples()
 
 void tst_speech::stopSilencesAtOnce()
 {
-    auto e = engine();
+    QFETCH(QString, voice);
+    auto e = engine(voice);
     QVERIFY(e);
+    QVERIFY(prepared(*e, kLong));
     e->Speak(kLong);
     QTest::qWait(400);
     QCOMPARE(e->Status(), SpeechEngine::StatusSpeaking);
@@ -167,7 +230,7 @@ void tst_speech::stopSilencesAtOnce()
 
     const std::vector<qint16> samples = m_disk->left();
     const Voiced out = VoicedFrames(samples);
-    const Reference ref = Synthesised(kLong);
+    const Reference ref = Synthesised(voice, kLong);
     const double spoken = double(out.last - out.first) / kOutRate;
     const double after = double(qsizetype(samples.size()) - out.last) / kOutRate;
     qInfo("stopped after 0.4 s of a %.2f s text: %.2f s spoken, then %.2f s of silence",
@@ -180,8 +243,11 @@ void tst_speech::stopSilencesAtOnce()
 
 void tst_speech::secondSpeakCutsTheFirst()
 {
-    auto e = engine();
+    QFETCH(QString, voice);
+    auto e = engine(voice);
     QVERIFY(e);
+    QVERIFY(prepared(*e, kLong));
+    QVERIFY(prepared(*e, kShort));
     e->Speak(kLong);
     QTest::qWait(400);
     e->Speak(kShort);
@@ -189,8 +255,8 @@ void tst_speech::secondSpeakCutsTheFirst()
     mdlSndAPI::CloseMixer();
 
     const Voiced out = VoicedFrames(m_disk->left());
-    const Reference first = Synthesised(kLong);
-    const Reference second = Synthesised(kShort);
+    const Reference first = Synthesised(voice, kLong);
+    const Reference second = Synthesised(voice, kShort);
     const double spoken = double(out.last - out.first) / kOutRate;
     qInfo("%.2f s text cut after 0.4 s by a %.2f s text: %.2f s spoken in all, %d voiced "
           "frames",
@@ -203,15 +269,19 @@ void tst_speech::secondSpeakCutsTheFirst()
 void tst_speech::creationFailsWithoutVoiceOrDictionary_data()
 {
     QTest::addColumn<QString>("voice");
+    QTest::addColumn<QString>("htsVoice");
     QTest::addColumn<QString>("dicDir");
     QTest::addColumn<QString>("userDic");
-    QTest::newRow("no such voice") << "xx-novoice"
+    QTest::newRow("neither voice") << "xx-novoice"
+                                   << "/nonexistent/voice.htsvoice"
                                    << ""
                                    << "";
     QTest::newRow("no MeCab dictionary") << "ja"
+                                         << ""
                                          << "/nonexistent/ipadic-utf8"
                                          << "";
     QTest::newRow("no user dictionary") << "ja"
+                                        << ""
                                         << ""
                                         << "/nonexistent/perumo-bus.dic";
 }
@@ -219,10 +289,12 @@ void tst_speech::creationFailsWithoutVoiceOrDictionary_data()
 void tst_speech::creationFailsWithoutVoiceOrDictionary()
 {
     QFETCH(QString, voice);
+    QFETCH(QString, htsVoice);
     QFETCH(QString, dicDir);
     QFETCH(QString, userDic);
     SpeechEngineConfig config;
     config.voice = voice;
+    config.openJTalkVoice = htsVoice;
     config.mecabDicDir = dicDir;
     config.userDic = userDic;
     config.settingsFile = settingsFile();
@@ -232,11 +304,59 @@ void tst_speech::creationFailsWithoutVoiceOrDictionary()
     qInfo("%s", qPrintable(error));
 }
 
+void tst_speech::voiceChoice_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("speaks");
+    QTest::newRow("installed") << "" << true << kOpenJTalk;
+    QTest::newRow("installed, espeak-ng chosen") << kEspeak << true << kEspeak;
+    QTest::newRow("no HTS voice") << "" << false << kEspeak;
+    QTest::newRow("no HTS voice, Open JTalk chosen") << kOpenJTalk << false << kEspeak;
+}
+
+// Open JTalk speaks where it is installed unless espeak-ng was chosen; the voice dialog
+// offers only what is installed and says what is missing.
+void tst_speech::voiceChoice()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, installed);
+    QFETCH(QString, speaks);
+    if (installed && !HaveOpenJTalk())
+        QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
+    SpeechEngineConfig config;
+    config.settingsFile = settingsFile();
+    config.engine = asked;
+    if (!installed)
+        config.openJTalkVoice = m_dir.filePath(QStringLiteral("missing.htsvoice"));
+    auto e = CreateSpeechEngine(config);
+    QVERIFY(e);
+    QCOMPARE(e->VoiceName(), speaks);
+
+    QWidget owner;
+    bool offered = false;
+    QString note;
+    QString shown;
+    OnModalOf<VoiceAdjustDialog>([&](VoiceAdjustDialog *d) {
+        auto *model = qobject_cast<QStandardItemModel *>(d->cboEngine->model());
+        offered = model && model->item(0)->isEnabled();
+        note = d->lblEngineNote->isVisible() ? d->lblEngineNote->text() : QString();
+        shown = d->engine();
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    e->AdjustDialog(&owner, QStringLiteral("音声の調節"));
+    QCOMPARE(offered, installed);
+    QCOMPARE(shown, speaks);
+    QCOMPARE(note.contains(QStringLiteral("hts-voice-nitech-jp-atr503-m001")), !installed);
+}
+
 void tst_speech::adjustmentDialogKeepsItsValues()
 {
     const QString file = settingsFile();
-    auto e = engine();
+    QFETCH(QString, voice);
+    auto e = engine(voice);
     QVERIFY(e);
+    const QString other = voice == kEspeak ? kOpenJTalk : kEspeak;
     QWidget owner;
 
     bool seen = false;
@@ -247,8 +367,10 @@ void tst_speech::adjustmentDialogKeepsItsValues()
         d->sldRate->setValue(250);
         d->sldPitch->setValue(70);
         d->sldVolume->setValue(60);
+        QCOMPARE(d->engine(), voice);
         QTest::mouseClick(d->cmdTry, Qt::LeftButton);
         triedSpeaking = e->Status() == SpeechEngine::StatusSpeaking;
+        d->cboEngine->setCurrentIndex(d->cboEngine->findData(other));
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
     e->AdjustDialog(&owner, QStringLiteral("音声の調節"));
@@ -260,12 +382,15 @@ void tst_speech::adjustmentDialogKeepsItsValues()
         QCOMPARE(s.value(QStringLiteral("Voice/Rate")).toInt(), 250);
         QCOMPARE(s.value(QStringLiteral("Voice/Pitch")).toInt(), 70);
         QCOMPARE(s.value(QStringLiteral("Voice/Volume")).toInt(), 60);
+        QCOMPARE(s.value(QStringLiteral("Voice/Engine")).toString(), other);
     }
+    QCOMPARE(e->VoiceName(), other);
 
-    // A new engine starts from the kept values; cancel keeps them.
+    // A new engine starts from the kept values and voice; cancel keeps them.
     e.reset();
-    e = engine();
+    e = engine(QString());
     QVERIFY(e);
+    QCOMPARE(e->VoiceName(), other);
     int shownRate = 0;
     OnModalOf<VoiceAdjustDialog>([&](VoiceAdjustDialog *d) {
         shownRate = d->sldRate->value();
@@ -280,15 +405,17 @@ void tst_speech::adjustmentDialogKeepsItsValues()
 
 void tst_speech::idleDeviceWaitsForTheSpeech()
 {
-    auto e = engine();
+    QFETCH(QString, voice);
+    auto e = engine(voice);
     QVERIFY(e);
+    QVERIFY(prepared(*e, kAnnouncement));
     sound::SetMixerIdleTime(100);
     e->Speak(kAnnouncement);
     QTRY_VERIFY_WITH_TIMEOUT(!sound::MixerIsOpen(), 10000);
     sound::SetMixerIdleTime(30000);
     QCOMPARE(e->Status(), SpeechEngine::StatusIdle);
     const Voiced out = VoicedFrames(m_disk->left());
-    const Reference ref = Synthesised(kAnnouncement);
+    const Reference ref = Synthesised(voice, kAnnouncement);
     QVERIFY(out.frames > ref.voicedAtOutRate * 9 / 10); // all of it was heard first
     // The engine speaks again on the reopened device.
     e->Speak(kShort);

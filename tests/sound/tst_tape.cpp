@@ -37,7 +37,9 @@ public:
     {
         log << QStringLiteral("adjust:") + title;
     }
+    void Prepare(const QString &text) override { prepared << text; }
     QStringList log;
+    QStringList prepared;
     qint32 status = SpeechEngine::StatusSpeaking;
 };
 
@@ -71,6 +73,7 @@ private slots:
     void nextAndBackStopAtTheEnds();
     void soundsByFlagAndFixed();
     void speakingStopsFirstAndAgainOnFailure();
+    void entriesNextAreMadeAhead();
 
 private:
     void write(const QString &name, const QString &text);
@@ -321,6 +324,29 @@ void tst_Tape::speakingStopsFirstAndAgainOnFailure()
              QStringList({QStringLiteral("stop"), QStringLiteral("adjust:音声の調節")}));
     m_tape.ReleaseSpeech();
     QVERIFY(!m_tape.Engine());
+}
+
+// The entries that a tape button can speak next are handed to the engine ahead: the first
+// on loading, then the neighbours of the one spoken.
+void tst_Tape::entriesNextAreMadeAhead()
+{
+    write(QStringLiteral("7tp.csv"), QStringLiteral("一,0,0\r\n二,0,0\r\n三,0,0\r\n"));
+    load(QStringLiteral("7"));
+    QCOMPARE(m_engine->prepared, QStringList{QStringLiteral("一")});
+    const QList<QStringList> after = {
+        {QStringLiteral("二")},                       // 送り to 一
+        {QStringLiteral("三"), QStringLiteral("一")}, // 送り to 二
+        {QStringLiteral("二")},                       // 送り to 三, the last
+        {},                                           // 送り past the end speaks nothing
+    };
+    for (const QStringList &expected : after) {
+        m_engine->prepared.clear();
+        m_tape.AnnouncementNext(m_sounds);
+        QCOMPARE(m_engine->prepared, expected);
+    }
+    m_engine->prepared.clear();
+    m_tape.AnnouncementBack(m_sounds);
+    QCOMPARE(m_engine->prepared, QStringList({QStringLiteral("三"), QStringLiteral("一")}));
 }
 
 QTEST_GUILESS_MAIN(tst_Tape)

@@ -1,9 +1,11 @@
 // perumo-speak: what the announcement voice will say, for people who prepare announcement
-// files. --reading prints the katakana pronunciation; -w writes the speech to a WAV file.
+// files. --reading prints what the voice is given and how it reads it; -w writes the speech
+// to a WAV file. --engine chooses the voice as the voice dialog does.
 
 #include "codec/SafeFile.h"
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
+#include "sound/OpenJTalkVoice.h"
 #include "sound/WavFile.h"
 
 #include <QCoreApplication>
@@ -14,8 +16,10 @@ namespace {
 
 int Usage(QTextStream &err)
 {
-    err << "使い方: perumo-speak --reading 文章\n"
-           "        perumo-speak -w 出力.wav 文章\n";
+    err << "使い方: perumo-speak [--engine openjtalk|espeak] --reading 文章\n"
+           "        perumo-speak [--engine openjtalk|espeak] -w 出力.wav 文章\n"
+           "  --engine を省くと、Open JTalk が入っていればそれを、なければ espeak-ng "
+           "を使います。\n";
     return 2;
 }
 
@@ -27,7 +31,14 @@ int main(int argc, char **argv)
     codec::IgnoreFileSizeSignal();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    QString engine;
+    if (args.size() >= 2 && args[0] == QLatin1String("--engine")) {
+        engine = args[1];
+        args = args.mid(2);
+        if (engine != QLatin1String("openjtalk") && engine != QLatin1String("espeak"))
+            return Usage(err);
+    }
     const bool reading = args.size() == 2 && args[0] == QLatin1String("--reading");
     const bool wave = args.size() == 3 && args[0] == QLatin1String("-w");
     if (!reading && !wave)
@@ -35,6 +46,16 @@ int main(int argc, char **argv)
     const QString text = args.back();
 
     QString error;
+    sound::OpenJTalk::Installation jtalk;
+    QString why;
+    const bool haveJTalk = sound::OpenJTalk::Find({}, &jtalk, &why);
+    if (engine.isEmpty())
+        engine = haveJTalk ? QStringLiteral("openjtalk") : QStringLiteral("espeak");
+    if (engine == QLatin1String("openjtalk") && !haveJTalk) {
+        err << "perumo-speak: " << why << "\n";
+        return 1;
+    }
+
     auto reader = KanaReader::Create({}, {}, &error);
     if (!reader) {
         err << "perumo-speak: " << error << "\n";
@@ -50,11 +71,38 @@ int main(int argc, char **argv)
         err << "perumo-speak: 読み上げる文字がありません\n";
         return 1;
     }
+
+    if (engine == QLatin1String("openjtalk")) {
+        auto steering = sound::OpenJTalk::Steering::Create(jtalk.dicDir, &error);
+        if (!steering) {
+            err << "perumo-speak: " << error << "\n";
+            return 1;
+        }
+        const QString given = steering->Text(r);
+        const sound::OpenJTalk::Rendered speech =
+            sound::OpenJTalk::Render(jtalk, given, sound::VoiceParams{});
+        if (!speech.error.isEmpty()) {
+            err << "perumo-speak: " << speech.error << "\n";
+            return 1;
+        }
+        if (reading) {
+            // What it was given, the words it found in that, and its labels.
+            out << given << "\n\n"
+                << speech.words.join(u'\n') << "\n\n"
+                << speech.labels.join(u'\n') << "\n";
+            return 0;
+        }
+        if (!sound::WriteWav(args[1], speech.samples, speech.rate, 1, &error)) {
+            err << "perumo-speak: " << args[1] << ": " << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+
     if (reading) {
         out << r.kana << "\n";
         return 0;
     }
-
     const QString voice = QStringLiteral("ja");
     std::vector<qint16> samples;
     if (!sound::EspeakVoice::Load(voice, &error) ||
