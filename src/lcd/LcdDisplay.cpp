@@ -12,7 +12,7 @@
 #include "codec/Ruby.h"
 #include "fare/DispData.h"
 #include "fare/TicketStart.h"
-#include "panel/Form1.h"
+#include "panel/TicketNumbering.h"
 
 namespace lcd {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "Fonts.h"
 #include "PanelPixels.h"
+#include "TicketNumbering.h"
 
 static void initPanelResources()
 {
@@ -28,76 +29,7 @@ constexpr int kLabelTop[6] = {30, 68, 106, 145, 184, 223};
 const QString kTicketNumberFace = QStringLiteral("カナリエ数字平体");
 const QString kWordFace = QStringLiteral("ＭＳ Ｐゴシック");
 
-// The numbering styles, the one table of them: the word label 1 shows (none for the plain
-// number styles), the first label that shows a number, what is taken off the label's index
-// to get its number, and the style's text in the options' list.
-struct NumberingStyle
-{
-    const char16_t *word;
-    int firstNumbered;
-    int offset;
-    const char16_t *listText;
-};
-constexpr NumberingStyle kNumberingStyles[12] = {
-    {nullptr, 1, 0, u"1,2,3..."},
-    {nullptr, 1, 1, u"0,1,2..."},
-    {u"な し", 2, 1, u"「なし」、1,2..."},
-    {u"な し", 2, 0, u"「なし」、2,3..."},
-    {u"無 券", 2, 1, u"「無券」、1,2..."},
-    {u"無 券", 2, 0, u"「無券」、2,3..."},
-    {u"券なし", 2, 1, u"「券なし」、1,2..."},
-    {u"券なし", 2, 0, u"「券なし」、2,3..."},
-    {u"券無し", 2, 1, u"「券無し」、1,2..."},
-    {u"券無し", 2, 0, u"「券無し」、2,3..."},
-    {u"", 2, 1, u"(無地)、1,2..."},
-    {u"", 2, 0, u"(無地)、2,3..."},
-};
-
-QString fullWidthDigits(QString text)
-{
-    for (QChar &c : text) {
-        if (c >= u'0' && c <= u'9')
-            c = QChar(c.unicode() - u'0' + 0xFF10);
-    }
-    return text;
-}
-
-QString ticketNumberText(int number, bool pad)
-{
-    return fullWidthDigits(pad ? QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0'))
-                               : QString::number(number));
-}
-
 } // namespace
-
-QString SeirikenNumStyleCaption(int style)
-{
-    if (style < 0 || style > 11)
-        return {};
-    const NumberingStyle &s = kNumberingStyles[style];
-    // The highest number label 72 then shows.
-    QString caption = QString::fromUtf16(s.listText) + u' ' + QString::number(72 - s.offset);
-    if (style == 0)
-        caption += QStringLiteral(" （既定の表示）");
-    return caption;
-}
-
-QString SeirikenNumText(qint16 style, int n, bool pad)
-{
-    if (style < 0 || style > 11 || n < 1 || n > 72)
-        return {};
-    const NumberingStyle &s = kNumberingStyles[style];
-    if (n < s.firstNumbered)
-        return QString::fromUtf16(s.word);
-    return ticketNumberText(n - s.offset, pad);
-}
-
-QString SeirikenNumSetErrorText(int code, const QString &description)
-{
-    return QStringLiteral("エラーです！\r\n\r\nコード：") + QString::number(code) +
-           QStringLiteral("\r\n\r\n内容：") + description +
-           QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )");
-}
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent)
@@ -182,12 +114,12 @@ void Form1::SeirikenNumSet(qint16 style, qint16 padFlag)
         } else {
             face.setFamilies({SystemFace(kWordFace)});
             if (style <= 11)
-                first->setText(QString::fromUtf16(kNumberingStyles[style].word));
+                first->setText(QString::fromUtf16(kNumberingStyles[size_t(style)].word));
         }
         first->setFont(face);
         if (style < 0 || style > 11)
             return;
-        for (int n = kNumberingStyles[style].firstNumbered; n <= 72; ++n)
+        for (int n = kNumberingStyles[size_t(style)].firstNumbered; n <= 72; ++n)
             lblSeiriNum[n]->setText(SeirikenNumText(style, n, padFlag != 0));
     } catch (const std::bad_alloc &) {
         QMessageBox::critical(

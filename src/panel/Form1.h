@@ -66,12 +66,3 @@ private:
     // Dragging by hand where the platform cannot move the window itself.
     WindowDrag m_drag;
 };
-
-// The caption label n (1..72) gets under numbering style 0..11 (none under -1); pad writes
-// single-digit numbers with a leading zero. Shared with the other display styles.
-QString SeirikenNumText(qint16 style, int n, bool pad);
-// The options list's caption of numbering style 0..11: its text and the highest number shown.
-QString SeirikenNumStyleCaption(int style);
-
-// Text of the message box shown when writing the ticket-number captions fails.
-QString SeirikenNumSetErrorText(int code, const QString &description);

@@ -31,6 +31,7 @@
 #include "panel/Form1.h"
 #include "panel/M_Degit.h"
 #include "panel/PanelAppearance.h"
+#include "panel/TicketNumbering.h"
 #include "panel/Twips.h"
 
 using namespace OptionPageKit;

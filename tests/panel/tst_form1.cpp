@@ -23,6 +23,7 @@
 #include "panel/PanelAppearance.h"
 #include "panel/PanelDisplay.h"
 #include "panel/PanelPixels.h"
+#include "panel/TicketNumbering.h"
 #include "settings/frmOption.h"
 
 namespace {
