@@ -139,6 +139,7 @@ void LcdDisplay::SetStopName(const QString &name)
         c.names = {};
         c.names[0] = ruby::Shown(name);
         c.terminal = false;
+        c.state = RunningState::Next;
     }
     show(c);
 }
@@ -173,9 +174,27 @@ void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
     m_lampTest = false;
     m_row = row;
     m_lateNight = lateNight;
+    // A stop shown by hand (データ送り) is the next stop: 次は.
+    m_state = RunningState::Next;
     m_stop.rowShown(row);
     m_rowContent = BuildRowContent(m_stops, m_section, row, lateNight, m_names, m_label);
     show(m_rowContent);
+}
+
+void LcdDisplay::RunningStateShown(const RouteView &route, qint16 row, RunningState state)
+{
+    if (row < 1 || size_t(row) > route.stops.size())
+        return;
+    // A state always belongs to the stop shown; one for another stop shows that stop first.
+    if (row != m_row || m_stops.size() != route.stops.size())
+        RowShown(route, row, m_lateNight);
+    if (m_row <= 0)
+        return;
+    m_state = state;
+    m_rowContent.state = state;
+    LcdContent c = m_shown;
+    c.state = state;
+    show(c);
 }
 
 void LcdDisplay::RouteCleared()
@@ -202,6 +221,7 @@ void LcdDisplay::refresh()
         LcdContent c = m_rowContent;
         c.names = m_shown.names; // a name set since (系統設定) stays
         c.terminal = m_shown.terminal;
+        c.state = m_shown.state;
         show(c);
     } else {
         show(m_shown);

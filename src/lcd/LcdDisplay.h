@@ -51,6 +51,7 @@ public:
     void RouteSet(const RouteView &route) override;
     void RowShown(const RouteView &route, qint16 row, bool lateNight) override;
     void RouteCleared() override;
+    void RunningStateShown(const RouteView &route, qint16 row, RunningState state) override;
 
     int currentRow() const { return m_row; }
     // The right pane shows this notice in place of the next stops when on.
@@ -70,6 +71,7 @@ private:
     RouteNamesData m_names;
     int m_row = 0;
     bool m_lateNight = false;
+    RunningState m_state = RunningState::Next;
     LcdContent m_rowContent;
     LcdContent m_shown;
     bool m_showNotice = false;

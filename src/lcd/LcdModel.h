@@ -11,6 +11,8 @@
 
 #include <array>
 
+#include "fare/FareDisplay.h"
+
 namespace lcd {
 
 enum class Language { Kanji, Hiragana, English, Chinese, Korean };
@@ -88,6 +90,8 @@ struct LcdContent
     // The name in each language; empty for none.
     std::array<QString, kLanguages> names;
     bool terminal = false; // the stop shown is the end of the route: 終点
+    // Where the bus is: the label before the name says 次は, まもなく, ただいま or 終点.
+    RunningState state = RunningState::Next;
     bool stopRequested = false;
     QList<FareCell> cells; // one per ticket number, up to 72
     bool icRow = false;    // the route has IC fares

@@ -14,8 +14,14 @@
 namespace lcd {
 namespace {
 
-constexpr const char16_t *kNextWords[kLanguages] = {u"次は", u"つぎは", u"Next", u"下一站",
-                                                    u"다음은"};
+// By running state: 次は after leaving the stop before, まもなく approaching, ただいま at the
+// stop with the doors open, 終点 at the end of the route.
+constexpr const char16_t *kStateWords[4][kLanguages] = {
+    {u"次は", u"つぎは", u"Next", u"下一站", u"다음은"},
+    {u"まもなく", u"まもなく", u"Soon", u"即将到达", u"곧 도착"},
+    {u"ただいま", u"ただいま", u"Now at", u"本站", u"이번 정류장"},
+    {u"終点", u"しゅうてん", u"Last stop", u"终点", u"종점"},
+};
 constexpr const char16_t *kTerminalWords[kLanguages] = {u"終点", u"しゅうてん", u"Last stop",
                                                         u"终点", u"종점"};
 constexpr const char16_t *kBandHeads[3] = {u"整理券", u"現金", u"IC"};
@@ -33,6 +39,32 @@ QString fareText(qint16 fare)
 }
 
 } // namespace
+
+QString StateWord(RunningState state, int language)
+{
+    return S(kStateWords[int(state)][std::clamp(language, 0, kLanguages - 1)]);
+}
+
+void DrawLabel(QPainter &p, const QRect &rect, int language, const QString &text, int pixelSize)
+{
+    const QFont f = NameFont(language, pixelSize);
+    p.setFont(f);
+    // Longer words (即将到达, Last stop) are narrowed into the box rather than spill out of
+    // it; the face keeps its size, so every label shares one glyph cache.
+    const int room = rect.width() - 6;
+    const qreal w = QFontMetricsF(f).horizontalAdvance(text);
+    if (w <= room) {
+        p.drawText(rect, Qt::AlignCenter, text);
+        return;
+    }
+    const qreal k = room / w;
+    p.save();
+    p.translate(rect.center().x() + 0.5, 0);
+    p.scale(k, 1);
+    const int wide = int(std::ceil(w)) + 2;
+    p.drawText(QRect(-wide / 2, rect.y(), wide, rect.height()), Qt::AlignCenter, text);
+    p.restore();
+}
 
 QRect LcdLayout::cell(int i) const
 {
@@ -75,7 +107,9 @@ LcdLayout LayOut(const LcdContent &content)
     LcdLayout l;
     l.nextLabel = QRect(10, 14, 112, 92);
     l.terminal = QRect(132, 24, 132, 72);
-    l.pane = content.terminal ? QRect(276, 8, 618, 104) : QRect(132, 8, 762, 104);
+    // At the end itself the label says 終点; before it, 終点 stands beside the label.
+    l.terminalShown = content.terminal && content.state != RunningState::Terminus;
+    l.pane = l.terminalShown ? QRect(276, 8, 618, 104) : QRect(132, 8, 762, 104);
     l.rowHeads = QRect(6, 126, 58, 268);
     l.grid = QRect(66, 126, 828, 268);
     l.right = QRect(906, 0, 374, 400);
@@ -205,7 +239,8 @@ LcdPanel::~LcdPanel() = default;
 void LcdPanel::setContent(const LcdContent &content)
 {
     const bool namesChanged =
-        content.names != m_content.names || content.terminal != m_content.terminal;
+        content.names != m_content.names || content.terminal != m_content.terminal ||
+        (content.state == RunningState::Terminus) != (m_content.state == RunningState::Terminus);
     m_content = content;
     m_layout = LayOut(m_content);
     m_baseDirty = true;
@@ -304,14 +339,13 @@ void LcdPanel::renderBase() const
     if (m_zoom > 1)
         p.scale(m_zoom, m_zoom);
 
-    // The next-stop band with 「次は」 (or 終点 beside it at the end of the route).
+    // The next-stop band with 「次は」 or the label of the running state (and 終点 beside it
+    // towards the end of the route).
     p.fillRect(QRect(0, 0, l.right.x() - 6, 120), c.band);
     p.setPen(c.bandText);
-    QFont head = NameFont(0, 40);
-    p.setFont(head);
-    p.drawText(l.nextLabel, Qt::AlignCenter, S(kNextWords[0]));
+    DrawLabel(p, l.nextLabel, 0, StateWord(m_content.state, 0), 40);
     p.fillRect(QRect(0, 120, l.right.x() - 6, 2), c.gridLine);
-    if (m_content.terminal) {
+    if (l.terminalShown) {
         p.fillRect(l.terminal, c.terminalBack);
         p.setPen(c.terminalText);
         p.setFont(NameFont(0, 40));
@@ -553,19 +587,18 @@ void LcdPanel::paintPane(QPainter &p, const QRect &dirty) const
     const QRect label(m_layout.nextLabel.topLeft() * m_zoom, m_layout.nextLabel.size() * m_zoom);
     const QRect terminal(m_layout.terminal.topLeft() * m_zoom, m_layout.terminal.size() * m_zoom);
     if (m_frame.language != 0 &&
-        (dirty.intersects(label) || (m_content.terminal && dirty.intersects(terminal)))) {
+        (dirty.intersects(label) || (m_layout.terminalShown && dirty.intersects(terminal)))) {
         p.fillRect(label, c.band);
         p.save();
         if (m_zoom > 1)
             p.scale(m_zoom, m_zoom);
         p.setPen(c.bandText);
-        QFont f = NameFont(m_frame.language, m_frame.language == 2 ? 34 : 36);
-        p.setFont(f);
-        p.drawText(m_layout.nextLabel, Qt::AlignCenter, S(kNextWords[m_frame.language]));
-        if (m_content.terminal) {
+        DrawLabel(p, m_layout.nextLabel, m_frame.language,
+                  StateWord(m_content.state, m_frame.language), m_frame.language == 2 ? 34 : 36);
+        if (m_layout.terminalShown) {
             p.fillRect(m_layout.terminal, c.terminalBack);
             p.setPen(c.terminalText);
-            f = NameFont(m_frame.language, 28);
+            QFont f = NameFont(m_frame.language, 28);
             p.setFont(f);
             p.drawText(m_layout.terminal, Qt::AlignCenter | Qt::TextWordWrap,
                        S(kTerminalWords[m_frame.language]));

@@ -25,12 +25,13 @@ struct LcdLayout
     static constexpr int kHeight = 400;
 
     QRect nextLabel; // 「次は」
-    QRect terminal;  // 終点, when shown
-    QRect pane;      // the stop name
-    QRect grid;      // the cells
-    QRect rowHeads;  // 整理券, 現金, IC
-    QRect right;     // the right pane
-    QRect stopLamp;  // 次とまります
+    QRect terminal;  // 終点 beside the label, when shown
+    bool terminalShown = false;
+    QRect pane;     // the stop name
+    QRect grid;     // the cells
+    QRect rowHeads; // 整理券, 現金, IC
+    QRect right;    // the right pane
+    QRect stopLamp; // 次とまります
     GridShape shape;
     int rowsPerCell = 2; // label and cash, plus IC when the route has IC fares
 
@@ -59,6 +60,11 @@ int CellFontPixels(const LcdLayout &layout, int band);
 // cells line up column by column.
 void DrawPitched(QPainter &p, const QRect &rect, const QString &text, const QFont &font, int pitch);
 int CellPitch(const QFont &font);
+
+// The label before the stop name for a running state, in a language of the name pane.
+QString StateWord(RunningState state, int language);
+// Draws a label centred in rect, in the language's face, as large as fits (at most pixelSize).
+void DrawLabel(QPainter &p, const QRect &rect, int language, const QString &text, int pixelSize);
 
 class LcdPanel : public QWidget
 {

@@ -68,6 +68,7 @@ class tst_LcdDisplay : public QObject
 {
     Q_OBJECT
 private slots:
+    void runningStates();
     void ticketLabels_data();
     void ticketLabels();
     void rowContent();
@@ -319,6 +320,42 @@ void tst_LcdDisplay::stopLampUntilNextStop()
     QVERIFY(stop.press(display.currentRow()));
     display.ClearAll();
     QVERIFY(!stop.lit());
+}
+
+// The playback's states change the label of the stop shown; a step by hand is 次は again, a
+// state for another stop shows that stop, and at the end the label itself says 終点.
+void tst_LcdDisplay::runningStates()
+{
+    const std::vector<StopRecord> stops = route(false);
+    LcdPanel panel;
+    StopRequest stop;
+    LcdDisplay display(panel, stop, plainLabel);
+    display.RouteSet(view(stops));
+    display.RowShown(view(stops), 1, false);
+    QCOMPARE(panel.content().state, RunningState::Next);
+    display.RunningStateShown(view(stops), 1, RunningState::Soon);
+    QCOMPARE(panel.content().state, RunningState::Soon);
+    display.RunningStateShown(view(stops), 1, RunningState::Arrived);
+    QCOMPARE(panel.content().state, RunningState::Arrived);
+    QCOMPARE(panel.content().names[0], u"駅前"_s);
+    display.refresh(); // the stop lamp or the labels changed: the state stays
+    QCOMPARE(panel.content().state, RunningState::Arrived);
+
+    display.RowShown(view(stops), 2, false);
+    QCOMPARE(panel.content().state, RunningState::Next);
+    display.RunningStateShown(view(stops), 3, RunningState::Soon);
+    QCOMPARE(display.currentRow(), 3);
+    QCOMPARE(panel.content().names[0], u"市役所前"_s);
+    QCOMPARE(panel.content().state, RunningState::Soon);
+
+    display.RunningStateShown(view(stops), 4, RunningState::Next);
+    QVERIFY(panel.layout().terminalShown); // 次は, with 終点 beside it
+    display.RunningStateShown(view(stops), 4, RunningState::Terminus);
+    QCOMPARE(panel.content().state, RunningState::Terminus);
+    QVERIFY(!panel.layout().terminalShown);                        // the label says it
+    display.RunningStateShown(view(stops), 9, RunningState::Soon); // no such stop
+    QCOMPARE(display.currentRow(), 4);
+    QCOMPARE(panel.content().state, RunningState::Terminus);
 }
 
 void tst_LcdDisplay::stylesSwitchAndSurviveRestart()

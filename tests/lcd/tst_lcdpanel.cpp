@@ -7,6 +7,7 @@ using namespace Qt::StringLiterals;
 using namespace lcd;
 
 Q_DECLARE_METATYPE(lcd::Theme)
+Q_DECLARE_METATYPE(RunningState)
 
 namespace {
 
@@ -164,6 +165,8 @@ private slots:
     void gridReadsBack_data();
     void gridReadsBack();
     void wordLabelReadsBack();
+    void stateLabels_data();
+    void stateLabels();
     void paneCyclesLanguages_data();
     void paneCyclesLanguages();
     void longNameScrollsAndShortDoesNot();
@@ -244,6 +247,60 @@ void tst_LcdPanel::paneCyclesLanguages()
     const QImage frame = panel.frame();
     for (int l = 0; l < kLanguages; ++l)
         QCOMPARE(paneShows(panel, frame, l, kNames[size_t(l)], 0), l == language);
+}
+
+void tst_LcdPanel::stateLabels_data()
+{
+    QTest::addColumn<RunningState>("state");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("next, kanji") << RunningState::Next << 0 << u"次は"_s;
+    QTest::newRow("next, Korean") << RunningState::Next << 4 << u"다음은"_s;
+    QTest::newRow("soon, kanji") << RunningState::Soon << 0 << u"まもなく"_s;
+    QTest::newRow("soon, Chinese") << RunningState::Soon << 3 << u"即将到达"_s;
+    QTest::newRow("arrived, hiragana") << RunningState::Arrived << 1 << u"ただいま"_s;
+    QTest::newRow("arrived, English") << RunningState::Arrived << 2 << u"Now at"_s;
+    QTest::newRow("terminus, kanji") << RunningState::Terminus << 0 << u"終点"_s;
+    QTest::newRow("terminus, English") << RunningState::Terminus << 2 << u"Last stop"_s;
+}
+
+// The label before the name says the running state in the language the name is shown in.
+void tst_LcdPanel::stateLabels()
+{
+    QFETCH(RunningState, state);
+    QFETCH(int, language);
+    QFETCH(QString, word);
+    QCOMPARE(StateWord(state, language), word);
+    LcdPanel panel;
+    LcdContent content;
+    content.names = kNames;
+    content.state = state;
+    panel.setContent(content);
+    qint64 ms = 0;
+    while (panel.cycle().at(ms).language != language)
+        ms += 100;
+    panel.seekPane(ms);
+    const QImage frame = panel.frame();
+    const LcdLayout &l = panel.layout();
+    const Palette c = ThemePalette(panel.theme());
+    QImage ref(l.nextLabel.size(), QImage::Format_RGB32);
+    ref.fill(c.band);
+    QPainter p(&ref);
+    p.setPen(c.bandText);
+    p.translate(-l.nextLabel.topLeft());
+    DrawLabel(p, l.nextLabel, language, word, language == 0 ? 40 : language == 2 ? 34 : 36);
+    p.end();
+    QVERIFY(nearlyEqual(frame.copy(l.nextLabel), ref));
+    // Nothing but the word: the label of another state does not match.
+    QImage other(l.nextLabel.size(), QImage::Format_RGB32);
+    other.fill(c.band);
+    QPainter q(&other);
+    q.setPen(c.bandText);
+    q.translate(-l.nextLabel.topLeft());
+    DrawLabel(q, l.nextLabel, language, StateWord(RunningState((int(state) + 1) % 4), language),
+              36);
+    q.end();
+    QVERIFY(!nearlyEqual(frame.copy(l.nextLabel), other));
 }
 
 void tst_LcdPanel::longNameScrollsAndShortDoesNot()
