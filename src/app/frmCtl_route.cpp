@@ -137,10 +137,16 @@ void frmCtl::Frame1_DblClick(int v)
 RouteSetting::RouteSetOutcome frmCtl::SetRoute(const QString &routeText, const QString &sectionText)
 {
     const RouteSetting::RouteSetOutcome outcome = m_session.setRoute(routeText, sectionText);
-    if (!outcome.isSet() && outcome.kind != RouteSetting::RouteSetOutcome::Kind::Queued) {
-        // The route setting's messages: OK only, no icon, the application's own title.
-        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
-                        RouteSetting::RouteSetMessage(outcome), QMessageBox::Ok, this);
+    if (outcome.kind == RouteSetting::RouteSetOutcome::Kind::Queued)
+        return outcome;
+    // The route setting's messages: OK only, no icon, the application's own title. What the
+    // announcement file's reader found comes after, once for each file and fault.
+    const QString notice = Tape().takeLoadNotice();
+    for (const QString &text : {RouteSetting::RouteSetMessage(outcome), notice}) {
+        if (text.isEmpty())
+            continue;
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                        QMessageBox::Ok, this);
         box.exec();
     }
     return outcome;

@@ -24,8 +24,6 @@ FileError makeError(FileError::Kind kind, const QString &path, const QString &re
 
 QString kindOf(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return QStringLiteral("フォルダ");
     if (S_ISFIFO(mode))
         return QStringLiteral("FIFO");
     if (S_ISCHR(mode) || S_ISBLK(mode))
@@ -57,9 +55,12 @@ std::variant<int, FileError> openRegular(const QString &path, struct stat *st)
     }
     if (!S_ISREG(st->st_mode)) {
         ::close(fd);
+        // A folder has the system's own words; a FIFO or a device has none.
         return makeError(
             FileError::Kind::NotRegular, path,
-            QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(st->st_mode)));
+            S_ISDIR(st->st_mode)
+                ? systemReason(EISDIR)
+                : QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(st->st_mode)));
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
@@ -174,28 +175,33 @@ QString FileError::message() const
     return QStringLiteral("%1: %2").arg(path, reason);
 }
 
-std::variant<QByteArray, FileError> ReadRegularFile(const QString &path, qint64 maxBytes)
+namespace {
+
+// refuse: more than maxBytes is an error; else only the first maxBytes are read.
+std::variant<QByteArray, FileError> readBounded(const QString &path, qint64 maxBytes, bool refuse,
+                                                qint64 *fileSize)
 {
     struct stat st;
     auto opened = openRegular(path, &st);
     if (auto *e = std::get_if<FileError>(&opened))
         return *e;
     const int fd = std::get<int>(opened);
-    if (st.st_size > maxBytes) {
+    if (fileSize)
+        *fileSize = st.st_size;
+    if (refuse && st.st_size > maxBytes) {
         ::close(fd);
         return tooLarge(path, maxBytes);
     }
     // Read to the end even when the size was stale: one byte past the bound refuses it.
+    const qint64 cap = refuse ? maxBytes + 1 : maxBytes;
     QByteArray bytes;
-    bytes.resize(qsizetype(qMin<qint64>(st.st_size, maxBytes) + 1));
+    bytes.resize(qsizetype(qMin<qint64>(st.st_size + 1, cap)));
     qint64 done = 0;
     for (;;) {
         if (done == bytes.size()) {
-            if (done > maxBytes) {
-                ::close(fd);
-                return tooLarge(path, maxBytes);
-            }
-            bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(done * 2, 4096), maxBytes + 1)));
+            if (done == cap)
+                break;
+            bytes.resize(qsizetype(qMin<qint64>(qMax<qint64>(done * 2, 4096), cap)));
         }
         const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
         if (n < 0) {
@@ -210,8 +216,23 @@ std::variant<QByteArray, FileError> ReadRegularFile(const QString &path, qint64 
         done += n;
     }
     ::close(fd);
-    bytes.resize(done);
+    if (refuse && done > maxBytes)
+        return tooLarge(path, maxBytes);
+    bytes.resize(qsizetype(done));
     return bytes;
+}
+
+} // namespace
+
+std::variant<QByteArray, FileError> ReadRegularFile(const QString &path, qint64 maxBytes)
+{
+    return readBounded(path, maxBytes, true, nullptr);
+}
+
+std::variant<QByteArray, FileError> ReadRegularFileHead(const QString &path, qint64 maxBytes,
+                                                        qint64 *fileSize)
+{
+    return readBounded(path, maxBytes, false, fileSize);
 }
 
 std::optional<FileError> OpenRegularFile(const QString &path, QFile &file)

@@ -32,6 +32,11 @@ struct FileError
 // reading (or blocking on) it.
 std::variant<QByteArray, FileError> ReadRegularFile(const QString &path, qint64 maxBytes);
 
+// The first maxBytes of the file (all of it when shorter), for formats that ignore what
+// follows their data; fileSize, when given, gets the file's whole size.
+std::variant<QByteArray, FileError> ReadRegularFileHead(const QString &path, qint64 maxBytes,
+                                                        qint64 *fileSize = nullptr);
+
 // The same checks; on success the file is open for reading in `file` (for readers that
 // stream and bound what they read themselves).
 std::optional<FileError> OpenRegularFile(const QString &path, QFile &file);

@@ -1,6 +1,5 @@
 #include "FareFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "codec/LeIo.h"
+#include "codec/SafeFile.h"
 
 namespace DataIo {
 namespace {
@@ -39,32 +39,30 @@ FareFileError truncated(qint16 count, int record, const QString &field, qsizetyp
 
 bool FareFileExists(const QString &path)
 {
-    QFile f(codec::FindFileIgnoringCase(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    f.close();
-    return true;
+    // Opened without waiting (a FIFO has no writer) and closed. A FIFO or a device counts as
+    // there, so that reading it says what is wrong; a folder, as before, does not.
+    const QString found = codec::FindFileIgnoringCase(path);
+    const auto e = codec::CheckRegularFile(found, kMaxUsefulBytes);
+    if (!e || e->kind == codec::FileError::Kind::TooLarge)
+        return true;
+    return e->kind == codec::FileError::Kind::NotRegular && !QFileInfo(found).isDir();
 }
 
-Result<QByteArray> ReadFareFileBytes(const QString &path)
+Result<QByteArray> ReadFareFileBytes(const QString &path, qint64 *fileSize)
 {
     const QString found = codec::FindFileIgnoringCase(path);
-    QFile f(found);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(found))
+    // Regular files only, and no more than the records can fill: what follows them is not
+    // read.
+    auto read = codec::ReadRegularFileHead(found, kMaxUsefulBytes, fileSize);
+    if (const auto *e = std::get_if<codec::FileError>(&read)) {
+        if (e->kind == codec::FileError::Kind::Missing)
             return makeError(FareFileError::Kind::Missing, 0,
                              QStringLiteral("料金データファイルがありません。\n%1").arg(path));
-        return makeError(FareFileError::Kind::Unreadable, 0,
-                         QStringLiteral("料金データファイルを開けません。\n%1\n(%2)")
-                             .arg(found, f.errorString()));
+        return makeError(
+            FareFileError::Kind::Unreadable, 0,
+            QStringLiteral("料金データファイルを開けません。\n%1\n(%2)").arg(found, e->reason));
     }
-    QByteArray bytes = f.read(kMaxUsefulBytes);
-    if (f.error() != QFileDevice::NoError)
-        return makeError(FareFileError::Kind::Unreadable, bytes.size(),
-                         QStringLiteral("料金データファイルを読み込めません。\n%1\n(%2)")
-                             .arg(found, f.errorString()));
-    f.close();
-    return bytes;
+    return std::get<QByteArray>(std::move(read));
 }
 
 Result<qint16> ParseFareCount(const QByteArray &bytes)

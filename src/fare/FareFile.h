@@ -30,9 +30,11 @@ constexpr qsizetype kFareRecordFixedBytes = 2 + 2 + 150 * 2;
 // without regard to letter case.
 bool FareFileExists(const QString &path);
 
-// Reads the whole file into memory (the route setting reads it once). Never creates it; the
-// name is matched without regard to letter case.
-Result<QByteArray> ReadFareFileBytes(const QString &path);
+// Reads the file into memory (the route setting reads it once), as far as 301 records of the
+// longest names could reach. Never creates it; the name is matched without regard to letter
+// case; anything but a regular file is refused without waiting on it. fileSize, when given,
+// gets the file's whole size.
+Result<QByteArray> ReadFareFileBytes(const QString &path, qint64 *fileSize = nullptr);
 
 // The record count at the start of the bytes, negative counts included: the route setting
 // has its own message for a count that does not cover the section.

@@ -1,6 +1,5 @@
 #include "RouteNames.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include "codec/FileNames.h"
@@ -134,13 +133,12 @@ Result<std::vector<Entry>> Parse(const QByteArray &input)
 
 Result<std::vector<Entry>> Read(const QString &path)
 {
-    QFile file(codec::FindFileIgnoringCase(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return Error{0, QStringLiteral("開けません（%1）。").arg(file.errorString())};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Error{0, QStringLiteral("読み込めません（%1）。").arg(file.errorString())};
-    return Parse(bytes);
+    // A FIFO or a device in the file's place is refused at once; no route needs more.
+    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    const auto read = codec::ReadRegularFile(codec::FindFileIgnoringCase(path), kMaxBytes);
+    if (const auto *e = std::get_if<codec::FileError>(&read))
+        return Error{0, QStringLiteral("開けません（%1）。").arg(e->reason)};
+    return Parse(std::get<QByteArray>(read));
 }
 
 QString Write(const QString &path, const std::vector<Entry> &entries)

@@ -74,7 +74,9 @@ struct Value
 {
     int cash = 0;
     int ic = -1;
-    bool operator==(const Value &) const = default;
+    bool found = false; // given by the feed, not the value written for a missing fare
+    // Tickets are grouped by what the records hold.
+    bool operator==(const Value &o) const { return cash == o.cash && ic == o.ic; }
 };
 
 } // namespace
@@ -84,7 +86,12 @@ QString BuiltRoute::summary() const
     QString s = QStringLiteral("停留所 %1、整理券番号 %2").arg(records.size()).arg(ticketCount);
     if (staged)
         s += QStringLiteral("（運賃区間ごと）");
-    s += QStringLiteral("、運賃 %1〜%2 円").arg(minFare).arg(maxFare);
+    if (!hasFares)
+        s += QStringLiteral("、運賃なし");
+    else if (minFare == maxFare)
+        s += QStringLiteral("、均一 %1 円").arg(minFare);
+    else
+        s += QStringLiteral("、運賃 %1〜%2 円").arg(minFare).arg(maxFare);
     if (hasIcFares)
         s += QStringLiteral("、IC 運賃あり");
     const int announced = records.empty() ? 0 : int(records.size()) - 1;
@@ -124,7 +131,7 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
                     firstA = a;
                     firstB = b;
                 }
-                at(a, b) = {options.missingFare.value_or(0), -1};
+                at(a, b) = {options.missingFare.value_or(0), -1, false};
                 continue;
             }
             if (f.cash > kMaxFare || f.ic > kMaxFare)
@@ -135,7 +142,7 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
                                  .arg(stopLabel(stopAt(a)), stopLabel(stopAt(b)))
                                  .arg(f.cash > kMaxFare ? f.cash : f.ic)
                                  .arg(kMaxFare)};
-            at(a, b) = {int(f.cash), int(f.ic)};
+            at(a, b) = {int(f.cash), int(f.ic), true};
         }
     }
     if (out.missingPairs > 0 && !options.missingFare)
@@ -207,6 +214,8 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
                 r.values[size_t(kMaxTickets + i - 1)] = qint16(v.ic);
                 out.hasIcFares = true;
             }
+            if (!v.found)
+                continue;
             if (!anyFare || v.cash < out.minFare)
                 out.minFare = v.cash;
             if (!anyFare || v.cash > out.maxFare)
@@ -218,6 +227,8 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
         const StopNames names = feed.names(pattern.stops[size_t(t)]);
         out.names.push_back({r.name, toHiragana(names.reading), names.en, names.zh, names.ko});
     }
+
+    out.hasFares = anyFare;
 
     // The announcements: entry j announces stop j + 1, with the reading where there is one.
     QString tape;

@@ -39,6 +39,7 @@ struct BuiltRoute
     QStringList warnings; // notices included
     int ticketCount = 0;
     bool staged = false;
+    bool hasFares = false; // any fare the feed gives; minFare..maxFare are of those alone
     int minFare = 0;
     int maxFare = 0;
     int readingsUsed = 0; // of the announced stops

@@ -64,6 +64,11 @@ QString DefaultSettingsPath()
 LcdSettings LoadSettings(const QString &path)
 {
     LcdSettings r;
+    // QSettings reads the file itself: a FIFO or a device in its place would hold it up, or
+    // be read without end. Such a file gives the defaults, as a missing one does.
+    constexpr qint64 kMaxBytes = 1024 * 1024;
+    if (codec::CheckRegularFile(path, kMaxBytes))
+        return r;
     const QSettings s(path, QSettings::IniFormat);
     const QString style = s.value(key("Display", "Style")).toString();
     if (style == u"LCD")

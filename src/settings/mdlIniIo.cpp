@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
 #include "codec/FileNames.h"
+#include "codec/SafeFile.h"
 
 namespace mdlIniIo {
 namespace {
@@ -18,6 +18,10 @@ void showError(SettingsHost &host, const QString &text)
                     host.MessageOwner());
     box.exec();
 }
+
+// No settings file holds more: eighteen texts of at most 65535 bytes and the fixed fields;
+// what follows the fields is not read.
+constexpr qint64 kMaxSettingsBytes = 2 * 1024 * 1024;
 
 } // namespace
 
@@ -42,18 +46,18 @@ QString SaveErrorText(int code, const QString &description)
 
 bool LoadIni(SettingsHost &host, const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or a device in the file's place is refused at once, never waited on or read
+    // without end.
+    const auto read = codec::ReadRegularFileHead(path, kMaxSettingsBytes);
+    if (const auto *e = std::get_if<codec::FileError>(&read)) {
+        if (e->kind == codec::FileError::Kind::Missing)
+            return true;
         showError(host,
-                  LoadErrorText(
-                      ErrReadFailed,
-                      QStringLiteral("設定ファイルを開けません（%1）").arg(file.errorString())));
+                  LoadErrorText(ErrReadFailed,
+                                QStringLiteral("設定ファイルを開けません（%1）").arg(e->reason)));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray &bytes = std::get<QByteArray>(read);
 
     // Start from what the windows hold now, so the fields a short file lacks keep their
     // current values when everything is applied again.
@@ -62,7 +66,7 @@ bool LoadIni(SettingsHost &host, const QString &path)
     host.GetCtrlDataInfo(record);
     host.GetFormInfo(record);
     host.GetCellSettings(record);
-    const SettingsReadResult read = ReadSettingsRecord(bytes, record);
+    const SettingsReadResult parsed = ReadSettingsRecord(bytes, record);
 
     host.ApplyLoadedDisplay(record);
     host.SetOptionInfo(record);
@@ -75,13 +79,13 @@ bool LoadIni(SettingsHost &host, const QString &path)
     host.SetFormInfo(record);
     host.SetProp();
 
-    if (!read.complete) {
+    if (!parsed.complete) {
         showError(host, LoadErrorText(
                             ErrFileTooShort,
                             QStringLiteral("設定ファイルが途中で終わっています（%1 バイト、"
                                            "項目 %2 までを読み込み、残りは現在の設定のままです）")
                                 .arg(bytes.size())
-                                .arg(read.fieldsRead)));
+                                .arg(parsed.fieldsRead)));
         return false;
     }
     return true;
@@ -106,21 +110,11 @@ bool SaveIni(SettingsHost &host, const QString &path)
         return false;
     }
     // Written to a temporary file and renamed over the old one, so a failed write leaves the
-    // previous settings whole. Unbuffered, because a buffered flush that stops short (a full
-    // disk) is not reported and would be committed.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qsizetype done = 0; written && done < w.bytes.size();) {
-        const qint64 n = file.write(w.bytes.constData() + done, w.bytes.size() - done);
-        written = n > 0;
-        done += n;
-    }
-    if (!written || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        showError(host,
-                  SaveErrorText(ErrWriteFailed,
-                                QStringLiteral("設定ファイルに書き込めません（%1）").arg(reason)));
+    // previous settings whole.
+    if (const auto e = codec::WriteFileAtomically(path, w.bytes)) {
+        showError(host, SaveErrorText(
+                            ErrWriteFailed,
+                            QStringLiteral("設定ファイルに書き込めません（%1）").arg(e->reason)));
         return false;
     }
     return true;

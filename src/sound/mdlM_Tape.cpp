@@ -1,10 +1,11 @@
 #include "mdlM_Tape.h"
 
-#include <QFile>
-
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
+#include "codec/SafeFile.h"
 #include "reslib/reslib.h"
+
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,9 @@ bool IsVista()
 {
     return reslib::GetOsInfo() == QByteArrayLiteral("Windows Vista");
 }
+
+// Far more than any route's announcements; a bigger file is no announcement file.
+constexpr qint64 kMaxAnnouncementBytes = 16 * 1024 * 1024;
 
 QString SoundByFlag(const PreAnnounceSounds &sounds, qint16 flag)
 {
@@ -94,19 +98,25 @@ void mdlM_Tape::LoadAnnouncements(TapeHost &view, const QString &folder,
         return;
     const QString path = codec::FindFileIgnoringCase(
         codec::JoinFolder(folder, routeFileName + QStringLiteral("tp.csv")));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    m_notice.clear();
+    // A FIFO, a device or a folder in the file's place is refused at once.
+    const auto read = codec::ReadRegularFile(path, kMaxAnnouncementBytes);
+    if (const auto *e = std::get_if<codec::FileError>(&read)) {
+        if (e->kind != codec::FileError::Kind::Missing)
+            Notice(QStringLiteral("放送用データを読めません。\n%1\n(%2)").arg(path, e->reason));
         Unload(view);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    const bool readOk = file.error() == QFileDevice::NoError;
-    file.close();
-    if (!readOk) {
-        Unload(view);
-        return;
+    AnnouncementFile parsed = ParseAnnouncementFile(std::get<QByteArray>(read));
+    if (parsed.badLine != 0) {
+        Notice(QStringLiteral("放送用データの %1 行目を読めないので、放送は使えません。\n%2\n(%3)")
+                   .arg(parsed.badLine)
+                   .arg(path, parsed.badReason));
+    } else if (parsed.utf8) {
+        Notice(QStringLiteral("放送用データが Shift_JIS ではなく UTF-8 で書かれているので、"
+                              "UTF-8 として読みました。\n%1")
+                   .arg(path));
     }
-    AnnouncementFile parsed = ParseAnnouncementFile(bytes);
     // An empty file holds no entry to step to.
     if (parsed.entries.empty() || parsed.badLine != 0) {
         Unload(view);
@@ -120,6 +130,19 @@ void mdlM_Tape::LoadAnnouncements(TapeHost &view, const QString &folder,
     }
     AnnouncementIndex = 0;
     Prepare(1);
+}
+
+void mdlM_Tape::Notice(const QString &text)
+{
+    if (m_said.contains(text))
+        return;
+    m_said << text;
+    m_notice = text;
+}
+
+QString mdlM_Tape::takeLoadNotice()
+{
+    return std::exchange(m_notice, QString());
 }
 
 void mdlM_Tape::AnnouncementNext(const PreAnnounceSounds &sounds)

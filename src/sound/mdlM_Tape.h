@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -70,15 +71,20 @@ public:
     // One line of an announcement file: text (in double quotes when it holds commas), step
     // flag, sound flag; blanks before a field are skipped. A blank line is an entry with
     // nothing to say. False for a line that lacks a field, has one too many or a flag that
-    // is no 16-bit whole number.
-    static bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry);
+    // is no 16-bit whole number; why (when given) then says which.
+    static bool ParseAnnouncementLine(const QString &line, AnnouncementEntry *entry,
+                                      QString *why = nullptr);
 
     // A whole announcement file's bytes: one entry per line, every line counted. Reading stops
-    // at the first line that cannot be read; that and every later entry stay empty.
+    // at the first line that cannot be read; that and every later entry stay empty. A file
+    // saved as UTF-8 (a byte order mark, or valid UTF-8 that is no code page 932 text) is
+    // read as UTF-8 and marked so.
     struct AnnouncementFile
     {
         std::vector<AnnouncementEntry> entries;
         qint32 badLine = 0; // 1-based number of the line that stopped reading; 0 when none did
+        QString badReason;  // what is wrong with that line
+        bool utf8 = false;
     };
     static AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes);
 
@@ -88,6 +94,10 @@ public:
     // folder as the options give it; the file is <folder><routeFileName>tp.csv in any letter
     // case.
     void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &routeFileName);
+    // What the last load found wrong with a file that is there (a line it cannot read, a
+    // UTF-8 file, a FIFO in its place), for the console to show; empty when nothing, or when
+    // the same was already said about the same file. Taking it clears it.
+    QString takeLoadNotice();
     void AnnouncementNext(const PreAnnounceSounds &sounds);
     void AnnouncementBack(const PreAnnounceSounds &sounds);
     // 0 when n is outside 1..AnnouncementCount.
@@ -108,6 +118,10 @@ private:
     void Unload(TapeHost &view);
     void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause);
 
+    void Notice(const QString &text);
+
     SoundPlayer m_playSound;
     std::unique_ptr<SpeechEngine> m_engine;
+    QString m_notice;
+    QStringList m_said; // notices shown already: each is said once
 };

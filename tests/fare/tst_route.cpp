@@ -2,6 +2,8 @@
 // its messages, stepping, DispData, the late-night fare, display clear and restore, the
 // scroll settings, the options dialog and the tape buttons' data steps.
 
+#include <cerrno>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,6 +203,7 @@ private slots:
     void unreadableFareFileGivesTheReason_data();
     void unreadableFareFileGivesTheReason();
     void routeWithoutAnnouncementsKeepsTheTapeOff();
+    void announcementFaultIsShownOnce();
     void keysDoWhatClicksDo_data();
     void keysDoWhatClicksDo();
     void clearThenRestoreShowsTheSameStop_data();
@@ -759,7 +762,8 @@ void tst_Route::unreadableFareFileGivesTheReason()
     QFile probe(name);
     if (probe.open(QIODevice::ReadOnly))
         QSKIP("this user reads files without read permission");
-    const QString reason = probe.errorString();
+    // A folder is refused before it is opened as a file, with the system's word for it.
+    const QString reason = folder ? qt_error_string(EISDIR) : probe.errorString();
     QVERIFY(!reason.isEmpty());
 
     writeRoute(QStringLiteral("10.hy3"), 10);
@@ -811,6 +815,29 @@ void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
     setRoute(QStringLiteral("31"), QStringLiteral("1"));
     QVERIFY(m_ctl->cmdTapeNext->isEnabled());
     QFile::remove(QStringLiteral("31Tp.csv"));
+}
+
+void tst_Route::announcementFaultIsShownOnce()
+{
+    writeFile(QStringLiteral("33tp.csv"),
+              codec::toCp932(QStringLiteral("次は、一丁目です。,1,0\r\n次は、二丁目です。\r\n")));
+    writeRoute(QStringLiteral("33.hy3"), 6);
+    auto removeFiles = qScopeGuard([] {
+        QFile::remove(QStringLiteral("33tp.csv"));
+        QFile::remove(QStringLiteral("33.hy3"));
+    });
+    MessageCatcher messages;
+    setRoute(QStringLiteral("33"), QStringLiteral("1"));
+    QCOMPARE(messages.caught.size(), 1);
+    const QString text = messages.caught.first().text;
+    QVERIFY2(text.contains(QStringLiteral("2 行目")) && text.contains(QStringLiteral("33tp.csv")),
+             qPrintable(text));
+    QCOMPARE(messages.caught.first().icon, QMessageBox::NoIcon);
+    // The route is set all the same, without its tape; the next setting says nothing again.
+    QCOMPARE(m_startup->route().StopCount, qint16(6));
+    QVERIFY(!m_ctl->cmdTapeNext->isEnabled());
+    setRoute(QStringLiteral("33"), QStringLiteral("1"));
+    QCOMPARE(messages.caught.size(), 1);
 }
 
 void tst_Route::keysDoWhatClicksDo_data()

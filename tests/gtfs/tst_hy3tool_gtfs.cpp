@@ -76,6 +76,8 @@ private slots:
     void build();
     void refused_data();
     void refused();
+    void summaryIntoANewFolder_data();
+    void summaryIntoANewFolder();
 };
 
 void tst_Hy3toolGtfs::list_data()
@@ -173,6 +175,48 @@ void tst_Hy3toolGtfs::build()
         QCOMPARE(int(records[2].values[72]), 0);   // no IC price for S1 → S3
         QVERIFY(r.err.contains(QStringLiteral("IC 運賃あり")));
     }
+}
+
+void tst_Hy3toolGtfs::summaryIntoANewFolder_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QByteArray>("rules"); // fare_rules.txt; empty: the feed's own
+    QTest::addColumn<QString>("fares");    // how the summary gives the fares
+    QTest::newRow("a range") << QStringLiteral("R1:1") << QByteArray()
+                             << QStringLiteral("、運賃 110〜120 円、");
+    QTest::newRow("one fare") << QStringLiteral("R2:1") << QByteArray()
+                              << QStringLiteral("、均一 200 円、");
+    // The -1 written for the pairs without a fare is no fare of the feed's.
+    QTest::newRow("one fare and missing ones")
+        << QStringLiteral("R1:1")
+        << QByteArray("fare_id,route_id,origin_id,destination_id\nF1,R1,Z1,Z2\n")
+        << QStringLiteral("、均一 110 円、");
+    QTest::newRow("no fare at all")
+        << QStringLiteral("R1:1") << QByteArray("fare_id,route_id,origin_id,destination_id\n")
+        << QStringLiteral("、運賃なし、");
+}
+
+void tst_Hy3toolGtfs::summaryIntoANewFolder()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QByteArray, rules);
+    QFETCH(QString, fares);
+    QTemporaryDir dir;
+    Files f = twoRoutes();
+    if (!rules.isEmpty())
+        f[QStringLiteral("fare_rules.txt")] = rules;
+    const QString feed = dir.filePath(QStringLiteral("feed"));
+    QVERIFY(testfeeds::WriteFolder(feed, f));
+    const QString out = dir.filePath(QStringLiteral("not/yet"));
+    const Run r = hy3tool({QStringLiteral("gtfs"), QStringLiteral("build"), feed,
+                           QStringLiteral("--pattern"), pattern, QStringLiteral("--number"),
+                           QStringLiteral("5"), QStringLiteral("--missing-fare"),
+                           QStringLiteral("-1"), QStringLiteral("-o"), out});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.contains(fares), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("-1〜")), qPrintable(r.err));
+    QCOMPARE(files(out), QStringList({QStringLiteral("5.hy3"), QStringLiteral("5names.csv"),
+                                      QStringLiteral("5tp.csv")}));
 }
 
 void tst_Hy3toolGtfs::refused_data()

@@ -70,6 +70,9 @@ private slots:
     void loadCountsEveryLine();
     void failedLoadsDisableTheFrame_data();
     void failedLoadsDisableTheFrame();
+    void loadNotices_data();
+    void loadNotices();
+    void aNoticeIsSaidOnce();
     void nextAndBackStopAtTheEnds();
     void soundsByFlagAndFixed();
     void speakingStopsFirstAndAgainOnFailure();
@@ -242,6 +245,65 @@ void tst_Tape::failedLoadsDisableTheFrame()
     QVERIFY(m_engine->log.isEmpty());
     QCOMPARE(m_tape.StepFlag(m_tape.AnnouncementIndex), qint16(0));
     QDir(m_dir.path()).rmdir(QStringLiteral("4tp.csv"));
+}
+
+void tst_Tape::loadNotices_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");          // entries loaded
+    QTest::addColumn<QString>("first");      // the first entry's text, when loaded
+    QTest::addColumn<QStringList>("notice"); // parts of what is said; empty: nothing
+    const QByteArray text = "次は、本町です。,0,1\r\n終点です。,1,0\r\n";
+    QTest::newRow("code page 932") << codec::toCp932(QString::fromUtf8(text)) << 2
+                                   << QStringLiteral("次は、本町です。") << QStringList();
+    QTest::newRow("a missing field on line 2")
+        << codec::toCp932(QStringLiteral("一,0,0\r\n二,1\r\n三,0,0\r\n")) << 0 << QString()
+        << QStringList{QStringLiteral("2 行目"), QStringLiteral("7tp.csv"),
+                       QStringLiteral("欄が 2 つしかありません")};
+    QTest::newRow("a flag that is no number")
+        << codec::toCp932(QStringLiteral("一,x,0\r\n")) << 0 << QString()
+        << QStringList{QStringLiteral("1 行目"), QStringLiteral("「x」は")};
+    QTest::newRow("UTF-8 with a byte order mark")
+        << "\xEF\xBB\xBF" + text << 2 << QStringLiteral("次は、本町です。")
+        << QStringList{QStringLiteral("UTF-8"), QStringLiteral("7tp.csv")};
+    QTest::newRow("UTF-8 without one")
+        << text << 2 << QStringLiteral("次は、本町です。") << QStringList{QStringLiteral("UTF-8")};
+}
+
+void tst_Tape::loadNotices()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(QString, first);
+    QFETCH(QStringList, notice);
+    QFile f(QDir(m_dir.path()).filePath(QStringLiteral("7tp.csv")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    mdlM_Tape tape(&recordSound); // a new tape has said nothing yet
+    tape.LoadAnnouncements(m_view, m_dir.path(), QStringLiteral("7"));
+    QCOMPARE(tape.AnnouncementCount, count);
+    if (count > 0)
+        QCOMPARE(tape.AnnouncementList[0].AnnounceText, first);
+    const QString said = tape.takeLoadNotice();
+    QCOMPARE(said.isEmpty(), notice.isEmpty());
+    for (const QString &part : notice)
+        QVERIFY2(said.contains(part), qPrintable(said));
+    QCOMPARE(tape.takeLoadNotice(), QString());
+}
+
+void tst_Tape::aNoticeIsSaidOnce()
+{
+    write(QStringLiteral("3tp.csv"), QStringLiteral("一,0\r\n"));
+    load(QStringLiteral("3"));
+    QVERIFY(!m_tape.takeLoadNotice().isEmpty());
+    write(QStringLiteral("2tp.csv"), QStringLiteral("前,1,0\r\n"));
+    load(QStringLiteral("2"));
+    QCOMPARE(m_tape.takeLoadNotice(), QString());
+    // The same file with the same fault again: already said.
+    load(QStringLiteral("3"));
+    QCOMPARE(m_tape.takeLoadNotice(), QString());
+    QCOMPARE(m_tape.AnnouncementCount, 0);
 }
 
 void tst_Tape::nextAndBackStopAtTheEnds()

@@ -117,6 +117,8 @@ private slots:
     void buildRefuses_data();
     void buildRefuses();
     void sampleRouteIsCurrent();
+    void dumpCountsUnreadBytes_data();
+    void dumpCountsUnreadBytes();
 
 private:
     QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
@@ -256,6 +258,30 @@ void tst_hy3tool::sampleRouteIsCurrent()
     const Run dumped = hy3tool({"dump", hy3});
     QCOMPARE(dumped.exitCode, 0);
     QCOMPARE(dumped.out, readAll(csv));
+}
+
+void tst_hy3tool::dumpCountsUnreadBytes_data()
+{
+    QTest::addColumn<qint64>("after"); // bytes after the last record
+    QTest::newRow("a few") << qint64(14);
+    // More than all records of the longest names could fill, so not all of it is read.
+    QTest::newRow("beyond what is read") << qint64(30'000'000);
+}
+
+void tst_hy3tool::dumpCountsUnreadBytes()
+{
+    QFETCH(qint64, after);
+    const QByteArray bytes = fareFile(kRecords);
+    QVERIFY(writeAll(path("long.hy3"), bytes));
+    {
+        QFile f(path("long.hy3"));
+        QVERIFY(f.resize(bytes.size() + after)); // zeros, without writing them
+    }
+    const Run dumped = hy3tool({"dump", path("long.hy3")});
+    QCOMPARE(dumped.exitCode, 0);
+    QCOMPARE(dumped.out, expectedCsv());
+    const QString says = QStringLiteral("最後のデータの後の %1 バイトは読み込みません").arg(after);
+    QVERIFY2(dumped.err.contains(says), qPrintable(dumped.err));
 }
 
 QTEST_GUILESS_MAIN(tst_hy3tool)

@@ -11,9 +11,8 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "ChildRun.h"
 #include "TestFeeds.h"
 #include "fare/RouteNames.h"
 #include "gtfs/Feed.h"
@@ -59,30 +58,10 @@ Outcome runTool(const QString &program, const QStringList &args)
 // A library writer run in a child process under the limit: the error text it returned.
 Outcome runChild(const std::function<QString()> &write)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {true, QStringLiteral("no pipe")};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        limitFileSize();
-        const QByteArray said = write().toUtf8();
-        const char mark = said.isEmpty() ? '0' : '1';
-        if (::write(fds[1], &mark, 1) == 1 && !said.isEmpty())
-            (void)!::write(fds[1], said.constData(), size_t(said.size()));
-        _exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        got.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (got.isEmpty() || !WIFEXITED(status))
-        return {true, QStringLiteral("child died")};
-    return {got[0] == '1', QString::fromUtf8(got.mid(1))};
+    const childrun::Outcome o = childrun::Run(write, limitFileSize);
+    if (!o.finished)
+        return {true, o.why};
+    return {!o.said.isEmpty(), o.said};
 }
 
 gtfs::BuiltRoute builtRoute()

@@ -53,7 +53,7 @@ int usage()
 
 // Names whose bytes would not come back the same from the CSV (undecodable bytes, or one of
 // the characters code page 932 has twice) are reported, as are bytes after the last record.
-void noteLosses(const QString &path, const QByteArray &bytes,
+void noteLosses(const QString &path, const QByteArray &bytes, qint64 fileSize,
                 const std::vector<StopRecord> &records)
 {
     codec::LeReader in(bytes);
@@ -74,15 +74,17 @@ void noteLosses(const QString &path, const QByteArray &bytes,
         QByteArray rest;
         in.readBytes(DataIo::kFareRecordFixedBytes - 2, rest);
     }
-    if (!in.atEnd())
+    // Counted from the file's size: only as much as the records can fill was read.
+    if (fileSize > in.offset())
         say(QStringLiteral("hy3tool: %1: 注意: 最後のデータの後の %2 バイトは読み込みません。")
                 .arg(path)
-                .arg(in.remaining()));
+                .arg(fileSize - in.offset()));
 }
 
 int dump(const QString &path)
 {
-    const DataIo::Result<QByteArray> read = DataIo::ReadFareFileBytes(path);
+    qint64 fileSize = 0;
+    const DataIo::Result<QByteArray> read = DataIo::ReadFareFileBytes(path, &fileSize);
     if (const auto *e = std::get_if<DataIo::FareFileError>(&read)) {
         say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->description)));
         return 1;
@@ -94,7 +96,7 @@ int dump(const QString &path)
         return 1;
     }
     const auto &records = std::get<std::vector<StopRecord>>(parsed);
-    noteLosses(path, bytes, records);
+    noteLosses(path, bytes, fileSize, records);
 
     const QByteArray csv = hy3csv::toCsv(records);
     if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size()) ||
