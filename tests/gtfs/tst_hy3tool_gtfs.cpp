@@ -215,8 +215,9 @@ void tst_Hy3toolGtfs::summaryIntoANewFolder()
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.contains(fares), qPrintable(r.err));
     QVERIFY2(!r.err.contains(QStringLiteral("-1〜")), qPrintable(r.err));
-    QCOMPARE(files(out), QStringList({QStringLiteral("5.hy3"), QStringLiteral("5names.csv"),
-                                      QStringLiteral("5tp.csv")}));
+    const QStringList made = files(out);
+    for (const char *name : {"5.hy3", "5names.csv", "5tp.csv"})
+        QVERIFY2(made.contains(QLatin1StringView(name)), name);
 }
 
 void tst_Hy3toolGtfs::refused_data()

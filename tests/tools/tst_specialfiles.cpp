@@ -41,7 +41,6 @@ public:
     void SetTapeFrameEnabled(bool on) override { frameEnabled = on; }
     void SetTapeFrameCaption(const QString &) override {}
     void SetTapeButtonsEnabled(bool on) override { buttonsEnabled = on; }
-    QWidget *TapeOwner() override { return nullptr; }
     bool frameEnabled = true;
     bool buttonsEnabled = true;
 };
