@@ -4,7 +4,7 @@ namespace lcd {
 
 bool StopRequest::press(int row)
 {
-    if (m_lit)
+    if (m_lit || m_refused)
         return false;
     m_lit = true;
     m_row = row;
@@ -15,8 +15,14 @@ bool StopRequest::press(int row)
 
 void StopRequest::rowShown(int row)
 {
-    if (m_lit && row != m_row)
+    if (m_lit && !m_held && row != m_row)
         clear();
+}
+
+void StopRequest::setRules(bool refused, bool held)
+{
+    m_refused = refused;
+    m_held = held;
 }
 
 void StopRequest::clear()

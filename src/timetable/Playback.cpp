@@ -179,7 +179,8 @@ void Playback::finish()
     if (m_poll)
         m_clock.cancel(m_poll);
     m_poll = 0;
-    m_host.setStopRules(true, false);
+    // Back to the hand's rules.
+    m_host.setStopRules(false, false);
     emit changed();
     emit finished();
 }

@@ -2,3 +2,5 @@ perumo_add_test(tst_timetable SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_timetable.cp
   LINKS perumo_timetable)
 perumo_add_test(tst_playback SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_playback.cpp
   LINKS perumo_playback)
+perumo_add_test(tst_sessionplayback SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sessionplayback.cpp
+  LINKS perumo_playback perumo_core perumo_sound perumo_lcdcore perumo_codec)
