@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "AppSettings.h"
 #include "GtfsImport.h"
 #include "InputHold.h"
+#include "check-ui/frmFareTable.h"
 #include "frmCtl.h"
 #include "lcd/Capture.h"
 #include "lcd/DisplayStyles.h"
@@ -115,6 +117,19 @@ Startup::Startup(const QString &settingsPath)
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
     SetupDisplayStyles();
+    SetupFareTable();
+}
+
+void Startup::SetupFareTable()
+{
+    m_fareTable = std::make_unique<frmFareTable>();
+    m_displays.Add(*m_fareTable);
+    auto *show = new QAction(QStringLiteral("運賃表(&T)..."), m_ctl.get());
+    show->setShortcut(QKeySequence(Qt::Key_T));
+    QObject::connect(show, &QAction::triggered, m_fareTable.get(), &frmFareTable::showTable);
+    m_ctl->addAction(show);
+    m_ctl->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_panel->addAction(show);
 }
 
 void Startup::SetupDisplayStyles()

@@ -20,6 +20,7 @@ class Form1;
 class InputHold;
 class PanelDisplay;
 class frmCtl;
+class frmFareTable;
 class frmOption;
 namespace lcd {
 class DisplayStyles;
@@ -52,12 +53,15 @@ public:
     mdlM_Tape &tape() { return m_tape; }
     // The LCD beside the LED panel, the stop button, zoom and capture.
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
+    // The fare-table window of the route set (key T, or the console's right-click menu).
+    frmFareTable *fareTable() const { return m_fareTable.get(); }
 
 private:
     // The LCD, the stop button and capture, after the other windows.
     void SetupDisplayStyles();
     // The stop name's face from the display styles' INI file, into the options and the panel.
     void ApplyStopNameFace();
+    void SetupFareTable();
     void ResetAllDegits();
     void ApplyStartupDefaults();
     void PlaceWindows();
@@ -73,6 +77,7 @@ private:
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<PanelDisplay> m_panelDisplay;
     FareDisplayFanOut m_displays;
+    std::unique_ptr<frmFareTable> m_fareTable;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<core::Session> m_session;
     std::unique_ptr<InputHold> m_inputHold;

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "check-ui/NoticeView.h"
 #include "codec/FileNames.h"
 
 namespace {
@@ -37,10 +38,11 @@ class FareMatrixModel : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setRoute(const gtfs::BuiltRoute *route)
+    void setRoute(const gtfs::BuiltRoute *route, std::span<const check::Notice> notices = {})
     {
         beginResetModel();
         m_route = route;
+        m_cells.set(notices);
         endResetModel();
     }
 
@@ -57,6 +59,12 @@ public:
         const int a = index.row(), b = index.column();
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
+            const NoticeCells::Cell *c = m_cells.at(a, b);
+            if (!c)
+                return {};
+            return role == Qt::BackgroundRole ? QVariant(NoticeColor(c->worst)) : QVariant(c->tip);
+        }
         if (role != Qt::DisplayRole || a >= b)
             return {};
         const int ticket = m_route->records[size_t(a)].ticketNumber;
@@ -79,6 +87,7 @@ public:
 
 private:
     const gtfs::BuiltRoute *m_route = nullptr;
+    NoticeCells m_cells;
 };
 
 frmGtfsImport::frmGtfsImport(const QString &fareFolder, const QString &announcementFolder,
@@ -173,6 +182,10 @@ void frmGtfsImport::setupWidgets()
     tblMatrix->verticalHeader()->setDefaultSectionSize(20);
     layout->addWidget(tblMatrix, 3);
 
+    lstNotices = new NoticeList(this);
+    lstNotices->setMaximumHeight(130);
+    layout->addWidget(lstNotices);
+
     txtMessages = new QPlainTextEdit(this);
     txtMessages->setReadOnly(true);
     txtMessages->setMaximumHeight(90);
@@ -218,6 +231,11 @@ void frmGtfsImport::setupConnections()
             [this] { cmdWrite->setEnabled(m_built && !txtNumber->text().isEmpty()); });
     connect(cmdWrite, &QPushButton::clicked, this, &frmGtfsImport::write);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lstNotices, &NoticeList::pairActivated, this, [this](int a, int b) {
+        const QModelIndex cell = m_matrix->index(a, b);
+        tblMatrix->setCurrentIndex(cell);
+        tblMatrix->scrollTo(cell);
+    });
 }
 
 void frmGtfsImport::chooseFeed(bool zip)
@@ -259,12 +277,24 @@ void frmGtfsImport::loadFeed(const QString &path)
                 Qt::QueuedConnection);
         };
         auto result = std::make_shared<gtfs::Result<gtfs::Feed>>(gtfs::LoadFeed(path, progress));
+        // The fare tables once more as they stand: the checks look at every rule, the feed
+        // keeps only the winning ones. Without them the matrix is shown uncoloured.
+        auto checks = std::make_shared<std::optional<check::FeedCheck>>();
+        if (const auto *feed = std::get_if<gtfs::Feed>(result.get())) {
+            auto tables = gtfs::ReadFeedFiles(path, check::FareTableNames());
+            if (const auto *files = std::get_if<gtfs::FeedFiles>(&tables)) {
+                auto made = check::FeedCheck::make(*feed, *files);
+                if (auto *fc = std::get_if<check::FeedCheck>(&made))
+                    checks->emplace(std::move(*fc));
+            }
+        }
         QMetaObject::invokeMethod(
-            this, [this, result] { onLoaded(result); }, Qt::QueuedConnection);
+            this, [this, result, checks] { onLoaded(result, checks); }, Qt::QueuedConnection);
     });
 }
 
-void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result)
+void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result,
+                             std::shared_ptr<std::optional<check::FeedCheck>> checks)
 {
     m_loading = false;
     for (QWidget *w :
@@ -274,6 +304,7 @@ void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result)
     if (const auto *e = std::get_if<gtfs::Error>(result.get())) {
         prgLoad->setValue(0);
         m_feed.reset();
+        m_checks.reset();
         fillPatterns();
         showMessage(e->text(), true);
         emit feedLoaded(false);
@@ -283,6 +314,7 @@ void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result)
     }
     prgLoad->setValue(1);
     m_feed = std::make_unique<gtfs::Feed>(std::move(std::get<gtfs::Feed>(*result)));
+    m_checks = std::move(*checks);
     fillPatterns();
     showMessage(m_feed->patterns.empty()
                     ? QStringLiteral("このフィードには停留所を通る便がありません。")
@@ -295,8 +327,11 @@ void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result)
 void frmGtfsImport::fillPatterns()
 {
     lstPatterns->clear();
-    m_built.reset();
     m_matrix->setRoute(nullptr);
+    m_built.reset();
+    m_preview.reset();
+    m_notices.clear();
+    lstNotices->clear();
     cmdWrite->setEnabled(false);
     if (!m_feed)
         return;
@@ -363,10 +398,18 @@ void frmGtfsImport::rebuild()
 {
     m_matrix->setRoute(nullptr);
     m_built.reset();
+    m_preview.reset();
+    m_notices.clear();
+    lstNotices->clear();
     cmdWrite->setEnabled(false);
     const gtfs::Pattern *pattern = currentPattern();
     if (!pattern)
         return;
+    if (m_checks) {
+        const gtfs::Pattern *one[] = {pattern};
+        m_notices = m_checks->run(*m_feed, one, false);
+        lstNotices->setNotices(m_notices);
+    }
     gtfs::BuildOptions o;
     o.tickets = cboTickets->currentIndex() == 1 ? gtfs::Tickets::Stage : gtfs::Tickets::Stop;
     if (chkMissing->isChecked())
@@ -374,13 +417,21 @@ void frmGtfsImport::rebuild()
     auto r = gtfs::BuildRoute(*m_feed, *pattern, o);
     if (const auto *e = std::get_if<gtfs::Error>(&r)) {
         QString text = e->text();
-        if (e->kind == gtfs::Error::Kind::MissingFare)
+        if (e->kind == gtfs::Error::Kind::MissingFare) {
             text += QStringLiteral("\n「運賃のない区間に」を選ぶと、その値を書いて取り込めます。");
+            // Shown all the same, so the pairs without a fare can be seen in the matrix.
+            o.missingFare = 0;
+            auto preview = gtfs::BuildRoute(*m_feed, *pattern, o);
+            if (auto *built = std::get_if<gtfs::BuiltRoute>(&preview)) {
+                m_preview = std::move(*built);
+                m_matrix->setRoute(&*m_preview, m_notices);
+            }
+        }
         showMessage(text, true);
         return;
     }
     m_built = std::move(std::get<gtfs::BuiltRoute>(r));
-    m_matrix->setRoute(&*m_built);
+    m_matrix->setRoute(&*m_built, m_notices);
     QStringList lines{pattern->id + QStringLiteral(": ") + m_built->summary()};
     for (const QString &w : m_built->warnings)
         lines << QStringLiteral("注意: ") + w;
@@ -394,6 +445,17 @@ void frmGtfsImport::write()
         return;
     // Written as the route setting reads the number: no leading zeros.
     const QString number = QString::number(txtNumber->text().toInt());
+    if (const int errors = check::Count(m_notices).errors; errors > 0) {
+        if (QMessageBox::question(
+                this, kTitle,
+                QStringLiteral(
+                    "この系統パターンには誤りが %1 件あります（運賃表の赤い欄と一覧）。\n"
+                    "それでも系統 %2 として書き込みますか？")
+                    .arg(errors)
+                    .arg(number),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     const QString fare = codec::FindFileIgnoringCase(
         codec::JoinFolder(m_fareFolder, number + QStringLiteral(".hy3")));
     const QString tape = codec::FindFileIgnoringCase(

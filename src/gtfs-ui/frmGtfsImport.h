@@ -2,8 +2,8 @@
 // The import dialog: a GTFS-JP feed (a folder or a .zip) read on a thread of its own, its
 // route patterns listed and searchable, the fare matrix of the chosen one shown before
 // anything is written, and the route's files written into the fare-data and announcement
-// folders of the options page. The feed reading and the route files are src/gtfs's; this
-// dialog only shows them.
+// folders of the options page. The feed reading and the route files are src/gtfs's, the
+// fare notices that colour the matrix src/check's; this dialog only shows them.
 
 #include <QDialog>
 #include <QString>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "check/FareCheck.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
 
@@ -27,6 +28,7 @@ class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class FareMatrixModel;
+class NoticeList;
 
 class frmGtfsImport : public QDialog
 {
@@ -44,6 +46,8 @@ public:
     bool setRouteNow() const { return m_setNow; }
     // The pattern shown in the matrix, or none.
     const gtfs::BuiltRoute *builtRoute() const { return m_built ? &*m_built : nullptr; }
+    // The fare notices of the pattern shown: its pairs, its stops and its route.
+    const std::vector<check::Notice> &notices() const { return m_notices; }
 
     QLineEdit *txtFeed = nullptr;
     QPushButton *cmdChooseFolder = nullptr;
@@ -57,6 +61,7 @@ public:
     QCheckBox *chkMissing = nullptr;
     QSpinBox *spnMissing = nullptr;
     QTableView *tblMatrix = nullptr;
+    NoticeList *lstNotices = nullptr;
     QPlainTextEdit *txtMessages = nullptr;
     QLabel *lblTarget = nullptr;
     QPushButton *cmdWrite = nullptr;
@@ -69,7 +74,8 @@ private:
     void setupWidgets();
     void setupConnections();
     void chooseFeed(bool zip);
-    void onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result);
+    void onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result,
+                  std::shared_ptr<std::optional<check::FeedCheck>> checks);
     void fillPatterns();
     void filterPatterns(const QString &text);
     void rebuild();
@@ -81,6 +87,10 @@ private:
     QString m_announcementFolder;
     std::unique_ptr<gtfs::Feed> m_feed;
     std::optional<gtfs::BuiltRoute> m_built;
+    // A pattern with pairs no rule prices is shown (0 in those cells) but cannot be written.
+    std::optional<gtfs::BuiltRoute> m_preview;
+    std::optional<check::FeedCheck> m_checks;
+    std::vector<check::Notice> m_notices;
     FareMatrixModel *m_matrix = nullptr;
     std::thread m_reader;
     bool m_loading = false;

@@ -197,7 +197,10 @@ void tst_GtfsImport::missingFares()
     d.lstPatterns->setCurrentItem(d.lstPatterns->topLevelItem(0));
     QVERIFY(d.txtMessages->toPlainText().contains(QStringLiteral("全部で 2 組")));
     QVERIFY(!d.cmdWrite->isEnabled());
-    QCOMPARE(d.tblMatrix->model()->rowCount(), 0);
+    // Shown with 0 where no fare is, those cells marked, but not to be written.
+    QCOMPARE(d.tblMatrix->model()->rowCount(), 4);
+    QCOMPARE(cell(d, 0, 2), QStringLiteral("0"));
+    QVERIFY(!d.builtRoute());
     d.chkMissing->setChecked(true);
     QVERIFY(d.cmdWrite->isEnabled());
     QCOMPARE(cell(d, 0, 2), QStringLiteral("-1"));
