@@ -19,7 +19,7 @@ packages=(
   libzip-dev libcsv-dev  # the GTFS feed reader: zip archives and CSV
   xvfb xauth x11-utils xdotool imagemagick libx11-dev libfontconfig-dev
   libxtst6  # scripts/soak.py's clicks and keys
-  twm  # the end-to-end test also runs under a real window manager
+  twm openbox  # the end-to-end test also runs under real window managers
   dpkg-dev file
   python3 python3-fonttools tzdata
 )

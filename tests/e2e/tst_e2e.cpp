@@ -1,8 +1,8 @@
 // The real perumo program on its own X server, driven as a user drives it: mouse clicks and
 // keys on the console, screenshots of the panel, and the settings file it leaves behind. The
 // program runs from a fresh folder of its own, so its settings file starts out missing. With
-// PERUMO_E2E_WM=twm the server also runs that window manager, which frames the windows as a
-// desktop does. With CI set, a missing tool fails the test instead of skipping it.
+// PERUMO_E2E_WM=twm (or openbox) the server also runs that window manager, which frames the
+// windows as a desktop does. With CI set, a missing tool fails the test instead of skipping it.
 
 #include <QDate>
 #include <QDir>
@@ -127,6 +127,7 @@ private slots:
     void firstRunWritesItsSettings();
     void panelCloseAsksTheSameQuestion();
     void routeOnTheRealConsole();
+    void quickClickLeavesTheWindowAlone();
 
 private:
     bool run(const QString &program, const QStringList &args, QString *out = nullptr,
@@ -353,8 +354,25 @@ void tst_e2e::initTestCase()
             m_wm.waitForFinished(100);
         QVERIFY2(WindowManagerRunning(qPrintable(m_display)),
                  readFile(m_dir.filePath(QStringLiteral("twm.log"))).right(300).constData());
+    } else if (m_wmName == u"openbox") {
+        // Its own default configuration; no session manager to talk to.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_wm.setProcessEnvironment(env);
+        m_wm.setStandardOutputFile(m_dir.filePath(QStringLiteral("openbox.log")));
+        m_wm.setStandardErrorFile(m_dir.filePath(QStringLiteral("openbox.log")), QIODevice::Append);
+        endWithTheTest(m_wm);
+        m_wm.start(m_wmName, {QStringLiteral("--sm-disable")});
+        QVERIFY2(m_wm.waitForStarted(), qPrintable(m_wm.errorString()));
+        QElapsedTimer waited;
+        waited.start();
+        while (!WindowManagerRunning(qPrintable(m_display)) && waited.elapsed() < 30000 &&
+               m_wm.state() == QProcess::Running)
+            m_wm.waitForFinished(100);
+        QVERIFY2(WindowManagerRunning(qPrintable(m_display)),
+                 readFile(m_dir.filePath(QStringLiteral("openbox.log"))).right(300).constData());
     } else {
-        QVERIFY2(m_wmName.isEmpty(), "PERUMO_E2E_WM knows only twm");
+        QVERIFY2(m_wmName.isEmpty(), "PERUMO_E2E_WM knows only twm and openbox");
     }
 
     m_folder = m_dir.filePath(QStringLiteral("app"));
@@ -625,6 +643,64 @@ void tst_e2e::routeOnTheRealConsole()
     QCOMPARE(after.CtlCheck2, qint16(1));
     QCOMPARE(QPoint(after.CtlLeft, after.CtlTop), consoleRect.topLeft() * 15);
     QCOMPARE(after.CellCount, qint16(72));
+}
+
+// A click on the panel's surface is no drag: the mouse moved afterwards with no button held
+// leaves the panel where it stands. A drag with the button held moves it with the mouse,
+// less at most the distance the pointer travels before a move starts.
+void tst_e2e::quickClickLeavesTheWindowAlone()
+{
+    ensureFirstRunSettings();
+    if (QTest::currentTestFailed())
+        return;
+    QString console, panel;
+    startPerumo(console, panel);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!waitForPanel(QStringLiteral("before-click"), [](const QImage &) {
+                 return true;
+             }).isNull());
+    // Until the start-up has put the panel in place and the frame stands still.
+    QRect at;
+    QTRY_VERIFY_WITH_TIMEOUT((at = outer(panel)).topLeft() == QPoint(0, 0), 15000);
+    const QPoint surface(60, 270); // below the stop name, left of the cells
+    QVERIFY(click(panel, surface));
+    for (const QPoint p : {QPoint(700, 500), QPoint(720, 540), QPoint(400, 300)}) {
+        QVERIFY(
+            run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                            QString::number(p.x()), QString::number(p.y())}));
+        QTest::qWait(150);
+    }
+    QTest::qWait(300);
+    QCOMPARE(outer(panel), at);
+    shot(QStringLiteral("after-click"));
+
+    QVERIFY(run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--window"), panel,
+                 QStringLiteral("--sync"), QString::number(surface.x()),
+                 QString::number(surface.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove_relative"), QStringLiteral("--sync"),
+                     QStringLiteral("--"), QStringLiteral("10"), QStringLiteral("8")}));
+        QTest::qWait(40);
+    }
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}));
+    const QPoint wanted = at.topLeft() + QPoint(100, 80);
+    // Where the window system moves it, from the pointer as it is when the move starts.
+    auto arrived = [&] {
+        const QPoint d = wanted - outer(panel).topLeft();
+        return d.x() >= 0 && d.y() >= 0 && d.manhattanLength() <= 2 * 18;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(arrived(), 5000);
+    // The drag is over: the mouse moves on alone.
+    const QRect dropped = outer(panel);
+    QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                            QStringLiteral("900"), QStringLiteral("700")}));
+    QTest::qWait(400);
+    QCOMPARE(outer(panel), dropped);
+    shot(QStringLiteral("after-drag"));
+    closeWithYes(console);
 }
 
 QTEST_GUILESS_MAIN(tst_e2e)

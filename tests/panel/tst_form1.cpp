@@ -24,6 +24,7 @@
 #include "panel/PanelDisplay.h"
 #include "panel/PanelPixels.h"
 #include "panel/TicketNumbering.h"
+#include "panel/WindowDrag.h"
 #include "settings/frmOption.h"
 
 namespace {
@@ -112,6 +113,8 @@ private slots:
     void clockTick();
     void dragMovesOnlyFromTheSurface_data();
     void dragMovesOnlyFromTheSurface();
+    void moveStartsOnlyAfterTheDragDistance_data();
+    void moveStartsOnlyAfterTheDragDistance();
     void builtInBacklightChangesOnlyLabelColours();
     void userPanelForOneMode();
     void deletedUserPanelKeepsPicture();
@@ -439,6 +442,76 @@ void tst_Form1::clockTick()
     panel.Timer1->start();
     QTRY_VERIFY(panel.TimeDegit[1]->Value().metaType() == QMetaType::fromType<qint16>());
     panel.Timer1->stop();
+}
+
+// Steps: "p" left press, "m dx dy" a move with the button held, "f dx dy" a move with no
+// button, "r" the release; offsets from the press.
+void tst_Form1::moveStartsOnlyAfterTheDragDistance_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("systemMoves"); // the window system can move windows
+    QTest::addColumn<int>("asked");        // moves asked of the window system
+    QTest::addColumn<QPoint>("moved");     // how far the window moved itself
+
+    const int d = QApplication::startDragDistance();
+    const QString within = QStringLiteral("m %1 0").arg(d - 1);
+    for (const bool system : {true, false}) {
+        const char *tag = system ? "window system" : "by hand";
+        const QPoint away = system ? QPoint() : QPoint(60, 30);
+        QTest::addRow("%s: click", tag) << "p r" << system << 0 << QPoint();
+        QTest::addRow("%s: click, then the mouse moves", tag)
+            << "p r f 300 200 f 320 240" << system << 0 << QPoint();
+        QTest::addRow("%s: a wiggle within the distance", tag)
+            << QStringLiteral("p %1 r").arg(within) << system << 0 << QPoint();
+        QTest::addRow("%s: a drag", tag)
+            << QStringLiteral("p %1 m 30 10 m 60 30 r f 200 200").arg(within) << system << 1
+            << away;
+        QTest::addRow("%s: a release not seen", tag)
+            << "p f 40 40 m 60 30" << system << 0 << QPoint();
+    }
+}
+
+void tst_Form1::moveStartsOnlyAfterTheDragDistance()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, systemMoves);
+    QFETCH(int, asked);
+    QFETCH(QPoint, moved);
+
+    QWidget window;
+    window.resize(200, 100);
+    window.move(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+    int calls = 0;
+    WindowDrag drag([&](QWindow *) {
+        ++calls;
+        return systemMoves;
+    });
+    const QPoint press(20, 20);
+    const QStringList words = steps.split(u' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &w = words[i];
+        if (w == u"p" || w == u"r") {
+            const bool down = w == u"p";
+            QMouseEvent e(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                          QPointF(press), QPointF(start + press), Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, {});
+            if (down)
+                drag.press(&window, &e);
+            else
+                drag.release(&e);
+            continue;
+        }
+        const QPoint by(words[i + 1].toInt(), words[i + 2].toInt());
+        i += 2;
+        QMouseEvent e(QEvent::MouseMove, QPointF(press + by), QPointF(start + press + by),
+                      Qt::NoButton, w == u"m" ? Qt::LeftButton : Qt::NoButton, {});
+        drag.move(&window, &e);
+    }
+    QCOMPARE(calls, asked);
+    QCOMPARE(window.pos(), start + moved);
 }
 
 void tst_Form1::dragMovesOnlyFromTheSurface_data()
