@@ -25,7 +25,6 @@
 #include "LcdPanel.h"
 #include "StopRequest.h"
 #include "fare/FareDisplay.h"
-#include "panel/Form1.h"
 
 namespace lcd {
 namespace {
@@ -107,7 +106,7 @@ bool EditSettings(QWidget *parent, LcdSettings &s)
 
 } // namespace
 
-DisplayStyles::DisplayStyles(Form1 &panel, QWidget &console, FareDisplayFanOut &displays,
+DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut &displays,
                              Hooks hooks, QString settingsPath)
     : m_panel(panel)
     , m_console(console)
@@ -158,9 +157,8 @@ void DisplayStyles::setupStopButton()
     buttonFont.setBold(true);
     m_stopButton->setFont(buttonFont);
     connect(m_stopButton, &QPushButton::clicked, this, &DisplayStyles::pressStopButton);
-    for (QWidget *w :
-         {&m_console, static_cast<QWidget *>(&m_panel), static_cast<QWidget *>(m_lcd.get()),
-          static_cast<QWidget *>(m_zoomView.get())}) {
+    for (QWidget *w : {&m_console, &m_panel, static_cast<QWidget *>(m_lcd.get()),
+                       static_cast<QWidget *>(m_zoomView.get())}) {
         for (const QKeySequence &key : {QKeySequence(Qt::Key_S), QKeySequence(Qt::Key_Space)}) {
             auto *shortcut = new QShortcut(key, w);
             shortcut->setAutoRepeat(false);

@@ -15,7 +15,6 @@
 #include "LcdSettings.h"
 
 class FareDisplayFanOut;
-class Form1;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -38,7 +37,7 @@ public:
         std::function<void(const QString &file)> chime;
     };
 
-    DisplayStyles(Form1 &panel, QWidget &console, FareDisplayFanOut &displays, Hooks hooks,
+    DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut &displays, Hooks hooks,
                   QString settingsPath = QString());
     ~DisplayStyles() override;
 
@@ -93,7 +92,7 @@ private:
     QPoint lcdPlace() const;
     QImage ledPicture() const;
 
-    Form1 &m_panel;
+    QWidget &m_panel;
     QWidget &m_console;
     FareDisplayFanOut &m_displays;
     Hooks m_hooks;
