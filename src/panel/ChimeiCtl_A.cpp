@@ -29,7 +29,7 @@ constexpr qint64 kMaxLateNs = 100'000'000;
 
 QColor qcolor(Colorref c)
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return QColor::fromRgb(codec::ToArgb(c));
 }
 
 // First character's top and the pitch between characters, by character count.

@@ -16,10 +16,9 @@
 #include <chrono>
 
 #include "PropertyBag.h"
+#include "codec/Colorref.h"
 
 class QTimer;
-
-using Colorref = quint32; // 0x00BBGGRR
 
 class ChimeiCtl_A : public QWidget
 {

@@ -14,12 +14,12 @@
 
 QColor ToQColor(Colorref c)
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return QColor::fromRgb(codec::ToArgb(c));
 }
 
 Colorref FromQColor(const QColor &c)
 {
-    return Colorref(c.red()) | (Colorref(c.green()) << 8) | (Colorref(c.blue()) << 16);
+    return codec::FromArgb(c.rgb());
 }
 
 namespace {

@@ -11,8 +11,7 @@
 #include <QWidget>
 
 #include "PropertyBag.h"
-
-using Colorref = quint32; // 0x00BBGGRR
+#include "codec/Colorref.h"
 
 class M_Degit : public QWidget
 {

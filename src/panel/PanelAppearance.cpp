@@ -4,25 +4,6 @@
 
 #include "Form1.h"
 
-PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
-{
-    PanelAppearance a;
-    a.ticketNumbersShown = o.AutoTicketNumbers;
-    a.ticketNumberStyle = o.TicketNumberStyle;
-    a.padSingleDigit = o.PadSingleDigit;
-    a.ticketNumberColor =
-        backlightMode >= 0 && backlightMode <= 2 ? o.TicketNumberColors[size_t(backlightMode)] : 0;
-    a.digitBackColor = o.DigitBackColor;
-    a.digitUnlitColor = o.DigitUnlitColor;
-    a.digitLitColor = o.DigitLitColor;
-    a.stopNameBackColor = o.StopNameBackColor;
-    a.stopNameForeColor = o.StopNameForeColor;
-    a.stopNameFontMode = o.StopNameFontMode;
-    a.stopNameBold = o.StopNameBold;
-    a.stopNameBitmapFace = o.StopNameBitmapFace;
-    return a;
-}
-
 void ApplyAppearance(Form1 &panel, const PanelAppearance &a, AppearanceParts parts)
 {
     const bool all = parts == AppearanceParts::All;

@@ -6,7 +6,7 @@
 
 #include <QtGlobal>
 
-#include "settings/OptionState.h"
+#include "codec/Colorref.h"
 
 class Form1;
 
@@ -25,10 +25,6 @@ struct PanelAppearance
     bool stopNameBold = false;
     bool stopNameBitmapFace = false;
 };
-
-// The appearance the options give, with the label colour of backlight mode 0..2 (black for
-// none selected).
-PanelAppearance AppearanceOf(const OptionState &options, int backlightMode);
 
 enum class AppearanceParts {
     All,

@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include "codec/Colorref.h"
 #include "codec/Cp932.h"
 
 // The library's dialogs on Qt's own widgets (never the platform's), so that they look and
@@ -24,12 +25,12 @@ namespace {
 
 QColor ToColor(quint32 c)
 {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    return QColor::fromRgb(codec::ToArgb(c));
 }
 
 quint32 FromColor(const QColor &c)
 {
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+    return codec::FromArgb(c.rgb());
 }
 
 // Qt's own dialog texts in Japanese, where the translation is installed.

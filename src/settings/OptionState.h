@@ -10,7 +10,7 @@
 
 #include <array>
 
-using Colorref = quint32; // 0x00BBGGRR, red in the low byte
+#include "codec/Colorref.h"
 
 struct OptionState
 {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using Colorref = quint32; // 0x00BBGGRR
+#include "codec/Colorref.h"
 
 class ColorButton : public QPushButton
 {

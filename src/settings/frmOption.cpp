@@ -183,6 +183,27 @@ struct WireControls
 
 } // namespace
 
+// The appearance the options give, with the label colour of backlight mode 0..2 (black for
+// none selected).
+static PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
+{
+    PanelAppearance a;
+    a.ticketNumbersShown = o.AutoTicketNumbers;
+    a.ticketNumberStyle = o.TicketNumberStyle;
+    a.padSingleDigit = o.PadSingleDigit;
+    a.ticketNumberColor =
+        backlightMode >= 0 && backlightMode <= 2 ? o.TicketNumberColors[size_t(backlightMode)] : 0;
+    a.digitBackColor = o.DigitBackColor;
+    a.digitUnlitColor = o.DigitUnlitColor;
+    a.digitLitColor = o.DigitLitColor;
+    a.stopNameBackColor = o.StopNameBackColor;
+    a.stopNameForeColor = o.StopNameForeColor;
+    a.stopNameFontMode = o.StopNameFontMode;
+    a.stopNameBold = o.StopNameBold;
+    a.stopNameBitmapFace = o.StopNameBitmapFace;
+    return a;
+}
+
 frmOption::frmOption(Form1 *panel, QWidget *parent)
     : QDialog(parent)
     , m_panel(panel)
