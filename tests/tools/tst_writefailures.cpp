@@ -167,8 +167,10 @@ void tst_WriteFailures::fullDisk()
                     {"render", QStringLiteral(PERUMO_SOURCE_DIR "/samples/tickets/plain.4SP"), "-o",
                      at(outputs[0])});
     } else if (writer == u"perumo-speak -w") {
-        o = runTool(QStringLiteral(PERUMO_SPEAK_PATH),
-                    {"-w", at(outputs[0]), QStringLiteral("次は、市役所前です。")});
+        // The WAV file is the writer under test; Open JTalk's own scratch files would meet
+        // the size limit before it, so the voice that renders in memory speaks.
+        o = runTool(QStringLiteral(PERUMO_SPEAK_PATH), {"--engine", "espeak", "-w", at(outputs[0]),
+                                                        QStringLiteral("次は、市役所前です。")});
     } else if (writer == u"WriteRoute with times") {
         gtfs::BuiltRoute built = builtRoute();
         built.times = "trip,stop,arrival\r\n";
