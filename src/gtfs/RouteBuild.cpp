@@ -20,17 +20,35 @@ QString stopLabel(const Stop &s)
         .arg(s.name, QString::fromUtf8(s.id.data(), qsizetype(s.id.size())));
 }
 
+// A text without line ends and other control characters: each becomes a blank, so that a
+// field of the route's files stays one line.
+QString withoutControls(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return out;
+}
+
 // The name as the fare file can hold it: every character code page 932 lacks becomes 〓,
-// line ends and other control characters a blank.
+// line ends and other control characters a blank. The ruby marks become their look-alikes
+// (《》 〈〉, ｜ |): in a name they are the stop's own characters, and left as marks the
+// announcement would take them for a reading of its own and say it twice.
 QString holdableName(const Stop &s, QStringList &warnings)
 {
     QString out;
     QStringList lost;
+    bool rubyMarks = false;
     const QList<uint> points = s.name.toUcs4();
     for (uint cp : points) {
         const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
         if (cp < 0x20 || cp == 0x7F) {
             out += u' ';
+        } else if (cp == 0x300A || cp == 0x300B || cp == 0xFF5C) {
+            out += cp == 0x300A ? u'〈' : cp == 0x300B ? u'〉' : u'|';
+            rubyMarks = true;
         } else if (!codec::canEncodeCp932(ch)) {
             out += QStringLiteral("〓");
             lost << ch;
@@ -41,6 +59,9 @@ QString holdableName(const Stop &s, QStringList &warnings)
     if (!lost.isEmpty())
         warnings << QStringLiteral("%1: 「%2」は Shift_JIS にない文字なので 〓 にしました。")
                         .arg(stopLabel(s), lost.join(QStringLiteral("」「")));
+    if (rubyMarks)
+        warnings << QStringLiteral("%1: 《》｜は読みを付ける印なので、〈〉| にしました。")
+                        .arg(stopLabel(s));
     return out;
 }
 
@@ -104,6 +125,15 @@ QString BuiltRoute::summary() const
 Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const BuildOptions &options)
 {
     const int n = int(pattern.stops.size());
+    // One stop has nothing to announce and no fare to show: the console would refuse it.
+    if (n < 2)
+        return Error{
+            {},
+            0,
+            {},
+            QStringLiteral("%1 は停留所が %2 つしかありません。系統には 2 つ以上要ります。")
+                .arg(pattern.id)
+                .arg(n)};
     if (n > DataIo::kTableRows)
         return Error{{},
                      0,
@@ -225,7 +255,9 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
         out.records.push_back(r);
 
         const StopNames names = feed.names(pattern.stops[size_t(t)]);
-        out.names.push_back({r.name, toHiragana(names.reading), names.en, names.zh, names.ko});
+        out.names.push_back({r.name, toHiragana(withoutControls(names.reading)),
+                             withoutControls(names.en), withoutControls(names.zh),
+                             withoutControls(names.ko)});
     }
 
     out.hasFares = anyFare;

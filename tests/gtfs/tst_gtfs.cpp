@@ -7,10 +7,12 @@
 
 #include "TestFeeds.h"
 #include "codec/Cp932.h"
+#include "codec/Ruby.h"
 #include "fare/FareFile.h"
 #include "fare/TicketStart.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
+#include "sound/mdlM_Tape.h"
 
 using namespace gtfs;
 using testfeeds::Files;
@@ -107,6 +109,8 @@ private slots:
     void icFares();
     void announcementsAndNames();
     void unencodableName();
+    void announcementsReadBack_data();
+    void announcementsReadBack();
     void buildRefused_data();
     void buildRefused();
     void missingFareWritten();
@@ -689,6 +693,55 @@ void tst_Gtfs::unencodableName()
     QCOMPARE(r.names[0].name, QStringLiteral("〓野家前"));
 }
 
+void tst_Gtfs::announcementsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("name");    // stop S2's, in stops.txt
+    QTest::addColumn<QByteArray>("reading"); // its ja-Hrkt translation, as a CSV field
+    QTest::addColumn<QString>("stored");     // the name the fare file holds
+    QTest::addColumn<QString>("spoken");     // what the first entry says
+    QTest::addColumn<QString>("warning");    // a part of a warning; empty: none
+    QTest::newRow("plain") << QByteArray("中央") << QByteArray("ちゅうおう")
+                           << QStringLiteral("中央") << QStringLiteral("次は、ちゅうおうです。")
+                           << QString();
+    QTest::newRow("a line break in the reading")
+        << QByteArray("中央") << QByteArray("\"ちゅう\r\nおう\"") << QStringLiteral("中央")
+        << QStringLiteral("次は、ちゅう  おうです。") << QString();
+    QTest::newRow("ruby marks in the name")
+        << QByteArray("中央《ちゅうおう》") << QByteArray("ちゅうおう")
+        << QStringLiteral("中央〈ちゅうおう〉") << QStringLiteral("次は、ちゅうおうです。")
+        << QStringLiteral("〈〉|");
+}
+
+void tst_Gtfs::announcementsReadBack()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, reading);
+    QFETCH(QString, stored);
+    QFETCH(QString, spoken);
+    QFETCH(QString, warning);
+    Files f = testfeeds::Line(3);
+    f[QStringLiteral("stops.txt")] =
+        "stop_id,stop_name,zone_id\nS1,本町,Z1\nS2," + name + ",Z2\nS3,新町,Z3\n";
+    f[QStringLiteral("translations.txt")] =
+        "trans_id,lang,translation\n" + name + ",ja-Hrkt," + reading + "\n";
+    const BuiltRoute r = build(load(f), QStringLiteral("R1:1"));
+    QCOMPARE(r.records[1].name, stored);
+
+    // Read back as the program reads them: every line an entry, the names file whole.
+    const auto tape = mdlM_Tape::ParseAnnouncementFile(r.announcements);
+    QCOMPARE(tape.badLine, 0);
+    QCOMPARE(qsizetype(tape.entries.size()), r.announcements.count('\n'));
+    QCOMPARE(ruby::Spoken(tape.entries[0].AnnounceText), spoken);
+    const auto names = RouteNames::Parse(RouteNames::Encode(r.names));
+    QVERIFY(std::holds_alternative<std::vector<RouteNames::Entry>>(names));
+    QCOMPARE(std::get<std::vector<RouteNames::Entry>>(names), r.names);
+    QVERIFY(!r.names[1].reading.contains(u'\n'));
+
+    QCOMPARE(r.warnings.isEmpty(), warning.isEmpty());
+    if (!warning.isEmpty())
+        QVERIFY2(r.warnings.join(u'\n').contains(warning), qPrintable(r.warnings.join(u'\n')));
+}
+
 void tst_Gtfs::buildRefused_data()
 {
     QTest::addColumn<int>("stops");
@@ -704,6 +757,8 @@ void tst_Gtfs::buildRefused_data()
     QTest::newRow("ic fare above 32767")
         << 3 << QByteArray("fare_id,price,ic_price\nF1,100,40000\nF2,10,\n")
         << QStringLiteral("40000") << int(Error::Kind::Other);
+    QTest::newRow("a single stop")
+        << 1 << QByteArray() << QStringLiteral("2 つ以上") << int(Error::Kind::Other);
     QTest::newRow("missing fares")
         << 4 << QByteArray("fare_id,price\nF1,110\nF3,130\n")
         << QStringLiteral(
