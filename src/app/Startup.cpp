@@ -98,9 +98,9 @@ Startup::Startup(const QString &settingsPath)
     m_panel = std::make_unique<Form1>();
     m_panelDisplay = std::make_unique<PanelDisplay>(*m_panel);
     m_displays.Add(*m_panelDisplay);
-    m_options = std::make_unique<frmOption>(m_panel.get());
+    m_options = std::make_unique<frmOption>(m_panel.get(), &m_optionsStore);
     core::Session::Ports ports;
-    ports.options = [this]() -> const OptionState & { return m_options->Options(); };
+    ports.options = [this]() -> const OptionState & { return m_optionsStore.options(); };
     ports.playSound = &mdlSndAPI::PlaySlotSound;
     ports.clearTicket = [this] { m_ctl->ClearTicketPreview(); };
     ports.drawTicket = [this](const TicketPrint &ticket) { m_ctl->DrawTicketPreview(ticket); };

@@ -8,6 +8,7 @@
 #include "core/Clock.h"
 #include "core/Session.h"
 #include "fare/FareDisplay.h"
+#include "settings/OptionsStore.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
@@ -43,6 +44,8 @@ public:
     Form1 *panel() const { return m_panel.get(); }
     frmCtl *console() const { return m_ctl.get(); }
     frmOption *options() const { return m_options.get(); }
+    // The one option state, which the options dialog edits.
+    OptionsStore &optionsStore() { return m_optionsStore; }
     // Every display the route operation drives; the LED panel is the first. Another display
     // is added before Run().
     FareDisplayFanOut &displays() { return m_displays; }
@@ -73,6 +76,7 @@ private:
     void Shutdown();
 
     core::SystemClock m_clock;
+    OptionsStore m_optionsStore;
     mdlM_Tape m_tape{&mdlSndAPI::PlaySlotSound};
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<PanelDisplay> m_panelDisplay;

@@ -204,9 +204,11 @@ static PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
     return a;
 }
 
-frmOption::frmOption(Form1 *panel, QWidget *parent)
+frmOption::frmOption(Form1 *panel, OptionsStore *store, QWidget *parent)
     : QDialog(parent)
     , m_panel(panel)
+    , m_ownStore(store ? nullptr : std::make_unique<OptionsStore>())
+    , m_store(store ? store : m_ownStore.get())
 {
     setWindowTitle(QStringLiteral("オプション"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -216,7 +218,14 @@ frmOption::frmOption(Form1 *panel, QWidget *parent)
     setFont(uiFont);
     setFixedSize(px(kClientWidth), px(kClientHeight));
     // The load handler's date for the fixed-date box.
+    m_options = m_store->options();
     m_options.TicketFixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    m_store->set(m_options);
+    // Set by another client (the settings file): the controls follow.
+    connect(m_store, &OptionsStore::changed, this, [this] {
+        if (m_store->options() != m_options)
+            setOptions(m_store->options());
+    });
 }
 
 void frmOption::ensurePages()
@@ -247,6 +256,8 @@ void frmOption::setOptions(const OptionState &options)
     m_options = options;
     if (pagesBuilt())
         writeControls();
+    else
+        m_store->set(m_options);
 }
 
 frmOption::~frmOption() = default;
@@ -395,6 +406,7 @@ void frmOption::readControls()
     FromControls v{*this, m_options};
     VisitOptionFields(v);
     m_options.StopNameBitmapFace = chkBitmapFace->isChecked();
+    m_store->set(m_options);
 }
 
 void frmOption::applyRules()
@@ -448,6 +460,7 @@ void frmOption::setTicketNumberColors(const std::array<Colorref, 3> &colors)
 void frmOption::setCustomColors(const reslib::CustomColorTable &colors)
 {
     m_options.CustomColors = colors;
+    m_store->set(m_options);
 }
 
 void frmOption::SetProp()
@@ -470,7 +483,10 @@ QString frmOption::GetPathString()
 void frmOption::GetBtnColor(ColorButton *button)
 {
     Colorref color = button->BackColor();
-    if (reslib::Kz3ChooseColor(this, &color, &m_options.CustomColors) != 0)
+    const bool chosen = reslib::Kz3ChooseColor(this, &color, &m_options.CustomColors) != 0;
+    // The custom colours are kept whatever the answer.
+    m_store->set(m_options);
+    if (chosen)
         button->setBackColor(color);
 }
 

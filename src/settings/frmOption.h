@@ -12,8 +12,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "OptionState.h"
+#include "OptionsStore.h"
 #include "reslib/reslib.h"
 
 class ColorButton;
@@ -46,10 +48,12 @@ class frmOption : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmOption(Form1 *panel, QWidget *parent = nullptr);
+    // store: the options edited; none gives the dialog one of its own.
+    explicit frmOption(Form1 *panel, OptionsStore *store = nullptr, QWidget *parent = nullptr);
     ~frmOption() override;
 
-    const OptionState &Options() const { return m_options; }
+    const OptionState &Options() const { return m_store->options(); }
+    OptionsStore &store() { return *m_store; }
     // Replaces the whole state, the controls following when the pages exist.
     void setOptions(const OptionState &options);
     // Builds the pages from the state; nothing when they exist. Showing the dialog does it.
@@ -205,7 +209,10 @@ private:
 
     Form1 *m_panel;
     BacklightSwitch m_backlight;
+    // The state as the controls hold it; committed to the store at every change.
     OptionState m_options;
+    std::unique_ptr<OptionsStore> m_ownStore;
+    OptionsStore *m_store;
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_pageGroup = nullptr;
     bool m_writing = false; // the controls are being made or given the state; it stays put

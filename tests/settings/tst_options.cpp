@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +175,7 @@ private slots:
     void startupDefaults();
     void controlsEditTheStateInPlace();
     void userEditsLandToo();
+    void storeAndControlsFollowEachOther();
     void enablingRules_data();
     void enablingRules();
     void disabledListsKeepTheirChoice();
@@ -401,6 +403,30 @@ void tst_Options::startupDefaults()
     QVERIFY(m_dlg->fraTicketNumbers->isEnabled());
     QCOMPARE(o.TicketNumberColors, (std::array<Colorref, 3>{0x8000, 0xC000, 0xC000}));
     QCOMPARE(FaceColor(m_dlg->Command5[2]), QColor(0, 0xC0, 0));
+}
+
+// The dialog commits each edit to the options store at once, and a state set on the store by
+// another client (the settings file) shows on the controls; nothing echoes back and forth.
+void tst_Options::storeAndControlsFollowEachOther()
+{
+    OptionsStore store;
+    frmOption d(m_panel.get(), &store);
+    d.ensurePages();
+    QSignalSpy changed(&store, &OptionsStore::changed);
+    d.Text2[0]->setText(QStringLiteral("/data/運賃"));
+    QCOMPARE(store.options().FareDataFolder, QStringLiteral("/data/運賃"));
+    QCOMPARE(changed.size(), 1);
+
+    OptionState o = store.options();
+    o.AnnouncementFolder = QStringLiteral("/data/放送");
+    o.TicketNumberStyle = 3;
+    store.set(o);
+    QCOMPARE(d.Text2[1]->text(), QStringLiteral("/data/放送"));
+    QCOMPARE(d.Combo2->currentIndex(), 3);
+    QCOMPARE(d.Options(), o);
+    QCOMPARE(changed.size(), 2);
+    store.set(o); // the same state again: no change
+    QCOMPARE(changed.size(), 2);
 }
 
 void tst_Options::controlsEditTheStateInPlace()

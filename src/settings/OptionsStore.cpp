@@ -1,0 +1,13 @@
+#include "OptionsStore.h"
+
+OptionsStore::OptionsStore(QObject *parent)
+    : QObject(parent)
+{}
+
+void OptionsStore::set(const OptionState &options)
+{
+    if (options == m_options)
+        return;
+    m_options = options;
+    emit changed();
+}
