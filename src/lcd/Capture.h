@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+#include <thread>
+
 namespace lcd {
 
 // The picture scaled by zoom (1..4), each pixel a zoom x zoom block.
@@ -38,27 +41,48 @@ private:
 
 // Writes frame_000001.png, frame_000002.png, ... into a folder, and times.csv with one line a
 // frame: its file name and the milliseconds since the recording began. A frame the same as
-// the one before is not written again.
-class Recorder
+// the one before is not written again. The frames are compressed and written on a thread of
+// the recorder's own, in order, so the display goes on while they are written; a frame given
+// while many are still waiting waits for room. The first failed write ends the recording and
+// is reported once through failed().
+class Recorder : public QObject
 {
+    Q_OBJECT
 public:
+    // zlib's fastest level on Qt's scale of 0..100: a fraction of the size of an uncompressed
+    // frame, at about the time an uncompressed frame takes to write.
+    static constexpr int kPngCompression = 15;
+    static constexpr int kQueuedFrames = 16;
+
+    Recorder();
+    ~Recorder() override;
+
     // Starts a recording in folder (made when missing); returns an error text, empty on
     // success. Files of an earlier recording in the folder are overwritten.
     QString start(const QString &folder);
+    // Ends the recording once every frame given is written.
     void stop();
-    bool recording() const { return m_times.isOpen(); }
-    // Returns whether the frame was written (false for a repeated frame or a failed write).
+    bool recording() const;
+    // Returns whether the frame was taken (false for a repeated frame or no recording).
     bool add(const QImage &frame);
+    // Frames taken so far; each is written by the time stop() returns.
     int frames() const { return m_count; }
-    QString lastError() const { return m_error; }
+    QString lastError() const;
+
+signals:
+    // A frame or times.csv could not be written: the file and the system's reason.
+    void failed(const QString &message);
 
 private:
+    struct Queue;
+    void work();
+
+    std::unique_ptr<Queue> m_queue;
+    std::thread m_worker;
     QString m_folder;
-    QFile m_times;
     QElapsedTimer m_clock;
     QImage m_last;
     int m_count = 0;
-    QString m_error;
 };
 
 } // namespace lcd

@@ -104,6 +104,35 @@ bool EditSettings(QWidget *parent, LcdSettings &s)
     return true;
 }
 
+// The calls of the route operation as they reach the displays: a stop's update begins with
+// its first cell (or a new route) and ends when it is shown whole, with the lamp test, or
+// with a clear.
+class UpdateWatch final : public FareDisplay
+{
+public:
+    UpdateWatch(std::function<void()> begun, std::function<void()> done)
+        : m_begun(std::move(begun))
+        , m_done(std::move(done))
+    {}
+    void SetFareCell(int, qint16) override { m_begun(); }
+    void SetInfoCell(int, const QVariant &) override { m_begun(); }
+    void LampTest() override { m_done(); }
+    void SetStopName(const QString &) override {}
+    void SetStopNameScroll(qint16, qint32) override {}
+    void ClearAll() override { m_done(); }
+    void ResumeAfterClear() override {}
+    void RouteSet(const RouteView &) override { m_begun(); }
+    void RowShown(const RouteView &, qint16, bool) override { m_done(); }
+    void RouteCleared() override { m_done(); }
+
+private:
+    std::function<void()> m_begun;
+    std::function<void()> m_done;
+};
+
+// An update that never ends (a step shown by a call nested in it) holds pictures no longer.
+constexpr int kLongestUpdateMs = 1000;
+
 } // namespace
 
 DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut &displays,
@@ -124,6 +153,13 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
         return TicketLabel(style, n, pad);
     });
     m_displays.Add(*m_display);
+    m_updateWatch =
+        std::make_unique<UpdateWatch>([this] { updateBegun(); }, [this] { updateDone(); });
+    m_displays.Add(*m_updateWatch);
+    connect(&m_recorder, &Recorder::failed, this, [this](const QString &message) {
+        QMessageBox::warning(&m_console, QStringLiteral("録画"),
+                             QStringLiteral("録画を止めました。書き込めません: ") + message);
+    });
     setupStopButton();
     setupLedWatch();
     connect(m_lcd.get(), &LcdPanel::contextMenuAsked, this, &DisplayStyles::showMenu);
@@ -140,6 +176,7 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
 DisplayStyles::~DisplayStyles()
 {
     m_recorder.stop();
+    m_displays.Remove(*m_updateWatch);
     m_displays.Remove(*m_display);
 }
 
@@ -351,8 +388,33 @@ void DisplayStyles::pictureChanged()
 {
     if (m_settings.style == DisplayStyle::Led && m_zoomView->isVisible())
         m_zoomView->setPicture(ledPicture());
-    if (m_recorder.recording())
+    if (!m_recorder.recording())
+        return;
+    if (m_updating)
+        m_frameHeld = true;
+    else
         m_recorder.add(currentPicture());
+}
+
+void DisplayStyles::updateBegun()
+{
+    if (m_updating)
+        return;
+    m_updating = true;
+    const quint64 update = ++m_updates;
+    QTimer::singleShot(kLongestUpdateMs, this, [this, update] {
+        if (m_updating && m_updates == update)
+            updateDone();
+    });
+}
+
+void DisplayStyles::updateDone()
+{
+    m_updating = false;
+    if (m_frameHeld) {
+        m_frameHeld = false;
+        pictureChanged();
+    }
 }
 
 void DisplayStyles::copyPicture() const

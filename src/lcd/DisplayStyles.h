@@ -14,6 +14,7 @@
 #include "Capture.h"
 #include "LcdSettings.h"
 
+class FareDisplay;
 class FareDisplayFanOut;
 class QLabel;
 class QMenu;
@@ -88,6 +89,8 @@ private:
     void applyStyle();
     void applyTheme();
     void pictureChanged();
+    void updateBegun();
+    void updateDone();
     void refreshMenu();
     QPoint lcdPlace() const;
     QImage ledPicture() const;
@@ -107,6 +110,12 @@ private:
     QLabel *m_ledLamp = nullptr;
     QMenu *m_menu = nullptr;
     Recorder m_recorder;
+    // Sees the route operation's calls after every display: a recording takes a picture only
+    // once the cells, the name and the lamps of a stop are all shown.
+    std::unique_ptr<FareDisplay> m_updateWatch;
+    bool m_updating = false;
+    bool m_frameHeld = false;
+    quint64 m_updates = 0;
     bool m_started = false;
     bool m_grabbing = false;
     bool m_capturePending = false;

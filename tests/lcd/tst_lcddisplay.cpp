@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +86,8 @@ private slots:
     void stopButtonOnBothStyles();
     void crispZoom();
     void recorderWritesChanges();
+    void recorderCompressesAndReportsAFailedWrite();
+    void recordingTakesOnlyWholeUpdates();
     void savePicture();
     void nightFollowsBacklight_data();
     void nightFollowsBacklight();
@@ -515,6 +518,76 @@ void tst_LcdDisplay::recorderWritesChanges()
     QVERIFY(!r.recording());
 }
 
+void tst_LcdDisplay::recorderCompressesAndReportsAFailedWrite()
+{
+    QTemporaryDir dir;
+    Recorder r;
+    QSignalSpy failed(&r, &Recorder::failed);
+    QCOMPARE(r.start(dir.path()), QString());
+    // A screen of large even areas, as the displays are: 1.9 MB as raw pixels.
+    QImage a(1280, 400, QImage::Format_RGB32);
+    a.fill(qRgb(30, 80, 160));
+    QImage b = a.copy();
+    b.fill(qRgb(250, 250, 250));
+    QImage c = a.copy();
+    c.setPixel(0, 0, qRgb(0, 0, 0));
+    QVERIFY(r.add(a));
+    // Something in the place of the second frame's file: its write fails.
+    QVERIFY(QDir(dir.path()).mkdir(u"frame_000002.png"_s));
+    QVERIFY(r.add(b));
+    QTRY_VERIFY(!r.recording());
+    QVERIFY(!r.add(c));
+    r.stop();
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.at(0).at(0).toString().contains(u"frame_000002.png"_s));
+    QCOMPARE(r.lastError(), failed.at(0).at(0).toString());
+    const QFileInfo first(dir.filePath(u"frame_000001.png"_s));
+    QVERIFY(first.size() > 0);
+    QVERIFY2(first.size() < 100 * 1024, qPrintable(QString::number(first.size())));
+    QCOMPARE(QImage(first.filePath()).convertToFormat(QImage::Format_RGB32), a);
+    // times.csv names only the frame written.
+    QFile times(dir.filePath(u"times.csv"_s));
+    QVERIFY(times.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = times.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].startsWith("frame_000001.png,"));
+}
+
+// A step reaches the displays as cells, a pause for pending events, the name and the row; a
+// recording takes one picture of it, once it is all shown.
+void tst_LcdDisplay::recordingTakesOnlyWholeUpdates()
+{
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    panel.show();
+    styles.start();
+    LcdSettings s = styles.settings();
+    s.style = DisplayStyle::Lcd;
+    styles.setSettings(s);
+    const std::vector<StopRecord> stops = route(true);
+    displays.RouteSet(view(stops));
+    displays.RowShown(view(stops), 1, false);
+    const QString folder = dir.filePath(u"rec"_s);
+    QCOMPARE(styles.startRecording(folder), QString());
+    QCOMPARE(styles.recorder().frames(), 1);
+    for (qint16 row : {qint16(2), qint16(3)}) {
+        for (int cell = 1; cell <= 72; ++cell)
+            displays.SetFareCell(cell, stops[size_t(row - 1)].values[size_t(cell - 1)]);
+        QCoreApplication::processEvents();
+        displays.SetStopName(stops[size_t(row - 1)].name);
+        QCOMPARE(styles.recorder().frames(), row - 1);
+        displays.RowShown(view(stops), row, false);
+        QCOMPARE(styles.recorder().frames(), int(row));
+    }
+    styles.stopRecording();
+    QCOMPARE(QImage(folder + u"/frame_000003.png"_s).convertToFormat(QImage::Format_RGB32),
+             styles.lcdPanel().frame().convertToFormat(QImage::Format_RGB32));
+    QVERIFY(!QFile::exists(folder + u"/frame_000004.png"_s));
+}
+
 void tst_LcdDisplay::savePicture()
 {
     QTemporaryDir dir;
@@ -604,6 +677,7 @@ void tst_LcdDisplay::recordingFollowsTheShownDisplay()
     QCOMPARE(styles.recorder().frames(), 1);
     panel.Degit[5]->setValue(QVariant::fromValue<qint16>(230));
     QTRY_COMPARE(styles.recorder().frames(), 2);
+    styles.stopRecording();
     const QImage led(dir.filePath(u"led/frame_000002.png"_s));
     QCOMPARE(led.convertToFormat(QImage::Format_RGB32),
              panel.grab().toImage().convertToFormat(QImage::Format_RGB32));
