@@ -16,7 +16,7 @@ packages=(
   pcf2bdf  # the tests read those faces back through a converter of their own
   tesseract-ocr tesseract-ocr-jpn-vert  # scripts/bench.sh reads stop names off the panel
   libbenchmark-dev
-  libzip-dev libcsv-dev  # the GTFS feed reader: zip archives and CSV
+  libzip-dev  # the GTFS feed reader: zip archives
   xvfb xauth x11-utils xdotool imagemagick libx11-dev libfontconfig-dev
   libxtst6  # scripts/soak.py's clicks and keys
   twm openbox  # the end-to-end test also runs under real window managers

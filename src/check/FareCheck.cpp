@@ -332,10 +332,10 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
     std::unordered_map<std::string, int> attrIndex;
     for (size_t i = 0; i < ta.rows(); ++i) {
         // The first of two rows with one fare_id counts, as in the import.
-        if (!attrIndex.try_emplace(ta.at(i, 0), int(d.attrs.size())).second)
+        if (!attrIndex.try_emplace(std::string(ta.at(i, 0)), int(d.attrs.size())).second)
             continue;
         const std::string_view icText = trimmed(ta.at(i, 2));
-        d.attrs.push_back({ta.at(i, 0), std::max<qint64>(0, price(ta.at(i, 1))),
+        d.attrs.push_back({std::string(ta.at(i, 0)), std::max<qint64>(0, price(ta.at(i, 1))),
                            icText.empty() ? -1 : price(icText), ta.line(i)});
     }
 
@@ -365,9 +365,9 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
     d.rules.reserve(tr.rows());
     std::string row;
     for (size_t i = 0; i < tr.rows(); ++i) {
-        const std::string &fareId = tr.at(i, 0), &routeId = tr.at(i, 1);
-        const std::string &origin = tr.at(i, 2), &destination = tr.at(i, 3);
-        const std::string &contains = tr.at(i, 4);
+        const std::string fareId(tr.at(i, 0)), routeId(tr.at(i, 1));
+        const std::string origin(tr.at(i, 2)), destination(tr.at(i, 3));
+        const std::string contains(tr.at(i, 4));
         const int index = int(d.rules.size());
         Data::Rule rule;
         rule.line = tr.line(i);
@@ -443,7 +443,7 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
         QStringList lines{QString::number(d.rules[size_t(first)].line)};
         for (int r : later)
             lines << QString::number(d.rules[size_t(r)].line);
-        out.push_back(notice("duplicate-rule", {}, {}, {}, qs(tr.at(size_t(first), 0)),
+        out.push_back(notice("duplicate-rule", {}, {}, {}, qs(std::string(tr.at(size_t(first), 0))),
                              QStringLiteral("fare_rules.txt の %1 行目はどれも同じ規則です。")
                                  .arg(lines.join(QStringLiteral("、")))));
     }

@@ -19,7 +19,7 @@ const QString kFareAttributes = QStringLiteral("fare_attributes.txt");
 const QString kFareRules = QStringLiteral("fare_rules.txt");
 const QString kTranslations = QStringLiteral("translations.txt");
 
-QString qs(const std::string &s)
+QString qs(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -51,11 +51,27 @@ bool parseWhole(std::string_view s, qint64 *out)
     return r.ec == std::errc() && r.ptr == digits.data() + digits.size();
 }
 
+// stop_sequence: digits only, at most 4294967295.
+bool parseSequence(std::string_view s, quint32 *out)
+{
+    if (s.empty() || s.size() > 10)
+        return false;
+    quint64 v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + quint64(c - '0');
+    }
+    if (v > std::numeric_limits<quint32>::max())
+        return false;
+    *out = quint32(v);
+    return true;
+}
+
 // A time of day as the feed writes it, H:MM:SS or HH:MM:SS, hours past 24 allowed for
 // trips running past midnight; empty: -1.
 bool parseTime(std::string_view s, qint32 *out)
 {
-    s = trimmed(s);
     if (s.empty()) {
         *out = -1;
         return true;
@@ -83,7 +99,6 @@ bool parseTime(std::string_view s, qint32 *out)
 // shape_dist_traveled: a number of at least 0 in the feed's own unit; empty: NaN.
 bool parseDistance(std::string_view s, float *out)
 {
-    s = trimmed(s);
     if (s.empty()) {
         *out = std::numeric_limits<float>::quiet_NaN();
         return true;
@@ -96,23 +111,27 @@ bool parseDistance(std::string_view s, float *out)
     return true;
 }
 
-Error fieldError(const Table &t, size_t row, int column, const QString &message)
+// Hashes text of any kind, so maps keyed by strings are searched with views.
+struct TextHash
 {
-    return Error{t.file, t.line(row), t.columnName(column), message};
-}
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 
 // Ids of zones and routes as small numbers, so a rule's key is one integer; 0 is "empty".
 class Interner
 {
 public:
-    quint32 get(const std::string &s)
+    quint32 get(std::string_view s)
     {
         if (s.empty())
             return 0;
-        const auto [it, added] = m_ids.try_emplace(s, quint32(m_ids.size() + 1));
-        return it->second;
+        const auto it = m_ids.find(s);
+        if (it != m_ids.end())
+            return it->second;
+        return m_ids.emplace(std::string(s), quint32(m_ids.size() + 1)).first->second;
     }
-    quint32 find(const std::string &s) const
+    quint32 find(std::string_view s) const
     {
         if (s.empty())
             return 0;
@@ -122,7 +141,7 @@ public:
     static constexpr quint32 kNone = ~quint32(0);
 
 private:
-    std::unordered_map<std::string, quint32> m_ids;
+    std::unordered_map<std::string, quint32, TextHash, std::equal_to<>> m_ids;
 };
 
 } // namespace
@@ -166,13 +185,14 @@ struct NamesRanked
 
 struct FeedLoader
 {
-    const FeedFiles &files;
+    FeedSource &source;
     const Progress &progress;
+    const LoadLimits &limits;
     Feed feed;
-    std::unordered_map<std::string, int> stopIndex;
-    std::unordered_map<std::string, int> routeIndex;
+    IdIndex stopIndex;  // over feed.stops
+    IdIndex routeIndex; // over feed.routes
     std::vector<int> tripRoute;
-    std::vector<QString> tripDirection;
+    std::vector<std::string> tripDirection;
     Interner zones;
     Interner routeIds;
     std::vector<quint32> stopZone;
@@ -184,44 +204,101 @@ struct FeedLoader
         if (progress)
             progress(done, kSteps);
     }
-
-    Result<Table> table(const QString &name, std::span<const Column> columns, bool required)
+    bool cancelled() const { return limits.cancelled && limits.cancelled(); }
+    static Error cancelError()
     {
-        const auto it = files.find(name);
-        if (it == files.end()) {
+        return Error{
+            {}, 0, {}, QStringLiteral("読み込みを取り消しました。"), Error::Kind::Cancelled};
+    }
+
+    std::string_view stopKey(int i) const { return feed.stops[size_t(i)].id; }
+    std::string_view routeKey(int i) const { return feed.routes[size_t(i)].id; }
+
+    // The rows of a table, one call each, with the table's line ends counted first when
+    // reserve is given (so vectors are made the right size once, never grown by doubling).
+    template<class OnRow>
+    std::optional<Error> rows(const QString &name, std::span<const Column> columns, bool required,
+                              const OnRow &onRow,
+                              const std::function<void(qsizetype)> &reserve = {})
+    {
+        auto opened = source.open(name);
+        if (auto *e = std::get_if<Error>(&opened))
+            return *e;
+        auto &pull = std::get<std::optional<TextPull>>(opened);
+        if (!pull) {
             if (required)
                 return Error{name, 0, {}, QStringLiteral("必要なファイルがフィードにありません。")};
-            return Table{};
+            return {};
         }
-        return ParseCsv(it->second, name, columns);
+        if (reserve) {
+            std::vector<char> buf(size_t(1) << 20);
+            qsizetype lf = 0, cr = 0;
+            QString why;
+            for (;;) {
+                const qint64 n = (*pull)(buf.data(), qint64(buf.size()), &why);
+                if (n < 0)
+                    return Error{name, 0, {}, why};
+                if (n == 0)
+                    break;
+                lf += std::count(buf.data(), buf.data() + n, '\n');
+                cr += std::count(buf.data(), buf.data() + n, '\r');
+                if (cancelled())
+                    return cancelError();
+            }
+            reserve(std::max(lf, cr) + 1);
+            auto again = source.open(name);
+            if (auto *e = std::get_if<Error>(&again))
+                return *e;
+            pull = std::move(std::get<std::optional<TextPull>>(again));
+        }
+        CsvReader r(name, std::move(*pull));
+        if (!r.readHeader() || !r.select(columns))
+            return *r.error();
+        size_t n = 0;
+        while (r.next()) {
+            if (auto e = onRow(r))
+                return e;
+            if ((++n & 0xFFFF) == 0 && cancelled())
+                return cancelError();
+        }
+        if (r.error())
+            return *r.error();
+        return {};
     }
 
     std::optional<Error> loadStops()
     {
         static constexpr Column cols[] = {
             {"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}};
-        auto r = table(kStops, cols, true);
-        if (auto *e = std::get_if<Error>(&r))
-            return *e;
-        const Table &t = std::get<Table>(r);
-        feed.stops.reserve(t.rows());
-        for (size_t i = 0; i < t.rows(); ++i) {
-            if (t.at(i, 0).empty())
-                return fieldError(t, i, 0, QStringLiteral("停留所の ID が空です。"));
-            if (!stopIndex.try_emplace(t.at(i, 0), int(feed.stops.size())).second)
-                return fieldError(
-                    t, i, 0,
-                    QStringLiteral("停留所の ID「%1」が二度あります。").arg(qs(t.at(i, 0))));
-            feed.stops.push_back({t.at(i, 0), qs(t.at(i, 1)), t.at(i, 2), t.at(i, 3)});
-        }
+        const auto keyOf = [this](int i) { return stopKey(i); };
+        auto e = rows(
+            kStops, cols, true,
+            [&](const CsvReader &r) -> std::optional<Error> {
+                const std::string_view id = r.at(0);
+                if (id.empty())
+                    return r.fieldError(0, QStringLiteral("停留所の ID が空です。"));
+                if (!stopIndex.insert(id, int(feed.stops.size()), keyOf).second)
+                    return r.fieldError(
+                        0, QStringLiteral("停留所の ID「%1」が二度あります。").arg(Quoted(id)));
+                feed.stops.push_back(
+                    {std::string(id), qs(r.at(1)), std::string(r.at(2)), std::string(r.at(3))});
+                return {};
+            },
+            [&](qsizetype n) {
+                feed.stops.reserve(size_t(n));
+                stopIndex.reserve(size_t(n));
+            });
+        if (e)
+            return e;
         // A pole without a zone of its own is in its station's.
         for (Stop &s : feed.stops) {
             if (s.zone.empty() && !s.parent.empty()) {
-                const auto p = stopIndex.find(s.parent);
-                if (p != stopIndex.end())
-                    s.zone = feed.stops[size_t(p->second)].zone;
+                const int p = stopIndex.find(s.parent, keyOf);
+                if (p >= 0)
+                    s.zone = feed.stops[size_t(p)].zone;
             }
         }
+        stopZone.reserve(feed.stops.size());
         for (const Stop &s : feed.stops)
             stopZone.push_back(zones.get(s.zone));
         return {};
@@ -231,42 +308,44 @@ struct FeedLoader
     {
         static constexpr Column cols[] = {
             {"route_id", true}, {"route_short_name", false}, {"route_long_name", false}};
-        auto r = table(kRoutes, cols, true);
-        if (auto *e = std::get_if<Error>(&r))
-            return *e;
-        const Table &t = std::get<Table>(r);
-        for (size_t i = 0; i < t.rows(); ++i) {
-            if (!routeIndex.try_emplace(t.at(i, 0), int(feed.routes.size())).second)
-                return fieldError(
-                    t, i, 0, QStringLiteral("路線の ID「%1」が二度あります。").arg(qs(t.at(i, 0))));
-            feed.routes.push_back({t.at(i, 0), qs(t.at(i, 1)), qs(t.at(i, 2))});
-            routeIds.get(t.at(i, 0));
-        }
-        return {};
+        const auto keyOf = [this](int i) { return routeKey(i); };
+        return rows(kRoutes, cols, true, [&](const CsvReader &r) -> std::optional<Error> {
+            if (!routeIndex.insert(r.at(0), int(feed.routes.size()), keyOf).second)
+                return r.fieldError(
+                    0, QStringLiteral("路線の ID「%1」が二度あります。").arg(Quoted(r.at(0))));
+            feed.routes.push_back({std::string(r.at(0)), qs(r.at(1)), qs(r.at(2))});
+            routeIds.get(r.at(0));
+            return {};
+        });
     }
 
     std::optional<Error> loadTrips()
     {
         static constexpr Column cols[] = {
             {"route_id", true}, {"trip_id", true}, {"direction_id", false}};
-        auto r = table(kTrips, cols, true);
-        if (auto *e = std::get_if<Error>(&r))
-            return *e;
-        const Table &t = std::get<Table>(r);
-        for (size_t i = 0; i < t.rows(); ++i) {
-            const auto route = routeIndex.find(t.at(i, 0));
-            if (route == routeIndex.end())
-                return fieldError(
-                    t, i, 0,
-                    QStringLiteral("路線「%1」が routes.txt にありません。").arg(qs(t.at(i, 0))));
-            if (!feed.m_tripIndex.try_emplace(t.at(i, 1), int(feed.tripIds.size())).second)
-                return fieldError(
-                    t, i, 1, QStringLiteral("便の ID「%1」が二度あります。").arg(qs(t.at(i, 1))));
-            feed.tripIds.push_back(t.at(i, 1));
-            tripRoute.push_back(route->second);
-            tripDirection.push_back(qs(t.at(i, 2)));
-        }
-        return {};
+        const auto routeOf = [this](int i) { return routeKey(i); };
+        const auto tripOf = [this](int i) { return std::string_view(feed.tripIds[size_t(i)]); };
+        return rows(
+            kTrips, cols, true,
+            [&](const CsvReader &r) -> std::optional<Error> {
+                const int route = routeIndex.find(r.at(0), routeOf);
+                if (route < 0)
+                    return r.fieldError(0, QStringLiteral("路線「%1」が routes.txt にありません。")
+                                               .arg(Quoted(r.at(0))));
+                if (!feed.m_tripIndex.insert(r.at(1), int(feed.tripIds.size()), tripOf).second)
+                    return r.fieldError(
+                        1, QStringLiteral("便の ID「%1」が二度あります。").arg(Quoted(r.at(1))));
+                feed.tripIds.emplace_back(r.at(1));
+                tripRoute.push_back(route);
+                tripDirection.emplace_back(r.at(2));
+                return {};
+            },
+            [&](qsizetype n) {
+                feed.tripIds.reserve(size_t(n));
+                feed.m_tripIndex.reserve(size_t(n));
+                tripRoute.reserve(size_t(n));
+                tripDirection.reserve(size_t(n));
+            });
     }
 
     std::optional<Error> loadStopTimes()
@@ -276,108 +355,192 @@ struct FeedLoader
                                           {"departure_time", false}, {"pickup_type", false},
                                           {"drop_off_type", false},  {"shape_dist_traveled", false},
                                           {"stop_headsign", false}};
-        auto r = table(kStopTimes, cols, true);
-        if (auto *e = std::get_if<Error>(&r))
-            return *e;
-        const Table &t = std::get<Table>(r);
-        step(4);
-        struct Call
-        {
-            qint64 sequence;
-            int stop;
-            StopTime time;
-        };
-        std::unordered_map<std::string, quint32> headsignIndex;
+        // In file order first: the calls, and beside them their trip, stop and sequence;
+        // then put in trip and sequence order in place. Four numbers a call beside its
+        // times, and no list of its own per trip.
+        std::vector<StopTime> &times = feed.m_stopTimes;
+        // The calls' trips as runs of one trip (a feed mostly lists a trip's calls together):
+        // the trip and the first call of each run.
+        std::vector<std::pair<qint32, quint32>> runs;
+        std::vector<qint32> stopOf;
+        std::vector<quint32> sequenceOf;
+        bool inOrder = true; // trips in trips.txt order, each by rising sequence
+        std::unordered_map<std::string, quint32, TextHash, std::equal_to<>> headsignIndex;
         feed.headsigns.assign(1, QString());
-        std::vector<std::vector<Call>> calls(feed.tripIds.size());
-        for (size_t i = 0; i < t.rows(); ++i) {
-            const auto trip = feed.m_tripIndex.find(t.at(i, 0));
-            if (trip == feed.m_tripIndex.end())
-                return fieldError(
-                    t, i, 0,
-                    QStringLiteral("便「%1」が trips.txt にありません。").arg(qs(t.at(i, 0))));
-            const auto stop = stopIndex.find(t.at(i, 1));
-            if (stop == stopIndex.end())
-                return fieldError(
-                    t, i, 1,
-                    QStringLiteral("停留所「%1」が stops.txt にありません。").arg(qs(t.at(i, 1))));
-            qint64 sequence = 0;
-            if (!parseWhole(t.at(i, 2), &sequence) || t.at(i, 2).find('.') != std::string::npos)
-                return fieldError(
-                    t, i, 2,
-                    QStringLiteral("「%1」は 0 以上の整数ではありません。").arg(qs(t.at(i, 2))));
-            StopTime time;
-            for (int c : {3, 4}) {
-                qint32 &out = c == 3 ? time.arrival : time.departure;
-                if (!parseTime(t.at(i, c), &out))
-                    return fieldError(t, i, c,
-                                      QStringLiteral("「%1」は H:MM:SS の時刻ではありません。")
-                                          .arg(qs(t.at(i, c))));
-            }
-            for (int c : {5, 6}) {
-                quint8 &out = c == 5 ? time.pickupType : time.dropOffType;
-                const std::string_view v = trimmed(t.at(i, c));
-                if (v.size() > 1 || (v.size() == 1 && (v[0] < '0' || v[0] > '3')))
-                    return fieldError(t, i, c,
-                                      QStringLiteral("「%1」は 0 から 3 の種別ではありません。")
-                                          .arg(qs(t.at(i, c))));
-                out = v.empty() ? 0 : quint8(v[0] - '0');
-            }
-            if (!parseDistance(t.at(i, 7), &time.shapeDist))
-                return fieldError(
-                    t, i, 7,
-                    QStringLiteral("「%1」は 0 以上の距離ではありません。").arg(qs(t.at(i, 7))));
-            if (!t.at(i, 8).empty()) {
-                const auto [it, added] =
-                    headsignIndex.try_emplace(t.at(i, 8), quint32(feed.headsigns.size()));
-                if (added)
-                    feed.headsigns.push_back(qs(t.at(i, 8)));
-                time.headsign = it->second;
-            }
-            calls[size_t(trip->second)].push_back({sequence, stop->second, time});
-        }
+        const auto tripKey = [this](int i) { return std::string_view(feed.tripIds[size_t(i)]); };
+        const auto keyOf = [this](int i) { return stopKey(i); };
+        int lastTrip = -1;
+        auto e = rows(
+            kStopTimes, cols, true,
+            [&](const CsvReader &r) -> std::optional<Error> {
+                // Calls of one trip mostly come together: the trip just seen is tried first.
+                const std::string_view tripId = r.at(0);
+                int trip = lastTrip;
+                if (trip < 0 || tripKey(trip) != tripId)
+                    trip = feed.m_tripIndex.find(tripId, tripKey);
+                if (trip < 0)
+                    return r.fieldError(
+                        0,
+                        QStringLiteral("便「%1」が trips.txt にありません。").arg(Quoted(tripId)));
+                lastTrip = trip;
+                const int stop = stopIndex.find(r.at(1), keyOf);
+                if (stop < 0)
+                    return r.fieldError(1, QStringLiteral("停留所「%1」が stops.txt にありません。")
+                                               .arg(Quoted(r.at(1))));
+                quint32 sequence = 0;
+                if (!parseSequence(r.at(2), &sequence))
+                    return r.fieldError(2, QStringLiteral("「%1」は 0 以上の整数ではありません。")
+                                               .arg(Quoted(r.at(2))));
+                // Filled in place, for the same reason as the reader's fields.
+                StopTime &time = times.emplace_back();
+                for (int c : {3, 4}) {
+                    qint32 &out = c == 3 ? time.arrival : time.departure;
+                    if (!parseTime(r.at(c), &out))
+                        return r.fieldError(
+                            c, QStringLiteral("「%1」は H:MM:SS の時刻ではありません。")
+                                   .arg(Quoted(r.at(c))));
+                }
+                for (int c : {5, 6}) {
+                    quint8 &out = c == 5 ? time.pickupType : time.dropOffType;
+                    const std::string_view v = r.at(c);
+                    if (v.size() > 1 || (v.size() == 1 && (v[0] < '0' || v[0] > '3')))
+                        return r.fieldError(
+                            c, QStringLiteral("「%1」は 0 から 3 の種別ではありません。")
+                                   .arg(Quoted(r.at(c))));
+                    out = v.empty() ? 0 : quint8(v[0] - '0');
+                }
+                if (!parseDistance(r.at(7), &time.shapeDist))
+                    return r.fieldError(7, QStringLiteral("「%1」は 0 以上の距離ではありません。")
+                                               .arg(Quoted(r.at(7))));
+                if (!r.at(8).empty()) {
+                    auto it = headsignIndex.find(r.at(8));
+                    if (it == headsignIndex.end()) {
+                        it = headsignIndex
+                                 .emplace(std::string(r.at(8)), quint32(feed.headsigns.size()))
+                                 .first;
+                        feed.headsigns.push_back(qs(r.at(8)));
+                    }
+                    time.headsign = it->second;
+                }
+                if (runs.empty() || runs.back().first != trip) {
+                    inOrder = inOrder && (runs.empty() || runs.back().first < trip);
+                    runs.emplace_back(trip, quint32(times.size() - 1));
+                } else {
+                    inOrder = inOrder && sequenceOf.back() < sequence;
+                }
+                stopOf.push_back(stop);
+                sequenceOf.push_back(sequence);
+                return {};
+            },
+            [&](qsizetype n) {
+                times.reserve(size_t(n));
+                stopOf.reserve(size_t(n));
+                sequenceOf.reserve(size_t(n));
+            });
+        if (e)
+            return e;
         step(5);
+        if (cancelled())
+            return cancelError();
+
+        // Calls grouped by trip (stable, so file order within a trip), then by sequence.
+        const size_t n = times.size();
+        if (n > std::numeric_limits<quint32>::max())
+            return Error{kStopTimes, 0, {}, QStringLiteral("便の停車が多すぎます。")};
+        std::vector<size_t> &start = feed.m_tripStart;
+        start.assign(feed.tripIds.size() + 1, 0);
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const size_t end = k + 1 < runs.size() ? runs[k + 1].second : n;
+            start[size_t(runs[k].first) + 1] += end - runs[k].second;
+        }
+        for (size_t t = 1; t < start.size(); ++t)
+            start[t] += start[t - 1];
+        if (!inOrder) {
+            std::vector<quint32> callOrder(n);
+            {
+                std::vector<size_t> next(start.begin(), start.end() - 1);
+                for (size_t k = 0; k < runs.size(); ++k) {
+                    const size_t end = k + 1 < runs.size() ? runs[k + 1].second : n;
+                    size_t &at = next[size_t(runs[k].first)];
+                    for (size_t i = runs[k].second; i < end; ++i)
+                        callOrder[at++] = quint32(i);
+                }
+            }
+            for (size_t t = 0; t + 1 < start.size(); ++t) {
+                const auto b = callOrder.begin() + qsizetype(start[t]);
+                const auto e = callOrder.begin() + qsizetype(start[t + 1]);
+                const auto bySequence = [&](quint32 x, quint32 y) {
+                    return sequenceOf[x] < sequenceOf[y];
+                };
+                if (!std::is_sorted(b, e, bySequence))
+                    std::stable_sort(b, e, bySequence);
+            }
+            std::vector<quint32>().swap(sequenceOf);
+            // Into that order in place, following each cycle of the permutation.
+            for (size_t i = 0; i < n; ++i) {
+                if (callOrder[i] == i)
+                    continue;
+                const StopTime t = times[i];
+                const qint32 s = stopOf[i];
+                size_t at = i;
+                for (;;) {
+                    const size_t from = callOrder[at];
+                    callOrder[at] = quint32(at);
+                    if (from == i) {
+                        times[at] = t;
+                        stopOf[at] = s;
+                        break;
+                    }
+                    times[at] = times[from];
+                    stopOf[at] = stopOf[from];
+                    at = from;
+                }
+            }
+        }
+        std::vector<quint32>().swap(sequenceOf);
+        std::vector<std::pair<qint32, quint32>>().swap(runs);
 
         // Patterns: trips of one route with the same stop list share one.
-        std::map<std::pair<int, std::vector<int>>, int> byList;
+        std::unordered_map<quint64, std::vector<int>> byList;
         feed.m_patternOfTrip.assign(feed.tripIds.size(), -1);
         std::vector<Pattern> found;
-        feed.m_tripStart.assign(calls.size() + 1, 0);
-        feed.m_stopTimes.reserve(t.rows());
-        for (size_t trip = 0; trip < calls.size(); ++trip) {
-            std::vector<Call> &c = calls[trip];
-            feed.m_tripStart[trip + 1] = feed.m_tripStart[trip] + c.size();
-            if (c.empty())
+        for (size_t trip = 0; trip + 1 < start.size(); ++trip) {
+            const size_t b = start[trip], e = start[trip + 1];
+            if (b == e)
                 continue;
-            std::stable_sort(c.begin(), c.end(),
-                             [](const Call &a, const Call &b) { return a.sequence < b.sequence; });
-            for (const Call &call : c)
-                feed.m_stopTimes.push_back(call.time);
-            std::vector<int> list;
-            list.reserve(c.size());
-            for (const Call &call : c)
-                list.push_back(call.stop);
             const int route = tripRoute[trip];
-            const auto [it, added] =
-                byList.try_emplace({route, std::move(list)}, int(found.size()));
-            if (added) {
+            quint64 h = 0xcbf29ce484222325ull ^ quint64(route);
+            for (size_t k = b; k < e; ++k)
+                h = (h ^ quint64(stopOf[k])) * 0x100000001b3ull;
+            std::vector<int> &candidates = byList[h];
+            int index = -1;
+            for (int c : candidates) {
+                const Pattern &p = found[size_t(c)];
+                if (p.route == route && p.stops.size() == e - b &&
+                    std::equal(p.stops.begin(), p.stops.end(), stopOf.begin() + qsizetype(b))) {
+                    index = c;
+                    break;
+                }
+            }
+            if (index < 0) {
+                index = int(found.size());
+                candidates.push_back(index);
                 Pattern p;
                 p.route = route;
-                p.directionId = tripDirection[trip];
-                p.stops = it->first.second;
+                p.directionId = qs(tripDirection[trip]);
+                p.stops.assign(stopOf.begin() + qsizetype(b), stopOf.begin() + qsizetype(e));
                 p.boarding.assign(p.stops.size(), false);
                 p.alighting.assign(p.stops.size(), false);
                 found.push_back(std::move(p));
             }
-            Pattern &p = found[size_t(it->second)];
+            Pattern &p = found[size_t(index)];
             p.trips.push_back(int(trip));
-            for (size_t k = 0; k < c.size(); ++k) {
-                if (c[k].time.pickupType != 1)
-                    p.boarding[k] = true;
-                if (c[k].time.dropOffType != 1)
-                    p.alighting[k] = true;
+            for (size_t k = b; k < e; ++k) {
+                if (times[k].pickupType != 1)
+                    p.boarding[k - b] = true;
+                if (times[k].dropOffType != 1)
+                    p.alighting[k - b] = true;
             }
-            std::vector<Call>().swap(c);
         }
         // Per route, the most-used pattern first; ties by the first trip's place.
         std::vector<int> order(found.size());
@@ -408,90 +571,92 @@ struct FeedLoader
     {
         static constexpr Column attrCols[] = {
             {"fare_id", true}, {"price", true}, {"ic_price", false}};
-        auto ra = table(kFareAttributes, attrCols, false);
-        if (auto *e = std::get_if<Error>(&ra))
-            return *e;
-        const Table &a = std::get<Table>(ra);
-        std::unordered_map<std::string, Fare> attributes;
-        for (size_t i = 0; i < a.rows(); ++i) {
-            Fare f;
-            if (!parseWhole(a.at(i, 1), &f.cash))
-                return fieldError(
-                    a, i, 1,
-                    QStringLiteral("運賃「%1」は円単位の 0 以上の整数ではありません。")
-                        .arg(qs(a.at(i, 1))));
-            const std::string_view ic = trimmed(a.at(i, 2));
-            if (!ic.empty() && ic != "-1" && !parseWhole(ic, &f.ic))
-                return fieldError(
-                    a, i, 2,
-                    QStringLiteral("IC 運賃「%1」は円単位の 0 以上の整数ではありません。")
-                        .arg(qs(a.at(i, 2))));
-            attributes.try_emplace(a.at(i, 0), f);
-        }
+        std::unordered_map<std::string, Fare, TextHash, std::equal_to<>> attributes;
+        auto e =
+            rows(kFareAttributes, attrCols, false, [&](const CsvReader &r) -> std::optional<Error> {
+                Fare f;
+                if (!parseWhole(r.at(1), &f.cash))
+                    return r.fieldError(
+                        1, QStringLiteral("運賃「%1」は円単位の 0 以上の整数ではありません。")
+                               .arg(Quoted(r.at(1))));
+                const std::string_view ic = trimmed(r.at(2));
+                if (!ic.empty() && ic != "-1" && !parseWhole(ic, &f.ic))
+                    return r.fieldError(
+                        2, QStringLiteral("IC 運賃「%1」は円単位の 0 以上の整数ではありません。")
+                               .arg(Quoted(r.at(2))));
+                attributes.try_emplace(std::string(r.at(0)), f);
+                return {};
+            });
+        if (e)
+            return e;
 
         static constexpr Column ruleCols[] = {{"fare_id", true},
                                               {"route_id", false},
                                               {"origin_id", false},
                                               {"destination_id", false},
                                               {"contains_id", false}};
-        auto rr = table(kFareRules, ruleCols, false);
-        if (auto *e = std::get_if<Error>(&rr))
-            return *e;
-        const Table &t = std::get<Table>(rr);
-        feed.hasFareRules = t.rows() > 0;
-        for (size_t i = 0; i < t.rows(); ++i) {
-            const auto attr = attributes.find(t.at(i, 0));
-            if (attr == attributes.end() || !t.at(i, 4).empty())
-                continue;
-            const quint32 route = routeIds.find(t.at(i, 1));
-            if (route == Interner::kNone)
-                continue; // a route of no trip here can match no pattern
-            const Feed::RuleKey key{route, zones.get(t.at(i, 2)), zones.get(t.at(i, 3))};
-            const int specificity =
-                int(!t.at(i, 1).empty()) + int(!t.at(i, 2).empty()) + int(!t.at(i, 3).empty());
-            Feed::Rule &rule = rules[key];
-            if (rule.specificity < 0 || attr->second.cash < rule.fare.cash)
-                rule = {specificity, attr->second};
-        }
-        return {};
+        // Straight into the rule map: no table of the rules' text is kept.
+        return rows(
+            kFareRules, ruleCols, false,
+            [&](const CsvReader &r) -> std::optional<Error> {
+                feed.hasFareRules = true;
+                const auto attr = attributes.find(r.at(0));
+                if (attr == attributes.end() || !r.at(4).empty())
+                    return {};
+                const quint32 route = routeIds.find(r.at(1));
+                if (route == Interner::kNone)
+                    return {}; // a route of no trip here can match no pattern
+                const Feed::RuleKey key{route, zones.get(r.at(2)), zones.get(r.at(3))};
+                const int specificity =
+                    int(!r.at(1).empty()) + int(!r.at(2).empty()) + int(!r.at(3).empty());
+                Feed::Rule &rule = rules[key];
+                if (rule.specificity < 0 || attr->second.cash < rule.fare.cash)
+                    rule = {specificity, attr->second};
+                return {};
+            },
+            [&](qsizetype n) { rules.reserve(size_t(n)); });
     }
 
     std::optional<Error> loadTranslations()
     {
-        const auto it = files.find(kTranslations);
-        if (it == files.end())
+        auto opened = source.open(kTranslations);
+        if (auto *e = std::get_if<Error>(&opened))
+            return *e;
+        auto &pull = std::get<std::optional<TextPull>>(opened);
+        if (!pull)
             return {};
-        const std::vector<std::string> header = CsvHeader(it->second);
+        CsvReader r(kTranslations, std::move(*pull));
+        if (!r.readHeader())
+            return *r.error();
+        const std::vector<std::string> &header = r.header();
         std::unordered_map<std::string, NamesRanked> byId;
         std::unordered_map<std::string, NamesRanked> byText;
         if (std::find(header.begin(), header.end(), "trans_id") != header.end()) {
             // The older form: the translated text itself is the key.
             static constexpr Column cols[] = {
                 {"trans_id", true}, {"lang", true}, {"translation", true}};
-            auto r = ParseCsv(it->second, kTranslations, cols);
-            if (auto *e = std::get_if<Error>(&r))
-                return *e;
-            const Table &t = std::get<Table>(r);
-            for (size_t i = 0; i < t.rows(); ++i)
-                byText[t.at(i, 0)].add(t.at(i, 1), qs(t.at(i, 2)));
+            if (!r.select(cols))
+                return *r.error();
+            while (r.next())
+                byText[std::string(r.at(0))].add(r.at(1), qs(r.at(2)));
         } else {
             static constexpr Column cols[] = {{"table_name", true},  {"field_name", true},
                                               {"language", true},    {"translation", true},
                                               {"record_id", false},  {"record_sub_id", false},
                                               {"field_value", false}};
-            auto r = ParseCsv(it->second, kTranslations, cols);
-            if (auto *e = std::get_if<Error>(&r))
-                return *e;
-            const Table &t = std::get<Table>(r);
-            for (size_t i = 0; i < t.rows(); ++i) {
-                if (t.at(i, 0) != "stops" || t.at(i, 1) != "stop_name")
+            if (!r.select(cols))
+                return *r.error();
+            while (r.next()) {
+                if (r.at(0) != "stops" || r.at(1) != "stop_name")
                     continue;
-                if (!t.at(i, 4).empty())
-                    byId[t.at(i, 4)].add(t.at(i, 2), qs(t.at(i, 3)));
-                else if (!t.at(i, 6).empty())
-                    byText[t.at(i, 6)].add(t.at(i, 2), qs(t.at(i, 3)));
+                if (!r.at(4).empty())
+                    byId[std::string(r.at(4))].add(r.at(2), qs(r.at(3)));
+                else if (!r.at(6).empty())
+                    byText[std::string(r.at(6))].add(r.at(2), qs(r.at(3)));
             }
         }
+        if (r.error())
+            return *r.error();
         for (auto &[k, v] : byId)
             feed.m_namesById.emplace(k, v.names);
         for (auto &[k, v] : byText)
@@ -527,12 +692,18 @@ struct FeedLoader
         if (auto e = loadRoutes())
             return e;
         step(2);
+        if (cancelled())
+            return cancelError();
         if (auto e = loadTrips())
             return e;
         step(3);
+        if (cancelled())
+            return cancelError();
         if (auto e = loadStopTimes())
             return e;
         step(6);
+        if (cancelled())
+            return cancelError();
         if (auto e = loadFares())
             return e;
         feed.m_rules = std::move(rules);
@@ -540,9 +711,12 @@ struct FeedLoader
         for (const Route &r : feed.routes)
             feed.m_routeKey.push_back(routeIds.find(r.id));
         step(7);
+        if (cancelled())
+            return cancelError();
         if (auto e = loadTranslations())
             return e;
         markIcFares();
+        feed.warnings = source.warnings();
         step(8);
         return {};
     }
@@ -553,22 +727,28 @@ QStringList FeedFileNames()
     return {kStops, kRoutes, kTrips, kStopTimes, kFareAttributes, kFareRules, kTranslations};
 }
 
-Result<Feed> LoadFeed(const FeedFiles &files, const Progress &progress)
+Result<Feed> LoadFeed(FeedSource &source, const Progress &progress, const LoadLimits &limits)
 {
-    FeedLoader loader{files, progress, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    FeedLoader loader{source, progress, limits, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     if (auto e = loader.run())
         return *e;
     return std::move(loader.feed);
 }
 
-Result<Feed> LoadFeed(const QString &path, const Progress &progress)
+Result<Feed> LoadFeed(const FeedFiles &files, const Progress &progress, const LoadLimits &limits)
+{
+    const auto source = FeedSource::FromFiles(files, limits.maxTextBytes);
+    return LoadFeed(*source, progress, limits);
+}
+
+Result<Feed> LoadFeed(const QString &path, const Progress &progress, const LoadLimits &limits)
 {
     if (progress)
         progress(0, FeedLoader::kSteps);
-    auto files = ReadFeedFiles(path, FeedFileNames());
-    if (auto *e = std::get_if<Error>(&files))
+    auto source = FeedSource::Open(path, limits.maxTextBytes);
+    if (auto *e = std::get_if<Error>(&source))
         return *e;
-    return LoadFeed(std::get<FeedFiles>(files), progress);
+    return LoadFeed(*std::get<std::unique_ptr<FeedSource>>(source), progress, limits);
 }
 
 const Pattern *Feed::findPattern(const QString &id) const
@@ -582,10 +762,12 @@ const Pattern *Feed::findPattern(const QString &id) const
 
 const Pattern *Feed::findPatternOfTrip(const QString &tripId) const
 {
-    const auto it = m_tripIndex.find(tripId.toStdString());
-    if (it == m_tripIndex.end() || m_patternOfTrip[size_t(it->second)] < 0)
+    const std::string id = tripId.toStdString();
+    const int trip =
+        m_tripIndex.find(id, [this](int i) { return std::string_view(tripIds[size_t(i)]); });
+    if (trip < 0 || m_patternOfTrip[size_t(trip)] < 0)
         return nullptr;
-    return &patterns[size_t(m_patternOfTrip[size_t(it->second)])];
+    return &patterns[size_t(m_patternOfTrip[size_t(trip)])];
 }
 
 std::span<const StopTime> Feed::stopTimes(int trip) const

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +74,79 @@ struct StopNames
     QString ko;
 };
 
+// Ids to their indexes without a node or a string of its own per id: open addressing over
+// the indexes, the ids kept in their owner's vector (keyOf(index) gives one back).
+class IdIndex
+{
+public:
+    void reserve(size_t n)
+    {
+        size_t cap = 16;
+        while (cap < n * 2)
+            cap *= 2;
+        if (cap > m_slots.size())
+            rehash(cap);
+    }
+    template<class KeyOf> int find(std::string_view key, const KeyOf &keyOf) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const quint32 h = hash(key);
+        for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot &s = m_slots[i];
+            if (s.index < 0)
+                return -1;
+            if (s.hash == h && std::string_view(keyOf(s.index)) == key)
+                return s.index;
+        }
+    }
+    // The index already held for key, or value, now held for it; and whether it was added.
+    template<class KeyOf>
+    std::pair<int, bool> insert(std::string_view key, int value, const KeyOf &keyOf)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            rehash(std::max<size_t>(16, m_slots.size() * 2));
+        const quint32 h = hash(key);
+        for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot &s = m_slots[i];
+            if (s.index < 0) {
+                s = {h, value};
+                ++m_count;
+                return {value, true};
+            }
+            if (s.hash == h && std::string_view(keyOf(s.index)) == key)
+                return {s.index, false};
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 index = -1;
+    };
+    static quint32 hash(std::string_view key)
+    {
+        const size_t h = std::hash<std::string_view>()(key);
+        return quint32(h ^ (h >> 32));
+    }
+    void rehash(size_t cap)
+    {
+        std::vector<Slot> old(cap);
+        old.swap(m_slots);
+        for (const Slot &s : old) {
+            if (s.index < 0)
+                continue;
+            size_t i = s.hash & (cap - 1);
+            while (m_slots[i].index >= 0)
+                i = (i + 1) & (cap - 1);
+            m_slots[i] = s;
+        }
+    }
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
 // The fare of one boarding and alighting pair: the winning rule's price, and its IC price
 // (or none).
 struct Fare
@@ -89,6 +164,7 @@ public:
     std::vector<Pattern> patterns;  // by route in routes.txt order, then K
     std::vector<QString> headsigns; // the stop headsigns met; [0] is empty
     bool hasFareRules = false;
+    QStringList warnings; // what was read past, for the user to know
 
     // A trip's calls by stop_sequence (trip: an index into tripIds); empty for a trip
     // without stop times.
@@ -132,7 +208,7 @@ private:
     std::vector<quint32> m_routeKey;
     std::unordered_map<std::string, StopNames> m_namesById;
     std::unordered_map<std::string, StopNames> m_namesByText;
-    std::unordered_map<std::string, int> m_tripIndex;
+    IdIndex m_tripIndex; // over tripIds
     std::vector<int> m_patternOfTrip;
     std::vector<StopTime> m_stopTimes; // trip by trip
     std::vector<size_t> m_tripStart;   // per trip, its first call in m_stopTimes; one more
@@ -141,8 +217,20 @@ private:
 // Called between the steps of reading: done out of total.
 using Progress = std::function<void(int done, int total)>;
 
-Result<Feed> LoadFeed(const QString &path, const Progress &progress = {});
-Result<Feed> LoadFeed(const FeedFiles &files, const Progress &progress = {});
+struct LoadLimits
+{
+    // The text of all tables together; beyond it the feed is refused, naming the table.
+    qint64 maxTextBytes = kDefaultTextBudget;
+    // Asked between rows; true ends the load at once with an error of kind Cancelled.
+    std::function<bool()> cancelled;
+};
+
+Result<Feed> LoadFeed(const QString &path, const Progress &progress = {},
+                      const LoadLimits &limits = {});
+Result<Feed> LoadFeed(const FeedFiles &files, const Progress &progress = {},
+                      const LoadLimits &limits = {});
+Result<Feed> LoadFeed(FeedSource &source, const Progress &progress = {},
+                      const LoadLimits &limits = {});
 
 // The files a feed is read from.
 QStringList FeedFileNames();

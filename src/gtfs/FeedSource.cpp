@@ -2,143 +2,393 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gtfs {
 
-namespace {
-
-struct ZipCloser
+QString BudgetText(qint64 bytes)
 {
-    void operator()(zip_t *z) const { zip_discard(z); }
-};
+    if (bytes > 0 && bytes % (qint64(1) << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    return QStringLiteral("%1 バイト").arg(bytes);
+}
+
+FeedSource::~FeedSource() = default;
+
+Result<std::optional<TextPull>> FeedSource::open(const QString &name)
+{
+    auto raw = openRaw(name);
+    if (std::holds_alternative<Error>(raw) || !std::get<std::optional<TextPull>>(raw))
+        return raw;
+    TextPull pull = std::move(*std::get<std::optional<TextPull>>(raw));
+    // Counted per table, so reading a table twice (its lines first, then its rows) costs
+    // the budget once.
+    auto read = std::make_shared<qint64>(0);
+    return std::optional<TextPull>([this, name, read, pull = std::move(pull)](
+                                       char *buf, qint64 n, QString *why) -> qint64 {
+        const qint64 k = pull(buf, n, why);
+        if (k <= 0)
+            return k;
+        *read += k;
+        if (*read > kMaxFileBytes) {
+            *why =
+                QStringLiteral("%1 を超えるファイルは読めません。").arg(BudgetText(kMaxFileBytes));
+            return -1;
+        }
+        qint64 &charged = m_charged[name];
+        if (*read > charged) {
+            m_used += *read - charged;
+            charged = *read;
+        }
+        if (m_used > m_budget) {
+            *why = QStringLiteral(
+                       "フィードの文字が上限の %1 を超えます（ここまでで読むのを止めました）。")
+                       .arg(BudgetText(m_budget));
+            return -1;
+        }
+        return k;
+    });
+}
+
+Result<std::optional<QByteArray>> FeedSource::readAll(const QString &name)
+{
+    auto r = open(name);
+    if (auto *e = std::get_if<Error>(&r))
+        return *e;
+    auto &pull = std::get<std::optional<TextPull>>(r);
+    if (!pull)
+        return std::optional<QByteArray>();
+    QByteArray bytes;
+    QString why;
+    for (;;) {
+        if (bytes.capacity() - bytes.size() < (1 << 16))
+            bytes.reserve(std::max<qsizetype>(bytes.size() * 2, 1 << 16));
+        const qsizetype at = bytes.size();
+        bytes.resize(bytes.capacity());
+        const qint64 n = (*pull)(bytes.data() + at, bytes.size() - at, &why);
+        bytes.resize(at + std::max<qint64>(n, 0));
+        if (n < 0)
+            return Error{name, 0, {}, why};
+        if (n == 0)
+            break;
+    }
+    return std::optional<QByteArray>(std::move(bytes));
+}
+
+namespace {
 
 QString zipMessage(zip_error_t *error)
 {
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
-Result<FeedFiles> readZip(zip_t *z, const QString &label, const QStringList &names)
+QString zipMessage(int code)
 {
-    FeedFiles files;
-    const zip_int64_t count = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        if (!raw)
-            continue;
-        const QString entry = QString::fromUtf8(raw);
-        QString wanted;
-        for (const QString &n : names) {
-            if (entry.compare(n, Qt::CaseInsensitive) == 0) {
-                wanted = n;
-                break;
-            }
-        }
-        if (wanted.isEmpty() || files.count(wanted))
-            continue;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            return Error{label,
-                         0,
-                         {},
-                         QStringLiteral("%1 の大きさが読めません（%2）。")
-                             .arg(entry, zipMessage(zip_get_error(z)))};
-        if (st.size > zip_uint64_t(kMaxFileBytes))
-            return Error{label, 0, {}, QStringLiteral("%1 が大きすぎます。").arg(entry)};
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> f(zip_fopen_index(z, zip_uint64_t(i), 0),
-                                                             zip_fclose);
-        if (!f)
-            return Error{
-                label,
-                0,
-                {},
-                QStringLiteral("%1 を開けません（%2）。").arg(entry, zipMessage(zip_get_error(z)))};
-        // Grown as the data arrives, not from the size the archive claims.
-        QByteArray bytes;
-        bytes.reserve(qsizetype(std::min<zip_uint64_t>(st.size, 1 << 24)));
-        char chunk[1 << 16];
-        for (;;) {
-            const zip_int64_t n = zip_fread(f.get(), chunk, sizeof chunk);
-            if (n < 0)
-                return Error{label,
-                             0,
-                             {},
-                             QStringLiteral("%1 を読めません（%2）。")
-                                 .arg(entry, zipMessage(zip_file_get_error(f.get())))};
-            if (n == 0)
-                break;
-            if (bytes.size() + n > kMaxFileBytes)
-                return Error{label, 0, {}, QStringLiteral("%1 が大きすぎます。").arg(entry)};
-            bytes.append(chunk, qsizetype(n));
-        }
-        if (zip_uint64_t(bytes.size()) != st.size)
-            return Error{
-                label, 0, {}, QStringLiteral("%1 の大きさが書庫の目録と合いません。").arg(entry)};
-        files.emplace(wanted, std::move(bytes));
-    }
-    return files;
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString why = zipMessage(&error);
+    zip_error_fini(&error);
+    return why;
 }
 
-Result<FeedFiles> readFolder(const QString &path, const QStringList &names)
+// Opens a path for reading only when it is a regular file (links followed). A FIFO opened
+// without O_NONBLOCK would wait for a writer, and a device has no end: both are refused
+// before any read.
+int openRegular(const QString &path, QString *why)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = S_ISDIR(st.st_mode) ? QStringLiteral("フォルダーです。ファイルではありません。")
+                                   : QStringLiteral("通常のファイルではありません（FIFO "
+                                                    "やデバイスなどは読みません）。");
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Of the names present, the one meant by `wanted`: the exact name, else one that differs
+// only in letter case; two such names give a warning.
+QString pick(const QStringList &present, const QString &wanted, QStringList *warnings)
+{
+    QStringList matches;
+    for (const QString &p : present) {
+        if (p.compare(wanted, Qt::CaseInsensitive) == 0)
+            matches << p;
+    }
+    if (matches.isEmpty())
+        return {};
+    const QString chosen = matches.contains(wanted) ? wanted : matches.front();
+    QString note;
+    if (matches.size() > 1)
+        note = QStringLiteral("%1 が大文字と小文字の違いで %2 個あります（%3）。%4 を読みます。")
+                   .arg(wanted)
+                   .arg(matches.size())
+                   .arg(matches.join(QStringLiteral("、")), chosen);
+    if (!note.isEmpty() && !warnings->contains(note))
+        *warnings << note;
+    return chosen;
+}
+
+class FolderSource : public FeedSource
+{
+public:
+    FolderSource(const QString &path, qint64 budget)
+        : FeedSource(budget)
+        , m_dir(path)
+    {
+        m_present =
+            m_dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+protected:
+    Result<std::optional<TextPull>> openRaw(const QString &name) override
+    {
+        const QString found = pick(m_present, name, &m_warnings);
+        if (found.isEmpty())
+            return std::optional<TextPull>();
+        QString why;
+        const int fd = openRegular(m_dir.filePath(found), &why);
+        if (fd < 0)
+            return Error{found, 0, {}, QStringLiteral("開けません（%1）").arg(why)};
+        auto owned = std::shared_ptr<int>(new int(fd), [](int *f) {
+            ::close(*f);
+            delete f;
+        });
+        return std::optional<TextPull>([owned](char *buf, qint64 n, QString *why) -> qint64 {
+            for (;;) {
+                const ssize_t k = ::read(*owned, buf, size_t(n));
+                if (k >= 0)
+                    return k;
+                if (errno != EINTR) {
+                    *why = QStringLiteral("読めません（%1）")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                    return -1;
+                }
+            }
+        });
+    }
+
+private:
+    QDir m_dir;
+    QStringList m_present;
+};
+
+struct ZipCloser
+{
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+
+class ZipSource : public FeedSource
+{
+public:
+    ZipSource(zip_t *z, QByteArray keep, qint64 budget)
+        : FeedSource(budget)
+        , m_zip(z)
+        , m_keep(std::move(keep))
+    {}
+
+    // Indexes the entries: the tables sit at the top level or, as when a folder is zipped,
+    // in one folder; anything else is named in the refusal.
+    std::optional<Error> index(const QString &label)
+    {
+        const zip_int64_t count = zip_get_num_entries(m_zip.get(), 0);
+        std::map<QString, QStringList> byFolder; // folder ("" top level) -> table names
+        const QStringList tables = {QStringLiteral("stops.txt"), QStringLiteral("routes.txt"),
+                                    QStringLiteral("trips.txt"), QStringLiteral("stop_times.txt")};
+        std::map<QString, zip_uint64_t> seen;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char *raw = zip_get_name(m_zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (!raw)
+                continue;
+            const QString entry = QString::fromUtf8(raw);
+            if (entry.endsWith(u'/'))
+                continue;
+            if (!seen.try_emplace(entry, zip_uint64_t(i)).second)
+                return Error{
+                    label,
+                    0,
+                    {},
+                    QStringLiteral("書庫に %1 が二つあります。どちらが正しいか決められません。")
+                        .arg(Quoted(entry.toStdString()))};
+            const qsizetype slash = entry.lastIndexOf(u'/');
+            const QString base = entry.mid(slash + 1);
+            for (const QString &t : tables) {
+                if (base.compare(t, Qt::CaseInsensitive) == 0)
+                    byFolder[entry.left(slash + 1)] << entry;
+            }
+        }
+        QString folder;
+        if (!byFolder.count(QString()) && !byFolder.empty()) {
+            const QString first = byFolder.begin()->first;
+            if (byFolder.size() > 1 || first.count(u'/') > 1)
+                return Error{
+                    label,
+                    0,
+                    {},
+                    QStringLiteral("表が書庫の最上位にありません（%1 など）。最上位か一つの"
+                                   "フォルダーに置いてください。")
+                        .arg(Quoted(byFolder.begin()->second.front().toStdString()))};
+            folder = first;
+        }
+        for (const auto &[entry, i] : seen) {
+            if (entry.startsWith(folder) && !entry.mid(folder.size()).contains(u'/')) {
+                m_present << entry.mid(folder.size());
+                m_index[entry.mid(folder.size())] = i;
+            }
+        }
+        m_label = label;
+        return {};
+    }
+
+protected:
+    Result<std::optional<TextPull>> openRaw(const QString &name) override
+    {
+        const QString found = pick(m_present, name, &m_warnings);
+        if (found.isEmpty())
+            return std::optional<TextPull>();
+        const zip_uint64_t i = m_index[found];
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return Error{found,
+                         0,
+                         {},
+                         QStringLiteral("大きさが読めません（%1）。")
+                             .arg(zipMessage(zip_get_error(m_zip.get())))};
+        if (st.size > zip_uint64_t(kMaxFileBytes))
+            return Error{
+                found,
+                0,
+                {},
+                QStringLiteral("%1 を超えるファイルは読めません。").arg(BudgetText(kMaxFileBytes))};
+        auto f = std::shared_ptr<zip_file_t>(zip_fopen_index(m_zip.get(), i, 0), [](zip_file_t *z) {
+            if (z)
+                zip_fclose(z);
+        });
+        if (!f)
+            return Error{
+                found,
+                0,
+                {},
+                QStringLiteral("開けません（%1）。").arg(zipMessage(zip_get_error(m_zip.get())))};
+        auto read = std::make_shared<zip_uint64_t>(0);
+        const zip_uint64_t size = st.size;
+        // What the archive's directory claims is checked against what arrives.
+        return std::optional<TextPull>(
+            [f, read, size](char *buf, qint64 n, QString *why) -> qint64 {
+                const zip_int64_t k = zip_fread(f.get(), buf, zip_uint64_t(n));
+                if (k < 0) {
+                    *why = QStringLiteral("読めません（%1）。")
+                               .arg(zipMessage(zip_file_get_error(f.get())));
+                    return -1;
+                }
+                *read += zip_uint64_t(k);
+                if (*read > size || (k == 0 && *read != size)) {
+                    *why = QStringLiteral("大きさが書庫の目録と合いません。");
+                    return -1;
+                }
+                return k;
+            });
+    }
+
+private:
+    std::unique_ptr<zip_t, ZipCloser> m_zip;
+    QByteArray m_keep; // an archive in memory lives as long as its reader
+    QString m_label;
+    QStringList m_present;
+    std::map<QString, zip_uint64_t> m_index;
+};
+
+class MemorySource : public FeedSource
+{
+public:
+    MemorySource(const FeedFiles &files, qint64 budget)
+        : FeedSource(budget)
+        , m_files(files)
+    {
+        for (const auto &[name, bytes] : files)
+            m_present << name;
+    }
+
+protected:
+    Result<std::optional<TextPull>> openRaw(const QString &name) override
+    {
+        const QString found = pick(m_present, name, &m_warnings);
+        if (found.isEmpty())
+            return std::optional<TextPull>();
+        return std::optional<TextPull>(PullFrom(m_files.at(found)));
+    }
+
+private:
+    FeedFiles m_files;
+    QStringList m_present;
+};
+
+Result<std::unique_ptr<FeedSource>> openZip(zip_t *z, QByteArray keep, const QString &label,
+                                            qint64 budget)
+{
+    auto source = std::make_unique<ZipSource>(z, std::move(keep), budget);
+    if (auto e = source->index(label))
+        return *e;
+    return std::unique_ptr<FeedSource>(std::move(source));
+}
+
+Result<FeedFiles> readAll(FeedSource &source, const QStringList &names)
 {
     FeedFiles files;
-    const QDir dir(path);
-    const QStringList present = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &n : names) {
-        QString found;
-        for (const QString &p : present) {
-            if (p == n) {
-                found = p;
-                break;
-            }
-            if (found.isEmpty() && p.compare(n, Qt::CaseInsensitive) == 0)
-                found = p;
-        }
-        if (found.isEmpty())
-            continue;
-        QFile f(dir.filePath(found));
-        if (!f.open(QIODevice::ReadOnly))
-            return Error{found, 0, {}, QStringLiteral("開けません（%1）。").arg(f.errorString())};
-        if (f.size() > kMaxFileBytes)
-            return Error{found, 0, {}, QStringLiteral("大きすぎます。")};
-        QByteArray bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            return Error{found, 0, {}, QStringLiteral("読めません（%1）。").arg(f.errorString())};
-        files.emplace(n, std::move(bytes));
+        auto r = source.readAll(n);
+        if (auto *e = std::get_if<Error>(&r))
+            return *e;
+        if (auto &bytes = std::get<std::optional<QByteArray>>(r))
+            files.emplace(n, std::move(*bytes));
     }
     return files;
 }
 
 } // namespace
 
-Result<FeedFiles> ReadFeedFiles(const QString &path, const QStringList &names)
+Result<std::unique_ptr<FeedSource>> FeedSource::Open(const QString &path, qint64 budget)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return readFolder(path, names);
-    if (!info.exists())
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return Error{path, 0, {}, QStringLiteral("フォルダーもファイルもありません。")};
+    if (S_ISDIR(st.st_mode))
+        return std::unique_ptr<FeedSource>(std::make_unique<FolderSource>(path, budget));
+    QString why;
+    const int fd = openRegular(path, &why);
+    if (fd < 0)
+        return Error{path, 0, {}, QStringLiteral("開けません（%1）").arg(why)};
     int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> z(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+    zip_t *z = zip_fdopen(fd, 0, &code);
     if (!z) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString why = zipMessage(&error);
-        zip_error_fini(&error);
-        return Error{path, 0, {}, QStringLiteral("zip 書庫として開けません（%1）。").arg(why)};
+        ::close(fd);
+        return Error{
+            path, 0, {}, QStringLiteral("zip 書庫として開けません（%1）。").arg(zipMessage(code))};
     }
-    return readZip(z.get(), path, names);
+    return openZip(z, {}, path, budget);
 }
 
-Result<FeedFiles> ReadZipFiles(const QByteArray &zip, const QString &label,
-                               const QStringList &names)
+Result<std::unique_ptr<FeedSource>> FeedSource::OpenZip(const QByteArray &zip, const QString &label,
+                                                        qint64 budget)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -148,7 +398,7 @@ Result<FeedFiles> ReadZipFiles(const QByteArray &zip, const QString &label,
         zip_error_fini(&error);
         return Error{label, 0, {}, QStringLiteral("zip 書庫を読めません。")};
     }
-    std::unique_ptr<zip_t, ZipCloser> z(zip_open_from_source(src, ZIP_RDONLY, &error));
+    zip_t *z = zip_open_from_source(src, ZIP_RDONLY, &error);
     if (!z) {
         zip_source_free(src);
         const QString why = zipMessage(&error);
@@ -156,7 +406,29 @@ Result<FeedFiles> ReadZipFiles(const QByteArray &zip, const QString &label,
         return Error{label, 0, {}, QStringLiteral("zip 書庫として開けません（%1）。").arg(why)};
     }
     zip_error_fini(&error);
-    return readZip(z.get(), label, names);
+    return openZip(z, zip, label, budget);
+}
+
+std::unique_ptr<FeedSource> FeedSource::FromFiles(const FeedFiles &files, qint64 budget)
+{
+    return std::make_unique<MemorySource>(files, budget);
+}
+
+Result<FeedFiles> ReadFeedFiles(const QString &path, const QStringList &names, qint64 budget)
+{
+    auto source = FeedSource::Open(path, budget);
+    if (auto *e = std::get_if<Error>(&source))
+        return *e;
+    return readAll(*std::get<std::unique_ptr<FeedSource>>(source), names);
+}
+
+Result<FeedFiles> ReadZipFiles(const QByteArray &zip, const QString &label,
+                               const QStringList &names, qint64 budget)
+{
+    auto source = FeedSource::OpenZip(zip, label, budget);
+    if (auto *e = std::get_if<Error>(&source))
+        return *e;
+    return readAll(*std::get<std::unique_ptr<FeedSource>>(source), names);
 }
 
 } // namespace gtfs

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "TestFeeds.h"
 #include "codec/Cp932.h"
 #include "codec/Ruby.h"
@@ -56,13 +59,16 @@ int stopIndex(const Feed &feed, const char *id)
     qFatal("no stop %s", id);
 }
 
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
 QString rows(const Table &t)
 {
     QStringList out;
     for (size_t r = 0; r < t.rows(); ++r)
-        out << QStringLiteral("%1:%2|%3")
-                   .arg(t.line(r))
-                   .arg(QString::fromStdString(t.at(r, 0)), QString::fromStdString(t.at(r, 1)));
+        out << QStringLiteral("%1:%2|%3").arg(t.line(r)).arg(text(t.at(r, 0)), text(t.at(r, 1)));
     return out.join(u';');
 }
 
@@ -95,6 +101,15 @@ private slots:
     void zipTopLevelOnly();
     void sourceRefused_data();
     void sourceRefused();
+    void specialFiles_data();
+    void specialFiles();
+    void textBudget_data();
+    void textBudget();
+    void cancelled();
+    void zipLayout_data();
+    void zipLayout();
+    void quoted_data();
+    void quoted();
     void feedRefused_data();
     void feedRefused();
     void patterns();
@@ -252,6 +267,178 @@ void tst_Gtfs::sourceRefused()
     QVERIFY(std::get<Error>(r).text().startsWith(path));
 }
 
+void tst_Gtfs::specialFiles_data()
+{
+    QTest::addColumn<QString>("kind"); // fifo, zero (a link to /dev/zero), folder
+    QTest::addColumn<bool>("asFeed");  // the feed's path itself, else its stops.txt
+    QTest::newRow("fifo as stops.txt") << QStringLiteral("fifo") << false;
+    QTest::newRow("zero as stops.txt") << QStringLiteral("zero") << false;
+    QTest::newRow("folder as stops.txt") << QStringLiteral("folder") << false;
+    QTest::newRow("fifo as the feed") << QStringLiteral("fifo") << true;
+    QTest::newRow("zero as the feed") << QStringLiteral("zero") << true;
+}
+
+void tst_Gtfs::specialFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, asFeed);
+    QTemporaryDir dir;
+    Files files = testfeeds::Line(3);
+    files.erase(QStringLiteral("stops.txt"));
+    const QString feed = dir.filePath(QStringLiteral("feed"));
+    QVERIFY(testfeeds::WriteFolder(feed, files));
+    const QString special =
+        asFeed ? dir.filePath(QStringLiteral("feed.zip")) : feed + QStringLiteral("/stops.txt");
+    const QByteArray name = QFile::encodeName(special);
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    else if (kind == u"zero")
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    else
+        QVERIFY(QDir().mkpath(special));
+    // Refused at once: neither waiting for a writer nor reading a device without end.
+    const auto r = LoadFeed(asFeed ? special : feed);
+    const Error *e = std::get_if<Error>(&r);
+    QVERIFY(e);
+    QCOMPARE(e->file, asFeed ? special : QStringLiteral("stops.txt"));
+    QVERIFY2(e->message.contains(kind == u"folder"
+                                     ? QStringLiteral("フォルダー")
+                                     : QStringLiteral("通常のファイルではありません")),
+             qPrintable(e->text()));
+}
+
+void tst_Gtfs::textBudget_data()
+{
+    QTest::addColumn<bool>("zip");
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<QString>("refusedFile"); // empty: read
+    // The tables of Line(3) hold well under 2 KiB but for 8 MiB of blank lines in stop_times.
+    QTest::newRow("folder, over") << false << qint64(1) << QStringLiteral("stop_times.txt");
+    QTest::newRow("zip, over") << true << qint64(1) << QStringLiteral("stop_times.txt");
+    QTest::newRow("zip, within") << true << qint64(9) << QString();
+}
+
+void tst_Gtfs::textBudget()
+{
+    QFETCH(bool, zip);
+    QFETCH(qint64, budget);
+    QFETCH(QString, refusedFile);
+    Files files = testfeeds::Line(3);
+    files[QStringLiteral("stop_times.txt")] += QByteArray(8 << 20, '\n');
+    QTemporaryDir dir;
+    const QString path = dir.filePath(zip ? QStringLiteral("feed.zip") : QStringLiteral("feed"));
+    QVERIFY(zip ? testfeeds::WriteZip(path, files) : testfeeds::WriteFolder(path, files));
+    LoadLimits limits;
+    limits.maxTextBytes = budget << 20;
+    const auto r = LoadFeed(path, {}, limits);
+    if (refusedFile.isEmpty()) {
+        QVERIFY(std::holds_alternative<Feed>(r));
+        return;
+    }
+    const Error *e = std::get_if<Error>(&r);
+    QVERIFY(e);
+    QCOMPARE(e->file, refusedFile);
+    QVERIFY2(e->message.contains(QStringLiteral("%1 MiB").arg(budget)), qPrintable(e->text()));
+}
+
+void tst_Gtfs::cancelled()
+{
+    const Files files = testfeeds::Line(3);
+    int asked = 0;
+    LoadLimits limits;
+    limits.cancelled = [&asked] { return ++asked > 1; };
+    const auto r = LoadFeed(FeedFiles(files.begin(), files.end()), {}, limits);
+    const Error *e = std::get_if<Error>(&r);
+    QVERIFY(e);
+    QCOMPARE(e->kind, Error::Kind::Cancelled);
+    QCOMPARE(asked, 2);
+}
+
+void tst_Gtfs::zipLayout_data()
+{
+    QTest::addColumn<QStringList>("prefixes"); // where the tables go, one copy each
+    QTest::addColumn<QString>("error");        // empty: read; else what the refusal names
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("top level") << QStringList{QString()} << QString() << false;
+    QTest::newRow("one folder, as a zipped folder")
+        << QStringList{QStringLiteral("feed/")} << QString() << false;
+    QTest::newRow("two folders") << QStringList{QStringLiteral("a/"), QStringLiteral("b/")}
+                                 << QStringLiteral("a/") << false;
+    QTest::newRow("two levels down")
+        << QStringList{QStringLiteral("x/feed/")} << QStringLiteral("x/feed/") << false;
+    QTest::newRow("a name in two letter cases")
+        << QStringList{QString(), QStringLiteral("upper")} << QString() << true;
+    QTest::newRow("a name twice exactly")
+        << QStringList{QString(), QStringLiteral("twice")} << QStringLiteral("stops.txt") << false;
+}
+
+void tst_Gtfs::zipLayout()
+{
+    QFETCH(QStringList, prefixes);
+    QFETCH(QString, error);
+    QFETCH(bool, warned);
+    const Files line = testfeeds::Line(3);
+    Files files;
+    for (const QString &prefix : prefixes) {
+        if (prefix == u"upper") // a broken copy that must not be read
+            files[QStringLiteral("STOPS.TXT")] = "nonsense\n";
+        else if (prefix == u"twice") // renamed to stops.txt in the archive's bytes below
+            files[QStringLiteral("stopX.txt")] = line.at(QStringLiteral("stops.txt"));
+        else
+            for (const auto &[name, bytes] : line)
+                files[prefix + name] = bytes;
+    }
+    QByteArray zip = testfeeds::ZipBytes(files);
+    zip.replace("stopX.txt", "stops.txt");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("feed.zip"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(zip);
+    }
+    const auto loaded = LoadFeed(path);
+    if (error.isEmpty()) {
+        const Feed *feed = std::get_if<Feed>(&loaded);
+        QVERIFY2(feed, qPrintable(feed ? QString() : std::get<Error>(loaded).text()));
+        QCOMPARE(feed->patterns.size(), size_t(1));
+        QCOMPARE(feed->warnings.isEmpty(), !warned);
+        return;
+    }
+    const Error *e = std::get_if<Error>(&loaded);
+    QVERIFY(e);
+    QCOMPARE(e->file, path);
+    QVERIFY2(e->message.contains(error), qPrintable(e->text()));
+}
+
+void tst_Gtfs::quoted_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("short") << QByteArray("本町") << QStringLiteral("本町");
+    QTest::newRow("40 characters") << QString(40, u'あ').toUtf8() << QString(40, u'あ');
+    QTest::newRow("41 characters") << QString(41, u'あ').toUtf8() << QString(40, u'あ') + u'…';
+    QTest::newRow("10 MB") << QByteArray(10 << 20, 'x') << QString(40, u'x') + u'…';
+    QTest::newRow("line ends and tabs") << QByteArray("a\r\nb\tc") << QStringLiteral("a  b c");
+    QTest::newRow("characters beyond the BMP")
+        << QString(41, u'x').replace(0, 1, QStringLiteral("𠮷")).toUtf8()
+        << QString(40, u'x').replace(0, 1, QStringLiteral("𠮷")) + u'…';
+}
+
+void tst_Gtfs::quoted()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    QCOMPARE(Quoted(std::string_view(value.constData(), size_t(value.size()))), expected);
+    // As an error shows it: an unknown stop of that id.
+    Files files = testfeeds::Line(3);
+    files[QStringLiteral("stop_times.txt")] =
+        "trip_id,stop_id,stop_sequence\nT1,S1,1\nT1,\"" + value.replace('"', "\"\"") + "\",2\n";
+    const Error e = refusal(files);
+    QCOMPARE(e.column, QStringLiteral("stop_id"));
+    QVERIFY2(e.message.size() < 120, qPrintable(e.message.left(200)));
+}
+
 void tst_Gtfs::feedRefused_data()
 {
     QTest::addColumn<QString>("file");
@@ -317,6 +504,16 @@ void tst_Gtfs::feedRefused_data()
     for (const auto &c : badCalls)
         QTest::newRow(c.tag) << st << timed + c.row + "\n"
                              << st << 3 << QString::fromLatin1(c.column);
+    QTest::newRow("line ends of CR alone")
+        << QStringLiteral("trips.txt") << QByteArray("route_id,trip_id\rR1,T1\rR7,T2\r")
+        << QStringLiteral("trips.txt") << 3 << QStringLiteral("route_id");
+    QTest::newRow("CR alone inside a quoted field")
+        << fa << QByteArray("fare_id,price\r\"F\r1\",110\rF2,1x\r") << fa << 4
+        << QStringLiteral("price");
+    QTest::newRow("Shift_JIS, not UTF-8")
+        << QStringLiteral("stops.txt")
+        << QByteArray("stop_id,stop_name,zone_id\nS1,\x96\x7b\x92\xac,Z1\n")
+        << QStringLiteral("stops.txt") << 2 << QString();
     QTest::newRow("line counted over a quoted line end")
         << fa << QByteArray("fare_id,price\n\"F\n1\",110\nF2,1x\n") << fa << 4
         << QStringLiteral("price");
