@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +20,9 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <malloc.h>
 
 #include "check-ui/NoticeView.h"
 #include "codec/FileNames.h"
@@ -104,10 +108,14 @@ frmGtfsImport::frmGtfsImport(const QString &fareFolder, const QString &announcem
 
 frmGtfsImport::~frmGtfsImport()
 {
-    if (m_reader.joinable())
-        m_reader.join();
+    // A load still running stops at its next row; its result is dropped, nothing waits.
+    m_load.cancel();
     // The matrix outlives the route it shows while the widgets are taken down.
     m_matrix->setRoute(nullptr);
+    m_built.reset();
+    m_feed.reset();
+    // A large feed leaves hundreds of megabytes free but held by the allocator.
+    malloc_trim(0);
 }
 
 void frmGtfsImport::setupWidgets()
@@ -125,6 +133,10 @@ void frmGtfsImport::setupWidgets()
     feedRow->addWidget(cmdChooseFolder);
     feedRow->addWidget(cmdChooseZip);
     feedRow->addWidget(cmdLoad);
+    cmdCancelLoad = new QPushButton(QStringLiteral("中止"), this);
+    cmdCancelLoad->setAutoDefault(false);
+    cmdCancelLoad->setEnabled(false);
+    feedRow->addWidget(cmdCancelLoad);
     layout->addLayout(feedRow);
     prgLoad = new QProgressBar(this);
     prgLoad->setRange(0, 1);
@@ -218,6 +230,7 @@ void frmGtfsImport::setupConnections()
     connect(cmdChooseFolder, &QPushButton::clicked, this, [this] { chooseFeed(false); });
     connect(cmdChooseZip, &QPushButton::clicked, this, [this] { chooseFeed(true); });
     connect(cmdLoad, &QPushButton::clicked, this, [this] { loadFeed(txtFeed->text()); });
+    connect(cmdCancelLoad, &QPushButton::clicked, this, &frmGtfsImport::cancelLoad);
     connect(txtFeed, &QLineEdit::returnPressed, this, [this] { loadFeed(txtFeed->text()); });
     connect(txtSearch, &QLineEdit::textChanged, this, &frmGtfsImport::filterPatterns);
     connect(lstPatterns, &QTreeWidget::currentItemChanged, this, [this] { rebuild(); });
@@ -255,53 +268,75 @@ void frmGtfsImport::loadFeed(const QString &path)
 {
     if (m_loading || path.isEmpty())
         return;
-    if (m_reader.joinable())
-        m_reader.join();
     m_loading = true;
     txtFeed->setText(path);
     for (QWidget *w : std::initializer_list<QWidget *>{cmdLoad, cmdChooseFolder, cmdChooseZip,
                                                        cmdWrite, lstPatterns})
         w->setEnabled(false);
+    cmdCancelLoad->setEnabled(true);
     prgLoad->setRange(0, 0); // busy until the reader says how far it is
     showMessage(QStringLiteral("読み込んでいます..."), false);
-    // The reader touches nothing of the dialog; what it finds comes back as queued calls,
-    // which the dialog's end discards after waiting for the thread.
-    m_reader = std::thread([this, path] {
-        const auto progress = [this](int done, int total) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, done, total] {
-                    prgLoad->setRange(0, total);
-                    prgLoad->setValue(done);
-                },
-                Qt::QueuedConnection);
+    // The reader touches nothing of the dialog: it sees only the path and its promise, so
+    // the dialog can go while it still runs.
+    m_load = QtConcurrent::run([path](QPromise<Loaded> &promise) {
+        gtfs::LoadLimits limits;
+        limits.cancelled = [&promise] { return promise.isCanceled(); };
+        const auto progress = [&promise](int done, int total) {
+            promise.setProgressRange(0, total);
+            promise.setProgressValue(done);
         };
-        auto result = std::make_shared<gtfs::Result<gtfs::Feed>>(gtfs::LoadFeed(path, progress));
+        auto result = std::make_shared<LoadResult>(
+            LoadResult{gtfs::LoadFeed(path, progress, limits), std::nullopt});
         // The fare tables once more as they stand: the checks look at every rule, the feed
         // keeps only the winning ones. Without them the matrix is shown uncoloured.
-        auto checks = std::make_shared<std::optional<check::FeedCheck>>();
-        if (const auto *feed = std::get_if<gtfs::Feed>(result.get())) {
+        if (const auto *feed = std::get_if<gtfs::Feed>(&result->feed);
+            feed && !promise.isCanceled()) {
             auto tables = gtfs::ReadFeedFiles(path, check::FareTableNames());
             if (const auto *files = std::get_if<gtfs::FeedFiles>(&tables)) {
                 auto made = check::FeedCheck::make(*feed, *files);
                 if (auto *fc = std::get_if<check::FeedCheck>(&made))
-                    checks->emplace(std::move(*fc));
+                    result->checks.emplace(std::move(*fc));
             }
         }
-        QMetaObject::invokeMethod(
-            this, [this, result, checks] { onLoaded(result, checks); }, Qt::QueuedConnection);
+        if (promise.isCanceled()) {
+            result.reset();
+            malloc_trim(0);
+            return;
+        }
+        promise.addResult(std::move(result));
     });
+    auto *watcher = new QFutureWatcher<Loaded>(this);
+    connect(watcher, &QFutureWatcherBase::progressRangeChanged, prgLoad, &QProgressBar::setRange);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, prgLoad, &QProgressBar::setValue);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QFuture<Loaded> f = watcher->future();
+        onLoaded(f.isCanceled() || f.resultCount() == 0 ? Loaded() : f.result());
+    });
+    watcher->setFuture(m_load);
 }
 
-void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result,
-                             std::shared_ptr<std::optional<check::FeedCheck>> checks)
+void frmGtfsImport::cancelLoad()
+{
+    if (m_loading)
+        m_load.cancel();
+}
+
+void frmGtfsImport::onLoaded(Loaded result)
 {
     m_loading = false;
+    cmdCancelLoad->setEnabled(false);
     for (QWidget *w :
          std::initializer_list<QWidget *>{cmdLoad, cmdChooseFolder, cmdChooseZip, lstPatterns})
         w->setEnabled(true);
     prgLoad->setRange(0, 1);
-    if (const auto *e = std::get_if<gtfs::Error>(result.get())) {
+    if (!result) {
+        prgLoad->setValue(0);
+        showMessage(QStringLiteral("読み込みを中止しました。"), false);
+        emit feedLoaded(false);
+        return;
+    }
+    if (const auto *e = std::get_if<gtfs::Error>(&result->feed)) {
         prgLoad->setValue(0);
         m_feed.reset();
         m_checks.reset();
@@ -313,14 +348,16 @@ void frmGtfsImport::onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result,
         return;
     }
     prgLoad->setValue(1);
-    m_feed = std::make_unique<gtfs::Feed>(std::move(std::get<gtfs::Feed>(*result)));
-    m_checks = std::move(*checks);
+    m_feed = std::make_unique<gtfs::Feed>(std::move(std::get<gtfs::Feed>(result->feed)));
+    m_checks = std::move(result->checks);
     fillPatterns();
-    showMessage(m_feed->patterns.empty()
-                    ? QStringLiteral("このフィードには停留所を通る便がありません。")
-                    : QStringLiteral("系統パターン %1 件。選ぶと運賃表が出ます。")
-                          .arg(m_feed->patterns.size()),
-                m_feed->patterns.empty());
+    QString summary = m_feed->patterns.empty()
+                          ? QStringLiteral("このフィードには停留所を通る便がありません。")
+                          : QStringLiteral("系統パターン %1 件。選ぶと運賃表が出ます。")
+                                .arg(m_feed->patterns.size());
+    for (const QString &w : m_feed->warnings)
+        summary += u'\n' + w;
+    showMessage(summary, m_feed->patterns.empty());
     emit feedLoaded(true);
 }
 

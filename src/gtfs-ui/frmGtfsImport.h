@@ -1,16 +1,16 @@
 #pragma once
-// The import dialog: a GTFS-JP feed (a folder or a .zip) read on a thread of its own, its
+// The import dialog: a GTFS-JP feed (a folder or a .zip) read on a pool thread, its
 // route patterns listed and searchable, the fare matrix of the chosen one shown before
 // anything is written, and the route's files written into the fare-data and announcement
 // folders of the options page. The feed reading and the route files are src/gtfs's, the
 // fare notices that colour the matrix src/check's; this dialog only shows them.
 
 #include <QDialog>
+#include <QFuture>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "check/FareCheck.h"
 #include "gtfs/Feed.h"
@@ -38,8 +38,10 @@ public:
                   QWidget *parent = nullptr);
     ~frmGtfsImport() override;
 
-    // Reads the feed on a thread of its own; feedLoaded tells when it is done.
+    // Reads the feed on a pool thread; feedLoaded tells when it is done. A load is stopped
+    // by cancelLoad() or by closing the dialog, which never waits for it.
     void loadFeed(const QString &path);
+    void cancelLoad();
     bool isLoading() const { return m_loading; }
     // The number written last, and whether the user asked to set that route at once.
     QString writtenNumber() const { return m_written; }
@@ -53,6 +55,7 @@ public:
     QPushButton *cmdChooseFolder = nullptr;
     QPushButton *cmdChooseZip = nullptr;
     QPushButton *cmdLoad = nullptr;
+    QPushButton *cmdCancelLoad = nullptr;
     QProgressBar *prgLoad = nullptr;
     QLineEdit *txtSearch = nullptr;
     QTreeWidget *lstPatterns = nullptr;
@@ -71,11 +74,18 @@ signals:
     void feedLoaded(bool ok);
 
 private:
+    // What a load hands back: the feed, and the checks of its fare tables when they could
+    // be made.
+    struct LoadResult
+    {
+        gtfs::Result<gtfs::Feed> feed;
+        std::optional<check::FeedCheck> checks;
+    };
+    using Loaded = std::shared_ptr<LoadResult>;
     void setupWidgets();
     void setupConnections();
     void chooseFeed(bool zip);
-    void onLoaded(std::shared_ptr<gtfs::Result<gtfs::Feed>> result,
-                  std::shared_ptr<std::optional<check::FeedCheck>> checks);
+    void onLoaded(Loaded result);
     void fillPatterns();
     void filterPatterns(const QString &text);
     void rebuild();
@@ -92,7 +102,7 @@ private:
     std::optional<check::FeedCheck> m_checks;
     std::vector<check::Notice> m_notices;
     FareMatrixModel *m_matrix = nullptr;
-    std::thread m_reader;
+    QFuture<Loaded> m_load;
     bool m_loading = false;
     QString m_written;
     bool m_setNow = false;

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 #include "TestFeeds.h"
@@ -56,6 +57,22 @@ Files twoRoutes()
     return f;
 }
 
+// A feed that takes a while to read: 300,000 calls.
+QString slowFeed(const QTemporaryDir &dir)
+{
+    Files f = testfeeds::Line(3);
+    QByteArray trips = "route_id,trip_id\n", times = "trip_id,stop_id,stop_sequence\n";
+    for (int t = 0; t < 100000; ++t) {
+        const QByteArray id = "T" + QByteArray::number(t);
+        trips += "R1," + id + "\n";
+        times += id + ",S1,1\n" + id + ",S2,2\n" + id + ",S3,3\n";
+    }
+    f[QStringLiteral("trips.txt")] = trips;
+    f[QStringLiteral("stop_times.txt")] = times;
+    const QString path = dir.filePath(QStringLiteral("slow"));
+    return testfeeds::WriteFolder(path, f) ? path : QString();
+}
+
 } // namespace
 
 class tst_GtfsImport : public QObject
@@ -68,6 +85,8 @@ private slots:
     void feedErrorsSaid();
     void missingFares();
     void stagesForLongPattern();
+    void loadCancelled_data();
+    void loadCancelled();
 };
 
 void tst_GtfsImport::loadSearchShowWrite()
@@ -224,6 +243,42 @@ void tst_GtfsImport::stagesForLongPattern()
     QVERIFY(d.txtMessages->toPlainText().contains(QStringLiteral("注意:")));
     QCOMPARE(d.tblMatrix->model()->rowCount(), 90);
     QCOMPARE(cell(d, 40, 89), QStringLiteral("110"));
+}
+
+void tst_GtfsImport::loadCancelled_data()
+{
+    QTest::addColumn<bool>("close"); // close the dialog, else press 中止
+    QTest::newRow("中止") << false;
+    QTest::newRow("dialog closed while loading") << true;
+}
+
+void tst_GtfsImport::loadCancelled()
+{
+    QFETCH(bool, close);
+    QTemporaryDir dir;
+    const QString feed = slowFeed(dir);
+    QVERIFY(!feed.isEmpty());
+    auto *d = new frmGtfsImport(dir.path(), dir.path());
+    QSignalSpy spy(d, &frmGtfsImport::feedLoaded);
+    d->loadFeed(feed);
+    QVERIFY(d->isLoading());
+    QVERIFY(d->cmdCancelLoad->isEnabled());
+    if (close) {
+        // The dialog goes at once; the reader, told to stop, ends on its own.
+        delete d;
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        return;
+    }
+    d->cmdCancelLoad->click();
+    QVERIFY(spy.wait(20000));
+    QCOMPARE(spy.first().first().toBool(), false);
+    QVERIFY(!d->isLoading());
+    QVERIFY(d->txtMessages->toPlainText().contains(QStringLiteral("中止")));
+    QCOMPARE(d->lstPatterns->topLevelItemCount(), 0);
+    // The next load runs as usual.
+    QVERIFY(load(*d, feed));
+    QCOMPARE(d->lstPatterns->topLevelItemCount(), 1);
+    delete d;
 }
 
 QTEST_MAIN(tst_GtfsImport)

@@ -78,6 +78,7 @@ private slots:
     void refused();
     void summaryIntoANewFolder_data();
     void summaryIntoANewFolder();
+    void zipErrorNamesFeedOnce();
 };
 
 void tst_Hy3toolGtfs::list_data()
@@ -257,6 +258,14 @@ void tst_Hy3toolGtfs::refused_data()
         << QString() << QByteArray()
         << (p1 + QStringList({QStringLiteral("--tickets"), QStringLiteral("zone")})) << 2
         << QStringLiteral("使い方");
+    QTest::newRow("text over the budget")
+        << QString() << QByteArray()
+        << (p1 + QStringList({QStringLiteral("--max-text-bytes"), QStringLiteral("100")})) << 1
+        << QStringLiteral("上限の 100 バイト");
+    QTest::newRow("budget not a number")
+        << QString() << QByteArray()
+        << (p1 + QStringList({QStringLiteral("--max-text-bytes"), QStringLiteral("lots")})) << 2
+        << QStringLiteral("--max-text-bytes");
     QTest::newRow("bad missing value")
         << QString() << QByteArray()
         << (p1 + QStringList({QStringLiteral("--missing-fare"), QStringLiteral("40000")})) << 2
@@ -288,6 +297,27 @@ void tst_Hy3toolGtfs::refused()
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(needle), qPrintable(r.err));
     QCOMPARE(files(out), QStringList());
+}
+
+// A damaged entry is reported once with the feed's path and the entry's name, not the
+// archive's path twice.
+void tst_Hy3toolGtfs::zipErrorNamesFeedOnce()
+{
+    QByteArray zip = testfeeds::ZipBytes(twoRoutes());
+    const qsizetype name = zip.indexOf("stop_times.txt");
+    QVERIFY(name > 30);
+    const int extra = quint8(zip[name - 2]) | quint8(zip[name - 1]) << 8;
+    const qsizetype data = name + 14 + extra;
+    zip[data + 4] = char(zip[data + 4] ^ 0x55);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.zip"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(zip) == zip.size());
+    f.close();
+    const Run r = hy3tool({QStringLiteral("gtfs"), QStringLiteral("list"), path});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("stop_times.txt")), qPrintable(r.err));
+    QCOMPARE(r.err.count(path), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Hy3toolGtfs)

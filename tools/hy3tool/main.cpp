@@ -3,6 +3,8 @@
 //   hy3tool dump FILE.hy3             CSV on standard output
 //   hy3tool build FILE.csv -o OUT.hy3 writes OUT.hy3, or nothing at all on error
 //   hy3tool gtfs list FEED            the feed's route patterns, one a line, tab-separated
+//   (every gtfs command takes --max-text-bytes N: what the feed's tables may hold in all,
+//   512 MiB unless told)
 //   hy3tool gtfs build FEED (--pattern ID | --trip TRIP_ID) --number N -o DIR
 //                [--tickets stop|stage] [--missing-fare V]
 //   hy3tool gtfs check FEED [--pattern ID]...   fare notices, one a line, tab-separated
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -43,7 +47,7 @@ int usage()
 {
     say(QStringLiteral("使い方: hy3tool dump FILE.hy3\n"
                        "        hy3tool build FILE.csv -o OUT.hy3\n"
-                       "        hy3tool gtfs list FEED\n"
+                       "        hy3tool gtfs list FEED [--max-text-bytes N]\n"
                        "        hy3tool gtfs build FEED (--pattern ID | --trip TRIP_ID) --number N "
                        "-o DIR [--tickets stop|stage] [--missing-fare V]\n"
                        "        hy3tool gtfs check FEED [--pattern ID]...\n"
@@ -141,14 +145,66 @@ bool writeOut(const QByteArray &bytes)
            std::fflush(stdout) == 0;
 }
 
-std::variant<gtfs::Feed, int> loadFeed(const QString &path)
+// What the gtfs commands may read of a feed's text, all tables together.
+qint64 g_textBudget = gtfs::kDefaultTextBudget;
+
+// A feed's error, naming the feed once (an error about the archive itself names it already).
+void sayFeedError(const QString &path, const gtfs::Error &e)
 {
-    auto feed = gtfs::LoadFeed(path);
+    if (e.file == path)
+        say(QStringLiteral("hy3tool: %1").arg(oneLine(e.text())));
+    else
+        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e.text())));
+}
+
+// The feed lives until the process ends: freeing millions of its strings one by one would
+// only delay the exit (the gtfs commands end through finish()).
+std::variant<const gtfs::Feed *, int> loadFeed(const QString &path)
+{
+    gtfs::LoadLimits limits;
+    limits.maxTextBytes = g_textBudget;
+    auto feed = gtfs::LoadFeed(path, {}, limits);
     if (const auto *e = std::get_if<gtfs::Error>(&feed)) {
-        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->text())));
+        sayFeedError(path, *e);
         return 1;
     }
-    return std::move(std::get<gtfs::Feed>(feed));
+    const gtfs::Feed *kept = new gtfs::Feed(std::move(std::get<gtfs::Feed>(feed)));
+    for (const QString &w : kept->warnings)
+        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(w)));
+    return kept;
+}
+
+// Ends a gtfs command without taking down what it built.
+[[noreturn]] void finish(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+// Takes "--max-text-bytes N" out of a gtfs command's arguments. N is bytes, or with K, M or
+// G after it, KiB, MiB or GiB.
+bool takeTextBudget(QStringList &args)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--max-text-bytes"));
+    if (at < 0)
+        return true;
+    QString v = at + 1 < args.size() ? args[at + 1] : QString();
+    int shift = 0;
+    if (v.endsWith(u'K') || v.endsWith(u'M') || v.endsWith(u'G')) {
+        shift = v.endsWith(u'K') ? 10 : v.endsWith(u'M') ? 20 : 30;
+        v.chop(1);
+    }
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok || v.startsWith(u'+') || n <= 0 || n > (std::numeric_limits<qint64>::max() >> 31)) {
+        say(QStringLiteral(
+            "hy3tool: --max-text-bytes は 1 以上のバイト数です（K、M、G も使えます）。"));
+        return false;
+    }
+    g_textBudget = n << shift;
+    args.remove(at, 2);
+    return true;
 }
 
 int gtfsList(const QString &path)
@@ -156,7 +212,7 @@ int gtfsList(const QString &path)
     auto loaded = loadFeed(path);
     if (const int *code = std::get_if<int>(&loaded))
         return *code;
-    const gtfs::Feed &feed = std::get<gtfs::Feed>(loaded);
+    const gtfs::Feed &feed = *std::get<const gtfs::Feed *>(loaded);
     QByteArray out;
     for (const gtfs::Pattern &p : feed.patterns) {
         const gtfs::Route &route = feed.routes[size_t(p.route)];
@@ -233,7 +289,7 @@ int gtfsBuild(QStringList args)
     auto loaded = loadFeed(feedPath);
     if (const int *code = std::get_if<int>(&loaded))
         return *code;
-    const gtfs::Feed &feed = std::get<gtfs::Feed>(loaded);
+    const gtfs::Feed &feed = *std::get<const gtfs::Feed *>(loaded);
     const gtfs::Pattern *pattern =
         patternId.isEmpty() ? feed.findPatternOfTrip(tripId) : feed.findPattern(patternId);
     if (!pattern) {
@@ -301,14 +357,16 @@ int gtfsCheck(QStringList args)
     if (feedPath.isEmpty())
         return usage();
     // One read of the files for the feed and for the fare tables as they stand.
-    auto files = gtfs::ReadFeedFiles(feedPath, gtfs::FeedFileNames());
+    auto files = gtfs::ReadFeedFiles(feedPath, gtfs::FeedFileNames(), g_textBudget);
     if (const auto *e = std::get_if<gtfs::Error>(&files)) {
-        say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
+        sayFeedError(feedPath, *e);
         return 2;
     }
-    const auto loaded = gtfs::LoadFeed(std::get<gtfs::FeedFiles>(files));
+    gtfs::LoadLimits limits;
+    limits.maxTextBytes = g_textBudget;
+    const auto loaded = gtfs::LoadFeed(std::get<gtfs::FeedFiles>(files), {}, limits);
     if (const auto *e = std::get_if<gtfs::Error>(&loaded)) {
-        say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
+        sayFeedError(feedPath, *e);
         return 2;
     }
     const gtfs::Feed &feed = std::get<gtfs::Feed>(loaded);
@@ -385,12 +443,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     codec::IgnoreFileSizeSignal();
     QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args[0] == u"gtfs" && !takeTextBudget(args))
+        return 2;
     if (args.size() == 3 && args[0] == u"gtfs" && args[1] == u"list")
-        return gtfsList(args[2]);
+        finish(gtfsList(args[2]));
     if (args.size() > 2 && args[0] == u"gtfs" && args[1] == u"build")
-        return gtfsBuild(args.mid(2));
+        finish(gtfsBuild(args.mid(2)));
     if (args.size() > 2 && args[0] == u"gtfs" && args[1] == u"check")
-        return gtfsCheck(args.mid(2));
+        finish(gtfsCheck(args.mid(2)));
     if (args.size() > 1 && args[0] == u"check")
         return fileCheck(args.mid(1));
     if (args.size() == 2 && args[0] == u"dump")
