@@ -23,6 +23,21 @@ QImage ScaleCrisp(const QImage &image, int zoom)
     return image.scaled(image.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
+QString SavePng(const QImage &picture, const QString &path, int compression)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (compression >= 0)
+        writer.setCompression(compression);
+    if (!writer.write(picture))
+        return QStringLiteral("%1: %2").arg(path, writer.errorString());
+    if (const auto e = codec::WriteFileAtomically(path, png))
+        return e->message();
+    return {};
+}
+
 ZoomView::ZoomView(QWidget *parent)
     : QWidget(parent)
 {

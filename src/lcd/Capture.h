@@ -16,6 +16,10 @@ namespace lcd {
 // The picture scaled by zoom (1..4), each pixel a zoom x zoom block.
 QImage ScaleCrisp(const QImage &image, int zoom);
 
+// The picture as a PNG file, written whole or not at all (an old file stays as it was).
+// Empty on success, else the file and the reason. compression: QImageWriter's, 0..100.
+QString SavePng(const QImage &picture, const QString &path, int compression = -1);
+
 // A window that shows a display's picture at a zoom.
 class ZoomView : public QWidget
 {

@@ -283,9 +283,11 @@ void DisplayStyles::setupMenu()
     connect(m_menu->addAction(QStringLiteral("PNGで保存...")), &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getSaveFileName(&m_console, QStringLiteral("PNGで保存"),
                                                           QString(), QStringLiteral("PNG (*.png)"));
-        if (!path.isEmpty() && !savePicture(path))
+        if (path.isEmpty())
+            return;
+        if (const QString error = savePicture(path); !error.isEmpty())
             QMessageBox::warning(&m_console, QStringLiteral("PNGで保存"),
-                                 QStringLiteral("保存できませんでした: ") + path);
+                                 QStringLiteral("保存できませんでした: ") + error);
     });
     QAction *record = m_menu->addAction(QStringLiteral("録画"));
     record->setCheckable(true);
@@ -422,9 +424,9 @@ void DisplayStyles::copyPicture() const
     QApplication::clipboard()->setImage(currentPicture());
 }
 
-bool DisplayStyles::savePicture(const QString &path) const
+QString DisplayStyles::savePicture(const QString &path) const
 {
-    return currentPicture().save(path, "PNG");
+    return SavePng(currentPicture(), path);
 }
 
 QString DisplayStyles::startRecording(const QString &folder)

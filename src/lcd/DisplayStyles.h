@@ -66,7 +66,8 @@ public:
     // The shown display's picture at its zoom, as copy, save and the recording take it.
     QImage currentPicture() const;
     void copyPicture() const;
-    bool savePicture(const QString &path) const;
+    // Empty on success, else the file and the reason.
+    QString savePicture(const QString &path) const;
     // Starts recording into folder; an error text, empty on success.
     QString startRecording(const QString &folder);
     void stopRecording();

@@ -602,11 +602,11 @@ void tst_LcdDisplay::savePicture()
     s.zoom = 2;
     styles.setSettings(s);
     const QString path = dir.filePath(u"shot.png"_s);
-    QVERIFY(styles.savePicture(path));
+    QCOMPARE(styles.savePicture(path), QString());
     const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(saved.size(), QSize(LcdLayout::kWidth * 2, LcdLayout::kHeight * 2));
     QCOMPARE(saved, styles.lcdPanel().frame().convertToFormat(QImage::Format_RGB32));
-    QVERIFY(!styles.savePicture(dir.filePath(u"missing/folder/shot.png"_s)));
+    QVERIFY(styles.savePicture(dir.filePath(u"missing/folder/shot.png"_s)).contains(u"missing"_s));
 }
 
 void tst_LcdDisplay::nightFollowsBacklight_data()

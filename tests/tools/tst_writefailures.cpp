@@ -77,6 +77,16 @@ gtfs::BuiltRoute builtRoute()
     return std::get<gtfs::BuiltRoute>(gtfs::BuildRoute(feed, feed.patterns.front(), {}));
 }
 
+// A picture no PNG squeezes into a few bytes.
+QImage frame()
+{
+    QImage image(64, 32, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 8, (x * y) & 0xFF));
+    return image;
+}
+
 QMap<QString, QByteArray> contents(const QString &dir)
 {
     QMap<QString, QByteArray> out;
@@ -127,6 +137,7 @@ void tst_WriteFailures::fullDisk_data()
         {"route names file", {QStringLiteral("10names.csv")}},
         {"display styles", {QStringLiteral("perumo.display.ini")}},
         {"capture frame", {QStringLiteral("frame_000001.png")}},
+        {"saved picture", {QStringLiteral("shot.png")}},
     };
     for (const auto &w : writers) {
         QTest::addRow("%s, old file", w.writer)
@@ -184,20 +195,18 @@ void tst_WriteFailures::fullDisk()
         s.notice = QStringLiteral("本日は運転を見合わせています");
         o = runChild([&] { return lcd::SaveSettings(s, at(outputs[0])); });
     } else if (writer == u"capture frame") {
-        QImage frame(64, 32, QImage::Format_RGB32);
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x)
-                frame.setPixel(x, y, qRgb(x * 4, y * 8, (x * y) & 0xFF));
         o = runChild([&] {
             lcd::Recorder r;
             QString error = r.start(dir.path());
-            if (error.isEmpty() && !r.add(frame))
+            if (error.isEmpty() && !r.add(frame()))
                 error = r.lastError();
             r.stop();
             // The time-stamp file grows line by line; the frame is what is checked here.
             QFile::remove(at(QStringLiteral("times.csv")));
             return error;
         });
+    } else if (writer == u"saved picture") {
+        o = runChild([&] { return lcd::SavePng(frame(), at(outputs[0])); });
     } else {
         QFAIL("unknown writer");
     }

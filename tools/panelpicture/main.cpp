@@ -6,6 +6,7 @@
 //        panelpicture --pixels <panel.gif> <output.pixels>   (the GIF's undecoded copy)
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include "Fonts.h"
 #include "Form1.h"
 #include "PanelPixels.h"
+#include "codec/SafeFile.h"
 
 namespace {
 
@@ -96,10 +98,12 @@ int main(int argc, char **argv)
         const QImage gif = QImage(QString::fromLocal8Bit(argv[2]))
                                .convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
         const QByteArray pixels = EncodePanelPixels(gif);
-        QFile out(QString::fromLocal8Bit(argv[3]));
-        if (pixels.isEmpty() || !out.open(QIODevice::WriteOnly) ||
-            out.write(pixels) != pixels.size()) {
-            QTextStream(stderr) << "cannot turn " << argv[2] << " into " << argv[3] << "\n";
+        if (pixels.isEmpty()) {
+            QTextStream(stderr) << "cannot turn " << argv[2] << " into pixels\n";
+            return 1;
+        }
+        if (const auto e = codec::WriteFileAtomically(QString::fromLocal8Bit(argv[3]), pixels)) {
+            QTextStream(stderr) << "cannot write " << e->message() << "\n";
             return 1;
         }
         return 0;
@@ -168,8 +172,15 @@ int main(int argc, char **argv)
     }
     p.end();
 
-    if (!face.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        QTextStream(stderr) << "cannot write " << argv[1] << "\n";
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!face.save(&buffer, "PNG")) {
+        QTextStream(stderr) << "cannot encode " << argv[1] << "\n";
+        return 1;
+    }
+    if (const auto e = codec::WriteFileAtomically(QString::fromLocal8Bit(argv[1]), png)) {
+        QTextStream(stderr) << "cannot write " << e->message() << "\n";
         return 1;
     }
     return 0;

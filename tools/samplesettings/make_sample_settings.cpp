@@ -5,10 +5,10 @@
 //   make_sample_settings OUT.in4
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 #include <cstdio>
 
+#include "codec/SafeFile.h"
 #include "settings/SettingsFile.h"
 
 int main(int argc, char **argv)
@@ -65,10 +65,12 @@ int main(int argc, char **argv)
     r.FormTop = 0;
 
     const SettingsWriteResult w = WriteSettingsRecord(r);
-    QSaveFile out(QString::fromLocal8Bit(argv[1]));
-    if (w.failedField != 0 || !out.open(QIODevice::WriteOnly) ||
-        out.write(w.bytes) != w.bytes.size() || !out.commit()) {
-        std::fprintf(stderr, "make_sample_settings: cannot write %s\n", argv[1]);
+    if (w.failedField != 0) {
+        std::fprintf(stderr, "make_sample_settings: field %d is too long\n", w.failedField);
+        return 1;
+    }
+    if (const auto e = codec::WriteFileAtomically(QString::fromLocal8Bit(argv[1]), w.bytes)) {
+        std::fprintf(stderr, "make_sample_settings: %s\n", qPrintable(e->message()));
         return 1;
     }
     return 0;
