@@ -75,6 +75,45 @@ void BM_LcdShowStop(benchmark::State &state)
 }
 BENCHMARK(BM_LcdShowStop)->Unit(benchmark::kMillisecond);
 
+// The same with the child rows: three pairs of pages.
+void BM_LcdShowStopChildRows(benchmark::State &state)
+{
+    const std::vector<StopRecord> stops = route72();
+    lcd::LcdPanel panel;
+    lcd::StopRequest stop;
+    lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
+    display.setOptions({true, lcd::SixNine::Underline});
+    panel.show();
+    display.RouteSet(view(stops));
+    QCoreApplication::processEvents();
+    qint16 row = 1;
+    for (auto _ : state) {
+        display.RowShown(view(stops), row, false);
+        panel.repaint();
+        row = qint16(row % 72 + 1);
+    }
+}
+BENCHMARK(BM_LcdShowStopChildRows)->Unit(benchmark::kMillisecond);
+
+// A page turn of the 72 cells with IC: the two grids painted again and shown.
+void BM_LcdPageTurn(benchmark::State &state)
+{
+    const std::vector<StopRecord> stops = route72();
+    lcd::LcdPanel panel;
+    lcd::StopRequest stop;
+    lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
+    panel.show();
+    display.RouteSet(view(stops));
+    display.RowShown(view(stops), 40, false);
+    panel.repaint();
+    int page = 0;
+    for (auto _ : state) {
+        panel.showPage(++page);
+        panel.repaint();
+    }
+}
+BENCHMARK(BM_LcdPageTurn)->Unit(benchmark::kMillisecond);
+
 // The content building alone, without the painting.
 void BM_LcdBuildContent(benchmark::State &state)
 {
@@ -114,11 +153,11 @@ protected:
 };
 
 // The screen shown for ms with the names given; timer events, paints and CPU share of a core.
-void runShown(benchmark::State &state, const std::array<QString, lcd::kLanguages> &texts, int ms)
+void runShown(benchmark::State &state, const std::array<QString, lcd::kLanguages> &texts, int ms,
+              lcd::LcdContent c = {})
 {
     for (auto _ : state) {
         lcd::LcdPanel panel;
-        lcd::LcdContent c;
         c.names = texts;
         panel.show();
         panel.setContent(c);
@@ -152,6 +191,20 @@ void BM_LcdCycleAndScroll(benchmark::State &state)
              20000);
 }
 BENCHMARK(BM_LcdCycleAndScroll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same with 72 cells and IC fares paging: the pairs turn every 5 s meanwhile.
+void BM_LcdCycleScrollAndPages(benchmark::State &state)
+{
+    const std::vector<StopRecord> stops = route72();
+    const lcd::LcdContent c = lcd::BuildRowContent(
+        stops, 1, 40, false, {}, [](int n) { return lcd::TicketLabel(0, n, false); });
+    runShown(state,
+             {QStringLiteral("県立中央病院前"), QStringLiteral("けんりつちゅうおうびょういんまえ"),
+              QStringLiteral("Kenritsu Chuo Byoin-mae"), QStringLiteral("县立中央医院前"),
+              QStringLiteral("현립 중앙병원 앞")},
+             20000, c);
+}
+BENCHMARK(BM_LcdCycleScrollAndPages)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A name in one language that fits: nothing moves, nothing wakes.
 void BM_LcdIdle(benchmark::State &state)

@@ -85,6 +85,25 @@ bool EditSettings(QWidget *parent, LcdSettings &s)
     form->addRow(QStringLiteral("お知らせ"), noticeText);
     auto *chime = new QLineEdit(s.stopChime, &dialog);
     form->addRow(QStringLiteral("降車ボタンの音"), chime);
+    auto *pages = new QSpinBox(&dialog);
+    pages->setRange(2, 30);
+    pages->setSuffix(QStringLiteral(" 秒"));
+    pages->setValue(s.pageIntervalMs / 1000);
+    form->addRow(QStringLiteral("運賃表のページ切替間隔"), pages);
+    auto *child = new QCheckBox(
+        QStringLiteral("こども運賃の段を表示する（おとなの半額、10円未満切上げ）"), &dialog);
+    child->setChecked(s.childRow);
+    form->addRow(QString(), child);
+    auto *numbering = new QComboBox(&dialog);
+    numbering->addItems({QStringLiteral("表示器の設定どおり"), QStringLiteral("「無券」、2,3..."),
+                         QStringLiteral("0,1,2...")});
+    numbering->setCurrentIndex(int(s.numbering));
+    form->addRow(QStringLiteral("整理券番号"), numbering);
+    auto *sixNine = new QComboBox(&dialog);
+    sixNine->addItems({QStringLiteral("区別しない"), QStringLiteral("6と9に下線"),
+                       QStringLiteral("六と九"), QStringLiteral("9を飛ばす")});
+    sixNine->setCurrentIndex(int(s.sixNine));
+    form->addRow(QStringLiteral("6と9"), sixNine);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -101,6 +120,10 @@ bool EditSettings(QWidget *parent, LcdSettings &s)
     s.showNotice = notice->isChecked();
     s.notice = noticeText->toPlainText();
     s.stopChime = chime->text();
+    s.pageIntervalMs = pages->value() * 1000;
+    s.childRow = child->isChecked();
+    s.numbering = TicketNumbering(numbering->currentIndex());
+    s.sixNine = SixNine(sixNine->currentIndex());
     return true;
 }
 
@@ -148,8 +171,13 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
     , m_zoomView(std::make_unique<ZoomView>())
 {
     m_display = std::make_unique<LcdDisplay>(*m_lcd, *m_stop, [this](int n) {
-        const auto [style, pad] =
+        auto [style, pad] =
             m_hooks.ticketStyle ? m_hooks.ticketStyle() : std::pair<qint16, bool>{0, false};
+        // The LCD's own convention, where it has one, in place of the panel's style.
+        if (m_settings.numbering == TicketNumbering::NoTicketFirst)
+            style = 5;
+        else if (m_settings.numbering == TicketNumbering::FromZero)
+            style = 1;
         return TicketLabel(style, n, pad);
     });
     m_displays.Add(*m_display);
@@ -170,6 +198,8 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
     });
     m_lcd->setLanguages(m_settings.languages);
     m_lcd->setInterval(m_settings.intervalMs);
+    m_lcd->setPageInterval(m_settings.pageIntervalMs);
+    m_display->setOptions({m_settings.childRow, m_settings.sixNine});
     applyTheme();
 }
 
@@ -469,6 +499,8 @@ void DisplayStyles::setSettings(const LcdSettings &settings)
     SaveSettings(m_settings, m_settingsPath);
     m_lcd->setLanguages(m_settings.languages);
     m_lcd->setInterval(m_settings.intervalMs);
+    m_lcd->setPageInterval(m_settings.pageIntervalMs);
+    m_display->setOptions({m_settings.childRow, m_settings.sixNine});
     applyTheme();
     m_display->refresh();
     if (styleChanged)

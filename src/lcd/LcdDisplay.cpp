@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
 #include "LcdPanel.h"
 #include "StopNames.h"
 #include "StopRequest.h"
+#include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "codec/Ruby.h"
 #include "fare/DispData.h"
@@ -39,8 +41,55 @@ QString TicketLabel(qint16 style, int n, bool pad)
     return out;
 }
 
+std::array<QString, kLanguages> RouteHeader(const QString &routeText,
+                                            const std::array<QString, kLanguages> &destination)
+{
+    std::array<QString, kLanguages> h;
+    QString number = routeText.trimmed();
+    while (number.size() > 1 && number.startsWith(u'0'))
+        number.remove(0, 1);
+    const QString dest = destination[0];
+    if (dest.isEmpty())
+        return h;
+    const auto join = [&number](const QString &text) {
+        return number.isEmpty() ? text : number + u' ' + text;
+    };
+    const auto of = [&](Language l) { return destination[size_t(l)]; };
+    h[0] = join(dest + QStringLiteral(" 行"));
+    h[1] = of(Language::Hiragana).isEmpty()
+               ? h[0]
+               : join(of(Language::Hiragana) + QStringLiteral(" ゆき"));
+    h[2] = of(Language::English).isEmpty() ? QString()
+                                           : join(QStringLiteral("for ") + of(Language::English));
+    h[3] = of(Language::Chinese).isEmpty()
+               ? QString()
+               : (number.isEmpty() ? QString() : number + QStringLiteral("路 ")) +
+                     QStringLiteral("开往 ") + of(Language::Chinese);
+    h[4] = of(Language::Korean).isEmpty()
+               ? QString()
+               : (number.isEmpty() ? QString() : number + QStringLiteral("번 ")) +
+                     of(Language::Korean) + QStringLiteral(" 행");
+    return h;
+}
+
+QString DestinationInText(const QString &text)
+{
+    const QString shown = ruby::Shown(text);
+    static const QRegularExpression kBound(QStringLiteral("([^\\s　、。,，]+?)\\s*(?:行き|ゆき)"));
+    const QRegularExpressionMatch m = kBound.match(shown);
+    if (!m.hasMatch())
+        return {};
+    QString word = m.captured(1);
+    // "16系統資料館前行き": the route number is not part of the place.
+    const qsizetype route = word.lastIndexOf(QStringLiteral("系統"));
+    if (route >= 0)
+        word = word.mid(route + 2);
+    return word;
+}
+
 LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionNo, int row,
-                           bool lateNight, const RouteNamesData &names, const TicketLabeler &label)
+                           bool lateNight, const RouteNamesData &names, const TicketLabeler &label,
+                           const ContentOptions &options)
 {
     LcdContent c;
     if (row < 1 || row > int(stops.size()))
@@ -61,15 +110,42 @@ LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionN
         count = int(stops.size());
     count = std::clamp(count, 1, 72);
     const int first = FirstFareCell(stops, sectionNo);
+    c.childRow = options.childRow;
     for (int n = 1; n <= count; ++n) {
         FareCell cell;
-        cell.label = label ? label(n) : QString::number(n);
+        std::tie(cell.label, cell.underlined) =
+            ApplySixNine(label ? label(n) : QString::number(n), options.sixNine);
         if (n >= first) {
             cell.cash = fare(stop.values[size_t(n - 1)], lateNight);
             cell.ic = fare(stop.values[size_t(72 + n - 1)], lateNight);
+            cell.childCash = ChildCashFare(cell.cash);
+            cell.childIc = ChildIcFare(cell.ic);
         }
         c.cells.append(cell);
     }
+
+    // A flat-fare route: every fare of the table the same.
+    qint16 flatCash = 0, flatIc = 0;
+    bool flat = stops.size() > 1;
+    for (const StopRecord &s : stops) {
+        for (int n = 0; n < count && flat; ++n) {
+            const qint16 cash = s.values[size_t(n)], ic = s.values[size_t(72 + n)];
+            if (cash > 0) {
+                flat = flatCash == 0 || cash == flatCash;
+                flatCash = cash;
+            }
+            if (ic > 0 && flat) {
+                flat = flatIc == 0 || ic == flatIc;
+                flatIc = ic;
+            }
+        }
+    }
+    if (flat && flatCash > 0) {
+        c.flat = true;
+        c.flatCash = fare(flatCash, lateNight);
+        c.flatIc = fare(flatIc, lateNight);
+    }
+    c.header = names.header;
 
     // This stop and the two after it, with the fare from the first ticket shown.
     const int ticket = std::min(first, 72);
@@ -86,6 +162,7 @@ RouteNamesData ReadRouteNames(const RouteView &route)
     RouteNamesData d;
     if (route.routeFileName.isEmpty())
         return d;
+    QString destination;
     const QString namesPath = RouteNames::FilePath(route.announcementFolder, route.routeFileName);
     if (QFileInfo(namesPath).isFile()) {
         auto read = RouteNames::Read(namesPath);
@@ -98,8 +175,24 @@ RouteNamesData ReadRouteNames(const RouteView &route)
         std::vector<QString> names;
         for (const StopRecord &s : route.stops)
             names.push_back(ruby::Shown(s.name));
-        d.readings = ReadingsFromAnnouncements(tape.readAll(), names);
+        const QByteArray bytes = tape.readAll();
+        d.readings = ReadingsFromAnnouncements(bytes, names);
+        // The first entry names the destination where it says …行き.
+        const QByteArray first = bytes.left(bytes.indexOf('\n'));
+        destination = DestinationInText(codec::fromCp932(first.left(first.indexOf(','))));
     }
+    if (destination.isEmpty() && !route.stops.empty())
+        destination = ruby::Shown(route.stops.back().name);
+    // The destination's names in the other languages, where it is one of the route's stops.
+    std::array<QString, kLanguages> dest{};
+    dest[0] = destination;
+    for (size_t i = route.stops.size(); i-- > 0;) {
+        if (ruby::Shown(route.stops[i].name) == destination) {
+            dest = PaneTexts(route.stops[i].name, i, d.names, d.readings);
+            break;
+        }
+    }
+    d.header = RouteHeader(route.routeText, dest);
     return d;
 }
 
@@ -177,7 +270,7 @@ void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
     // A stop shown by hand (データ送り) is the next stop: 次は.
     m_state = RunningState::Next;
     m_stop.rowShown(row);
-    m_rowContent = BuildRowContent(m_stops, m_section, row, lateNight, m_names, m_label);
+    m_rowContent = BuildRowContent(m_stops, m_section, row, lateNight, m_names, m_label, m_options);
     show(m_rowContent);
 }
 
@@ -214,10 +307,16 @@ void LcdDisplay::setNotice(bool on, const QString &text)
     show(m_shown);
 }
 
+void LcdDisplay::setOptions(const ContentOptions &options)
+{
+    m_options = options;
+}
+
 void LcdDisplay::refresh()
 {
     if (m_row > 0) {
-        m_rowContent = BuildRowContent(m_stops, m_section, m_row, m_lateNight, m_names, m_label);
+        m_rowContent =
+            BuildRowContent(m_stops, m_section, m_row, m_lateNight, m_names, m_label, m_options);
         LcdContent c = m_rowContent;
         c.names = m_shown.names; // a name set since (系統設定) stays
         c.terminal = m_shown.terminal;

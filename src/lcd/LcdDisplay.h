@@ -4,6 +4,7 @@
 // what the screen shows from the route (cells, IC fares, the next stops, the names in each
 // language). The single-cell calls of the LED panel have no counterpart on this screen.
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -27,11 +28,29 @@ struct RouteNamesData
 {
     std::vector<RouteNames::Entry> names; // the route names file, when there is one
     std::vector<QString> readings;        // from the announcement file, per stop
+    // The route number and destination in each language.
+    std::array<QString, kLanguages> header;
+};
+
+// What the LCD shows beside the route itself.
+struct ContentOptions
+{
+    bool childRow = false;
+    SixNine sixNine = SixNine::Plain;
 };
 
 // What the screen shows for fare-table row `row` (1-based) of a route.
 LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionNo, int row,
-                           bool lateNight, const RouteNamesData &names, const TicketLabeler &label);
+                           bool lateNight, const RouteNamesData &names, const TicketLabeler &label,
+                           const ContentOptions &options = {});
+
+// The header "16 資料館前 行" in each language: the route number as entered without its
+// leading zeros, and the destination's names (Kanji, Hiragana, English, Chinese, Korean).
+std::array<QString, kLanguages> RouteHeader(const QString &routeText,
+                                            const std::array<QString, kLanguages> &destination);
+// The destination an announcement text names ("…資料館前行きです"): the word before 行き;
+// empty when it names none.
+QString DestinationInText(const QString &text);
 
 // The names file and the announcement readings of a route, as far as they can be read.
 RouteNamesData ReadRouteNames(const RouteView &route);
@@ -56,6 +75,7 @@ public:
     int currentRow() const { return m_row; }
     // The right pane shows this notice in place of the next stops when on.
     void setNotice(bool on, const QString &text);
+    void setOptions(const ContentOptions &options);
     // Shows the current stop again: the labels or the stop lamp changed.
     void refresh();
 
@@ -72,6 +92,7 @@ private:
     int m_row = 0;
     bool m_lateNight = false;
     RunningState m_state = RunningState::Next;
+    ContentOptions m_options;
     LcdContent m_rowContent;
     LcdContent m_shown;
     bool m_showNotice = false;

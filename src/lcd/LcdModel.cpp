@@ -96,4 +96,31 @@ GridShape ShapeGrid(int cells, int width, int minCellWidth)
     return {columns, rows};
 }
 
+std::pair<QString, bool> ApplySixNine(const QString &text, SixNine rule)
+{
+    bool numeric = false;
+    const int v = text.toInt(&numeric);
+    if (!numeric)
+        return {text, false};
+    switch (rule) {
+    case SixNine::Plain:
+        break;
+    case SixNine::Underline:
+        return {text, v == 6 || v == 9};
+    case SixNine::Kanji:
+        if (v == 6)
+            return {QStringLiteral("六"), false};
+        if (v == 9)
+            return {QStringLiteral("九"), false};
+        break;
+    case SixNine::SkipNine:
+        if (v >= 9) {
+            // Kept as wide as the panel wrote it (09 stays two digits).
+            return {QStringLiteral("%1").arg(v + 1, int(text.size()), 10, QLatin1Char('0')), false};
+        }
+        break;
+    }
+    return {text, false};
+}
+
 } // namespace lcd

@@ -26,6 +26,9 @@ struct FareCell
     QString label;
     qint16 cash = 0;
     qint16 ic = 0;
+    qint16 childCash = 0; // shown only with the child row
+    qint16 childIc = 0;
+    bool underlined = false; // 6 and 9 told apart by a line under the number
 
     bool operator==(const FareCell &) const = default;
 };
@@ -95,6 +98,13 @@ struct LcdContent
     bool stopRequested = false;
     QList<FareCell> cells; // one per ticket number, up to 72
     bool icRow = false;    // the route has IC fares
+    bool childRow = false; // child fares under the adult ones
+    // Every fare of the route is the same: the grid gives way to the one fare and a clock.
+    bool flat = false;
+    qint16 flatCash = 0;
+    qint16 flatIc = 0;
+    // The route number and destination ("16 資料館前 行") in each language; empty for none.
+    std::array<QString, kLanguages> header;
     QList<NextStop> nextStops;
     bool showNotice = false;
     QString notice;
@@ -109,5 +119,34 @@ struct GridShape
     int rows = 0;
 };
 GridShape ShapeGrid(int cells, int width, int minCellWidth);
+
+// The child fare of an adult cash fare: half, rounded up to 10 yen, the usual rule (a feed
+// has no field for child prices).
+constexpr qint16 ChildCashFare(qint16 adult)
+{
+    return adult > 0 ? qint16((adult + 19) / 20 * 10) : qint16(0);
+}
+// The child IC fare: half the IC fare, any fraction of a yen dropped.
+constexpr qint16 ChildIcFare(qint16 adult)
+{
+    return adult > 0 ? qint16(adult / 2) : qint16(0);
+}
+
+// How ticket numbers read on the LCD beside the panel's numbering style.
+enum class TicketNumbering {
+    FollowPanel,   // as the panel's numbering style
+    NoTicketFirst, // the first cell 無券, the others 2, 3, ...
+    FromZero,      // 0, 1, 2, ...
+};
+// 6 and 9 told apart, as the numbers are read from either side.
+enum class SixNine {
+    Plain,
+    Underline, // a line under 6 and 9
+    Kanji,     // 六 and 九 for 6 and 9
+    SkipNine,  // no ticket 9: 8 is followed by 10
+};
+// The label of a ticket cell as the LCD writes it: text is what the numbering gives cell n;
+// returns the text and whether it is underlined.
+std::pair<QString, bool> ApplySixNine(const QString &text, SixNine rule);
 
 } // namespace lcd

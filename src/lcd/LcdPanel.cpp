@@ -24,8 +24,7 @@ constexpr const char16_t *kStateWords[4][kLanguages] = {
 };
 constexpr const char16_t *kTerminalWords[kLanguages] = {u"終点", u"しゅうてん", u"Last stop",
                                                         u"终点", u"종점"};
-constexpr const char16_t *kBandHeads[3] = {u"整理券", u"現金", u"IC"};
-constexpr int kMinCellWidth = 64;
+constexpr const char16_t *kBandHeads[5] = {u"整理券", u"現金", u"IC", u"こども", u"こどもIC"};
 
 QString S(const char16_t *text)
 {
@@ -66,9 +65,11 @@ void DrawLabel(QPainter &p, const QRect &rect, int language, const QString &text
     p.restore();
 }
 
-QRect LcdLayout::cell(int i) const
+namespace {
+
+QRect gridCell(const QRect &grid, const GridShape &shape, int i)
 {
-    if (shape.columns <= 0)
+    if (shape.columns <= 0 || i < 0 || i >= shape.columns * shape.rows)
         return {};
     const int row = i / shape.columns, col = i % shape.columns;
     const int x0 = grid.x() + grid.width() * col / shape.columns;
@@ -78,16 +79,57 @@ QRect LcdLayout::cell(int i) const
     return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
-QRect LcdLayout::cellBand(int i, int band) const
+// The ticket number takes two units of a cell's height, every fare three.
+int bandUnits(int rowsPerCell)
 {
-    const QRect c = cell(i);
-    // The ticket number takes a third less height than a fare.
-    const int units = rowsPerCell == 3 ? 8 : 5;
-    const int labelH = c.height() * 2 / units;
+    return 2 + 3 * (rowsPerCell - 1);
+}
+
+QRect bandOf(const QRect &c, int rowsPerCell, int band)
+{
+    if (c.isEmpty())
+        return {};
+    const int labelH = c.height() * 2 / bandUnits(rowsPerCell);
     if (band == 0)
         return QRect(c.x(), c.y(), c.width(), labelH);
     const int fareH = (c.height() - labelH) / (rowsPerCell - 1);
     return QRect(c.x(), c.y() + labelH + fareH * (band - 1), c.width(), fareH);
+}
+
+GridShape fullShape(const QRect &grid, int minHeight)
+{
+    return {std::max(1, grid.width() / LcdLayout::kMinCellWidth),
+            std::max(1, grid.height() / minHeight)};
+}
+
+} // namespace
+
+int LcdLayout::perPair() const
+{
+    return shape.columns * shape.rows + (paged ? rightShape.columns * rightShape.rows : 0);
+}
+
+bool LcdLayout::onRightGrid(int i) const
+{
+    if (!paged)
+        return false;
+    return i - page * perPair() >= shape.columns * shape.rows;
+}
+
+QRect LcdLayout::cell(int i) const
+{
+    if (!paged)
+        return gridCell(grid, shape, i);
+    const int k = i - page * perPair();
+    const int left = shape.columns * shape.rows;
+    if (k < 0 || k >= perPair())
+        return {};
+    return k < left ? gridCell(grid, shape, k) : gridCell(rightGrid, rightShape, k - left);
+}
+
+QRect LcdLayout::cellBand(int i, int band) const
+{
+    return bandOf(cell(i), rowsPerCell, band);
 }
 
 QRect LcdLayout::nextStopName(int r) const
@@ -102,7 +144,7 @@ QRect LcdLayout::nextStopFares(int r) const
     return QRect(n.x(), n.bottom() + 1, n.width(), 34);
 }
 
-LcdLayout LayOut(const LcdContent &content)
+LcdLayout LayOut(const LcdContent &content, int page)
 {
     LcdLayout l;
     l.nextLabel = QRect(10, 14, 112, 92);
@@ -113,9 +155,43 @@ LcdLayout LayOut(const LcdContent &content)
     l.rowHeads = QRect(6, 126, 58, 268);
     l.grid = QRect(66, 126, 828, 268);
     l.right = QRect(906, 0, 374, 400);
-    l.stopLamp = QRect(918, 12, 350, 76);
-    l.shape = ShapeGrid(int(content.cells.size()), l.grid.width(), kMinCellWidth);
-    l.rowsPerCell = content.icRow ? 3 : 2;
+    l.header = QRect(918, 6, 350, 40);
+    l.stopLamp = QRect(918, 50, 350, 46);
+    l.bands = {Band::Label, Band::Cash};
+    if (content.icRow)
+        l.bands.append(Band::Ic);
+    if (content.childRow) {
+        l.bands.append(Band::Child);
+        if (content.icRow)
+            l.bands.append(Band::ChildIc);
+    }
+    l.rowsPerCell = int(l.bands.size());
+    const int n = int(content.cells.size());
+    l.flat = content.flat && n > 0;
+    if (l.flat) {
+        l.flatFares = QRect(6, 126, 620, 268);
+        l.clock = QRect(634, 126, 260, 268);
+        return l;
+    }
+
+    const int minHeight = LcdLayout::kMinFareBand * bandUnits(l.rowsPerCell) / 3;
+    l.shape = ShapeGrid(n, l.grid.width(), LcdLayout::kMinCellWidth);
+    if (l.shape.rows * minHeight <= l.grid.height())
+        return l;
+
+    // Pages: the left grid full, then the right pane's grid, pair after pair.
+    l.paged = true;
+    l.grid.setHeight(l.grid.height() - 20);
+    l.rowHeads.setHeight(l.grid.height());
+    l.pageMark = QRect(66, l.grid.bottom() + 2, 828, 18);
+    l.shape = fullShape(l.grid, minHeight);
+    if (!content.showNotice) {
+        l.rightHeads = QRect(l.right.x() + 8, 102, 50, 292);
+        l.rightGrid = QRect(l.right.x() + 60, 102, l.right.width() - 68, 292);
+        l.rightShape = fullShape(l.rightGrid, minHeight);
+    }
+    l.pages = (n + l.perPair() - 1) / l.perPair();
+    l.page = std::clamp(page, 0, l.pages - 1);
     return l;
 }
 
@@ -182,11 +258,14 @@ QFont CellFont(int pixelSize)
     return f;
 }
 
-int CellFontPixels(const LcdLayout &layout, int band)
+int CellFontPixels(const LcdLayout &layout, int band, int cell)
 {
     if (layout.shape.columns <= 0)
         return 0;
-    const QRect b = layout.cellBand(0, band);
+    const bool right = cell >= 0 && layout.onRightGrid(cell);
+    const QRect b = bandOf(right ? gridCell(layout.rightGrid, layout.rightShape, 0)
+                                 : gridCell(layout.grid, layout.shape, 0),
+                           layout.rowsPerCell, band);
     // Four digits across the cell, one band high.
     const int byHeight = b.height() * (band == 0 ? 78 : 80) / 100;
     const int byWidth = b.width() * 100 / (4 * 66);
@@ -229,6 +308,12 @@ LcdPanel::LcdPanel(QWidget *parent)
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &LcdPanel::tick);
+    m_pageTimer = new QTimer(this);
+    m_pageTimer->setInterval(m_pageIntervalMs);
+    connect(m_pageTimer, &QTimer::timeout, this, [this] { showPage(m_page + 1); });
+    m_minuteTimer = new QTimer(this);
+    m_minuteTimer->setSingleShot(true);
+    connect(m_minuteTimer, &QTimer::timeout, this, &LcdPanel::minuteTick);
     m_clock.start();
     setFixedSize(LcdLayout::kWidth, LcdLayout::kHeight);
     rebuild();
@@ -242,8 +327,10 @@ void LcdPanel::setContent(const LcdContent &content)
         content.names != m_content.names || content.terminal != m_content.terminal ||
         (content.state == RunningState::Terminus) != (m_content.state == RunningState::Terminus);
     m_content = content;
-    m_layout = LayOut(m_content);
+    m_layout = LayOut(m_content, m_page);
+    m_page = m_layout.page;
     m_baseDirty = true;
+    schedulePages();
     if (namesChanged) {
         measureNames();
         m_stripsDirty = true;
@@ -295,9 +382,85 @@ void LcdPanel::setZoom(int zoom)
     rebuild();
 }
 
+void LcdPanel::setPageInterval(int ms)
+{
+    ms = std::clamp(ms, 1000, 60000);
+    if (ms == m_pageIntervalMs)
+        return;
+    m_pageIntervalMs = ms;
+    m_pageTimer->setInterval(ms);
+}
+
+void LcdPanel::setTimeSource(std::function<QTime()> now)
+{
+    m_now = std::move(now);
+    m_baseDirty = true;
+    update();
+}
+
+QTime LcdPanel::currentTime() const
+{
+    return m_now ? m_now() : QTime::currentTime();
+}
+
+void LcdPanel::showPage(int page)
+{
+    if (m_layout.pages <= 1)
+        return;
+    m_page = ((page % m_layout.pages) + m_layout.pages) % m_layout.pages;
+    m_layout = LayOut(m_content, m_page);
+    if (!m_baseDirty) {
+        // A page turn repaints the two grids alone.
+        QPainter p(&m_base);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        if (m_zoom > 1)
+            p.scale(m_zoom, m_zoom);
+        paintGrids(p);
+    }
+    const QRect left(m_layout.rowHeads.x(), 126, m_layout.grid.right() - m_layout.rowHeads.x() + 1,
+                     268);
+    update(QRect(left.topLeft() * m_zoom, left.size() * m_zoom));
+    const QRect right = m_layout.rightHeads.united(m_layout.rightGrid);
+    update(QRect(right.topLeft() * m_zoom, right.size() * m_zoom));
+    emit frameChanged();
+}
+
+void LcdPanel::schedulePages()
+{
+    // Pages turn only while there are more pairs than one and somebody sees them; a clock
+    // wakes once a minute, on the minute, and only on a flat-fare screen.
+    if (m_layout.pages > 1 && isVisible()) {
+        if (!m_pageTimer->isActive())
+            m_pageTimer->start(m_pageIntervalMs);
+    } else {
+        m_pageTimer->stop();
+    }
+    if (m_layout.flat && isVisible()) {
+        const QTime now = currentTime();
+        const int ms = 60000 - (now.second() * 1000 + now.msec());
+        m_minuteTimer->start(std::max(ms, 1));
+    } else {
+        m_minuteTimer->stop();
+    }
+}
+
+void LcdPanel::minuteTick()
+{
+    if (!m_baseDirty) {
+        QPainter p(&m_base);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        if (m_zoom > 1)
+            p.scale(m_zoom, m_zoom);
+        paintClock(p);
+    }
+    update(QRect(m_layout.clock.topLeft() * m_zoom, m_layout.clock.size() * m_zoom));
+    emit frameChanged();
+    schedulePages();
+}
+
 void LcdPanel::rebuild()
 {
-    m_layout = LayOut(m_content);
+    m_layout = LayOut(m_content, m_page);
     measureNames();
     m_baseDirty = m_stripsDirty = true;
     restartCycle();
@@ -352,60 +515,21 @@ void LcdPanel::renderBase() const
         p.drawText(l.terminal, Qt::AlignCenter, S(kTerminalWords[0]));
     }
 
-    // The grid: ticket numbers over the cash fares and, where the route has them, IC fares.
-    const int n = int(m_content.cells.size());
-    if (n > 0) {
-        const int bands = l.rowsPerCell;
-        QFont headFont = NameFont(0, 15);
-        for (int row = 0; row < l.shape.rows; ++row) {
-            const QRect first = l.cell(row * l.shape.columns);
-            for (int b = 0; b < bands; ++b) {
-                const QRect band = l.cellBand(row * l.shape.columns, b);
-                const QRect headRect(l.rowHeads.x(), band.y(), l.rowHeads.width(), band.height());
-                if (b == 0)
-                    p.fillRect(headRect, c.labelBack);
-                p.setPen(b == 2 ? c.icText : c.labelText);
-                headFont.setPixelSize(std::clamp(band.height() * 7 / 10, 8, 22));
-                p.setFont(headFont);
-                p.drawText(headRect, Qt::AlignCenter, S(kBandHeads[b]));
-            }
-            Q_UNUSED(first)
-        }
-        const QFont fonts[3] = {CellFont(CellFontPixels(l, 0)), CellFont(CellFontPixels(l, 1)),
-                                CellFont(CellFontPixels(l, 2))};
-        const int pitches[3] = {CellPitch(fonts[0]), CellPitch(fonts[1]), CellPitch(fonts[2])};
-        for (int i = 0; i < n; ++i) {
-            const FareCell &cell = m_content.cells[i];
-            p.fillRect(l.cellBand(i, 0), c.labelBack);
-            drawPlaces(p, l.cellBand(i, 0), cell.label, fonts[0], pitches[0], c.labelBack,
-                       c.labelText, 0);
-            drawPlaces(p, l.cellBand(i, 1), fareText(cell.cash), fonts[1], pitches[1], c.back,
-                       c.cashText, 1);
-            if (bands == 3)
-                drawPlaces(p, l.cellBand(i, 2), fareText(cell.ic), fonts[2], pitches[2], c.back,
-                           c.icText, 2);
-        }
-        // Lines between the cells, on top of their bands.
-        p.setPen(c.gridLine);
-        for (int i = 0; i < l.shape.rows * l.shape.columns; ++i) {
-            const QRect r = l.cell(i);
-            p.drawLine(r.topRight(), r.bottomRight());
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-        }
-        p.drawLine(l.grid.topLeft() + QPoint(-1, 0), l.grid.bottomLeft() + QPoint(-1, 0));
-    }
-
-    // The right pane: the lamp, then the next stops or the notice.
+    // The right pane: the route, the lamp, then the next stops, the notice or a page of the
+    // fares.
     p.fillRect(l.right, c.rightBack);
     p.fillRect(QRect(l.right.x(), 0, 2, l.right.height()), c.gridLine);
+    paintHeader(p, 0);
     p.fillRect(l.stopLamp, m_content.stopRequested ? c.lampOn : c.lampOff);
     if (m_content.stopRequested) {
         p.setPen(c.lampOnText);
-        p.setFont(NameFont(0, 44));
+        p.setFont(NameFont(0, 38));
         p.drawText(l.stopLamp, Qt::AlignCenter, QStringLiteral("次とまります"));
     }
     const QRect below(l.right.x() + 12, 100, l.right.width() - 24, 290);
-    if (m_content.showNotice) {
+    if (l.paged && !m_content.showNotice) {
+        // The right grid is painted with the left one.
+    } else if (m_content.showNotice) {
         p.setPen(c.rightText);
         p.setFont(NameFont(0, 26));
         p.drawText(below, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_content.notice);
@@ -447,6 +571,207 @@ void LcdPanel::renderBase() const
             }
         }
     }
+
+    if (l.flat) {
+        paintFlatFare(p);
+        paintClock(p);
+    } else {
+        paintGrids(p);
+    }
+}
+
+void LcdPanel::paintHeads(QPainter &p, const QRect &heads, const QRect &grid,
+                          const GridShape &shape) const
+{
+    const Palette c = ThemePalette(m_theme);
+    const LcdLayout &l = m_layout;
+    QFont headFont = NameFont(0, 15);
+    for (int row = 0; row < shape.rows; ++row) {
+        const QRect first = gridCell(grid, shape, row * shape.columns);
+        for (int b = 0; b < l.rowsPerCell; ++b) {
+            const QRect band = bandOf(first, l.rowsPerCell, b);
+            const QRect headRect(heads.x(), band.y(), heads.width(), band.height());
+            const Band kind = l.bandKind(b);
+            if (kind == Band::Label)
+                p.fillRect(headRect, c.labelBack);
+            p.setPen(kind == Band::Ic || kind == Band::ChildIc ? c.icText
+                     : kind == Band::Child                     ? c.lampOn
+                                                               : c.labelText);
+            const QString word = S(kBandHeads[int(kind)]);
+            const int byWidth = heads.width() * 95 / 100 / std::max<int>(1, int(word.size()));
+            headFont.setPixelSize(std::clamp(std::min(band.height() * 7 / 10, byWidth), 8, 22));
+            p.setFont(headFont);
+            p.drawText(headRect, Qt::AlignCenter, word);
+        }
+    }
+}
+
+void LcdPanel::paintGrids(QPainter &p) const
+{
+    const Palette c = ThemePalette(m_theme);
+    const LcdLayout &l = m_layout;
+    const bool rightGrid = l.paged && !l.rightGrid.isEmpty();
+    // Every page paints its own background: a page turn repaints these regions alone.
+    p.fillRect(QRect(l.rowHeads.x(), 126, l.grid.right() - l.rowHeads.x() + 1, 268), c.back);
+    if (rightGrid)
+        p.fillRect(l.rightHeads.united(l.rightGrid), c.back);
+    const int n = int(m_content.cells.size());
+    if (n == 0)
+        return;
+    paintHeads(p, l.rowHeads, l.grid, l.shape);
+    if (rightGrid)
+        paintHeads(p, l.rightHeads, l.rightGrid, l.rightShape);
+
+    struct Fonts
+    {
+        QFont font[5];
+        int pitch[5];
+    };
+    const auto fontsOf = [&l](int cell) {
+        Fonts f;
+        for (int b = 0; b < l.rowsPerCell; ++b) {
+            f.font[b] = CellFont(CellFontPixels(l, b, cell));
+            f.pitch[b] = CellPitch(f.font[b]);
+        }
+        return f;
+    };
+    const int first = l.paged ? l.page * l.perPair() : 0;
+    const int last = l.paged ? std::min(n, first + l.perPair()) : n;
+    const int leftCount = l.shape.columns * l.shape.rows;
+    const Fonts left = fontsOf(first);
+    const Fonts right = rightGrid && last > first + leftCount ? fontsOf(first + leftCount) : left;
+    for (int i = first; i < last; ++i) {
+        const FareCell &cell = m_content.cells[i];
+        const Fonts &f = l.onRightGrid(i) ? right : left;
+        for (int b = 0; b < l.rowsPerCell; ++b) {
+            const QRect r = l.cellBand(i, b);
+            switch (l.bandKind(b)) {
+            case Band::Label:
+                p.fillRect(r, c.labelBack);
+                drawPlaces(p, r, cell.label, f.font[b], f.pitch[b], c.labelBack, c.labelText, 0);
+                if (cell.underlined) {
+                    // Under the number, as wide as it is, clear of the cell's edge.
+                    const int w = int(cell.label.size()) * f.pitch[b];
+                    const int thick = std::max(1, r.height() / 12);
+                    p.fillRect(QRect(r.x() + (r.width() - w) / 2, r.bottom() - 1 - thick, w, thick),
+                               c.labelText);
+                }
+                break;
+            case Band::Cash:
+                drawPlaces(p, r, fareText(cell.cash), f.font[b], f.pitch[b], c.back, c.cashText, 1);
+                break;
+            case Band::Ic:
+                drawPlaces(p, r, fareText(cell.ic), f.font[b], f.pitch[b], c.back, c.icText, 2);
+                break;
+            case Band::Child:
+                drawPlaces(p, r, fareText(cell.childCash), f.font[b], f.pitch[b], c.back, c.lampOn,
+                           3);
+                break;
+            case Band::ChildIc:
+                drawPlaces(p, r, fareText(cell.childIc), f.font[b], f.pitch[b], c.back, c.icText,
+                           4);
+                break;
+            }
+        }
+    }
+    // Lines between the cells, on top of their bands.
+    p.setPen(c.gridLine);
+    const auto lines = [&p](const QRect &grid, const GridShape &shape) {
+        for (int i = 0; i < shape.rows * shape.columns; ++i) {
+            const QRect r = gridCell(grid, shape, i);
+            p.drawLine(r.topRight(), r.bottomRight());
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        p.drawLine(grid.topLeft() + QPoint(-1, 0), grid.bottomLeft() + QPoint(-1, 0));
+    };
+    lines(l.grid, l.shape);
+    if (rightGrid)
+        lines(l.rightGrid, l.rightShape);
+
+    if (l.paged) {
+        // The page indicator: a dot per page pair, the one shown filled, and its number.
+        const QRect m = l.pageMark;
+        p.setPen(c.labelText);
+        p.setFont(NameFont(0, 14));
+        const QString text = QStringLiteral("運賃表 %1/%2").arg(l.page + 1).arg(l.pages);
+        p.drawText(m.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        const int textW = QFontMetrics(p.font()).horizontalAdvance(text);
+        for (int k = 0; k < l.pages; ++k) {
+            const QRect dot(m.right() - textW - 16 - (l.pages - k) * 14, m.y() + 5, 8, 8);
+            if (k == l.page)
+                p.fillRect(dot, c.labelText);
+            else
+                p.fillRect(dot.adjusted(2, 2, -2, -2), c.gridLine);
+        }
+    }
+}
+
+void LcdPanel::paintFlatFare(QPainter &p) const
+{
+    const Palette c = ThemePalette(m_theme);
+    const LcdLayout &l = m_layout;
+    const QRect r = l.flatFares;
+    p.fillRect(r.united(l.clock), c.back);
+    p.fillRect(QRect(r.x(), r.y(), 120, 44), c.labelBack);
+    p.setPen(c.labelText);
+    p.setFont(NameFont(0, 30));
+    p.drawText(QRect(r.x(), r.y(), 120, 44), Qt::AlignCenter, QStringLiteral("運賃"));
+    const auto line = [&](int top, const QString &who, qint16 fare, const QColor &ink) {
+        p.setPen(c.labelText);
+        p.setFont(NameFont(0, 44));
+        p.drawText(QRect(r.x() + 30, top, 170, 90), Qt::AlignLeft | Qt::AlignVCenter, who);
+        p.setPen(ink);
+        const QFont big = CellFont(84);
+        DrawPitched(p, QRect(r.x() + 200, top, 330, 90), QString::number(fare), big,
+                    CellPitch(big));
+        p.setPen(c.labelText);
+        p.setFont(NameFont(0, 44));
+        p.drawText(QRect(r.x() + 530, top, 80, 90), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("円"));
+    };
+    line(r.y() + 46, QStringLiteral("おとな"), m_content.flatCash, c.cashText);
+    line(r.y() + 136, QStringLiteral("こども"), ChildCashFare(m_content.flatCash), c.lampOn);
+    if (m_content.flatIc > 0) {
+        p.setPen(c.icText);
+        p.setFont(NameFont(0, 24));
+        p.drawText(QRect(r.x() + 30, r.y() + 228, r.width() - 40, 36),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("IC　おとな %1円　こども %2円")
+                       .arg(m_content.flatIc)
+                       .arg(ChildIcFare(m_content.flatIc)));
+    }
+}
+
+void LcdPanel::paintClock(QPainter &p) const
+{
+    const Palette c = ThemePalette(m_theme);
+    const QRect r = m_layout.clock;
+    p.fillRect(r, c.back);
+    p.fillRect(QRect(r.x(), r.y() + 40, 2, r.height() - 80), c.gridLine);
+    const QTime now = currentTime();
+    p.setPen(c.text);
+    const QFont f = CellFont(64);
+    DrawPitched(p, QRect(r.x() + 10, r.y() + 60, r.width() - 10, 100),
+                QStringLiteral("%1:%2").arg(now.hour()).arg(now.minute(), 2, 10, QLatin1Char('0')),
+                f, CellPitch(f));
+}
+
+void LcdPanel::paintHeader(QPainter &p, int language) const
+{
+    const Palette c = ThemePalette(m_theme);
+    const QRect r = m_layout.header;
+    p.fillRect(r, c.rightBack);
+    language = std::clamp(language, 0, kLanguages - 1);
+    QString text = m_content.header[size_t(language)];
+    if (text.isEmpty()) {
+        // None of its own: the Japanese stands, in its own face.
+        text = m_content.header[0];
+        language = 0;
+    }
+    if (text.isEmpty())
+        return;
+    p.setPen(c.rightText);
+    DrawLabel(p, r, language, text, 28);
 }
 
 void LcdPanel::drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
@@ -551,8 +876,10 @@ void LcdPanel::tick()
         // A step of the scrolling changes the name pane alone; a new language its label too.
         if (f.language == m_frame.language)
             update(QRect(m_layout.pane.topLeft() * m_zoom, m_layout.pane.size() * m_zoom));
-        else
+        else {
             update(0, 0, (m_layout.right.x() - 6) * m_zoom, 120 * m_zoom);
+            update(QRect(m_layout.header.topLeft() * m_zoom, m_layout.header.size() * m_zoom));
+        }
         m_frame = f;
         emit frameChanged();
     }
@@ -561,7 +888,7 @@ void LcdPanel::tick()
 
 bool LcdPanel::animating() const
 {
-    return m_timer->isActive();
+    return m_timer->isActive() || m_pageTimer->isActive() || m_minuteTimer->isActive();
 }
 
 void LcdPanel::paintPane(QPainter &p, const QRect &dirty) const
@@ -583,6 +910,15 @@ void LcdPanel::paintPane(QPainter &p, const QRect &dirty) const
     const QRect shown = pane.intersected(dirty);
     if (!shown.isEmpty())
         p.drawImage(shown.topLeft(), strip, shown.translated(-x, -pane.y()));
+    // The route header follows the language of the name too.
+    const QRect header(m_layout.header.topLeft() * m_zoom, m_layout.header.size() * m_zoom);
+    if (m_frame.language != 0 && dirty.intersects(header)) {
+        p.save();
+        if (m_zoom > 1)
+            p.scale(m_zoom, m_zoom);
+        paintHeader(p, m_frame.language);
+        p.restore();
+    }
     // The label follows the language of the name; a step of the scrolling leaves it be.
     const QRect label(m_layout.nextLabel.topLeft() * m_zoom, m_layout.nextLabel.size() * m_zoom);
     const QRect terminal(m_layout.terminal.topLeft() * m_zoom, m_layout.terminal.size() * m_zoom);
@@ -621,11 +957,14 @@ void LcdPanel::showEvent(QShowEvent *)
     ensureRendered();
     m_frame = m_cycle.at(m_clockOffset + m_clock.elapsed());
     schedule();
+    schedulePages();
 }
 
 void LcdPanel::hideEvent(QHideEvent *)
 {
     m_timer->stop();
+    m_pageTimer->stop();
+    m_minuteTimer->stop();
 }
 
 void LcdPanel::paintEvent(QPaintEvent *event)

@@ -9,7 +9,10 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QTime>
 #include <QWidget>
+
+#include <functional>
 
 #include "LcdModel.h"
 #include "panel/WindowDrag.h"
@@ -18,11 +21,18 @@ class QTimer;
 
 namespace lcd {
 
+// The rows of a fare cell, from the top.
+enum class Band { Label, Cash, Ic, Child, ChildIc };
+
 // Where the parts of the screen lie, in pixels of the screen at 1×.
 struct LcdLayout
 {
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 400;
+    // A cell never gets smaller than this at 1×: a fare band keeps 24 pixels, a cell 64 in
+    // width. A table that does not fit pages instead.
+    static constexpr int kMinCellWidth = 64;
+    static constexpr int kMinFareBand = 24;
 
     QRect nextLabel; // 「次は」
     QRect terminal;  // 終点 beside the label, when shown
@@ -32,17 +42,38 @@ struct LcdLayout
     QRect rowHeads; // 整理券, 現金, IC
     QRect right;    // the right pane
     QRect stopLamp; // 次とまります
+    QRect header;   // the route number and destination
     GridShape shape;
-    int rowsPerCell = 2; // label and cash, plus IC when the route has IC fares
+    int rowsPerCell = 2; // label and cash, plus IC, child and child IC where shown
+    QList<Band> bands;
 
-    // Cell i (0-based) and its band: 0 the ticket number, 1 the cash fare, 2 the IC fare.
+    // Paging: the left grid and, when the table is larger than it, the right pane in place of
+    // the next stops hold a page each; past the two, the pairs take turns.
+    bool paged = false;
+    QRect rightGrid;
+    QRect rightHeads;
+    GridShape rightShape;
+    QRect pageMark; // the page indicator below the left grid
+    int pages = 1;  // pairs of pages
+    int page = 0;   // the pair shown
+
+    // A flat-fare route: the fare in large type and a clock in place of the grid.
+    bool flat = false;
+    QRect flatFares;
+    QRect clock;
+
+    // Cell i (0-based) of the table and its band (an index into bands); an empty rectangle
+    // for a cell not on the page shown.
     QRect cellBand(int i, int band) const;
     QRect cell(int i) const;
+    bool onRightGrid(int i) const;
+    int perPair() const;
+    Band bandKind(int band) const { return bands.value(band, Band::Label); }
     // Row r (0..2) of the right pane: the stop's name and its fares.
     QRect nextStopName(int r) const;
     QRect nextStopFares(int r) const;
 };
-LcdLayout LayOut(const LcdContent &content);
+LcdLayout LayOut(const LcdContent &content, int page = 0);
 
 struct Palette
 {
@@ -54,7 +85,8 @@ Palette ThemePalette(Theme theme);
 // Fonts of the screen at 1×; the panel scales them by its zoom.
 QFont NameFont(int language, int pixelSize);
 QFont CellFont(int pixelSize);
-int CellFontPixels(const LcdLayout &layout, int band);
+// The font size of a band in the grid that holds cell (the left one for -1).
+int CellFontPixels(const LcdLayout &layout, int band, int cell = -1);
 
 // Draws a number or a short word one character to a fixed pitch, centred in rect, so that
 // cells line up column by column.
@@ -79,6 +111,14 @@ public:
     void setLanguages(const std::array<bool, kLanguages> &on);
     void setInterval(int ms);
     void setTheme(Theme theme);
+    // How long a pair of fare pages stays before the next, when the table has more than two.
+    void setPageInterval(int ms);
+    int pageInterval() const { return m_pageIntervalMs; }
+    // Shows pair `page` of the fare pages (turning on from there), for the timer and tests.
+    void showPage(int page);
+    int page() const { return m_page; }
+    // The flat-fare screen's clock reads this instead of the system's time, for tests.
+    void setTimeSource(std::function<QTime()> now);
     Theme theme() const { return m_theme; }
     void setZoom(int zoom);
     int zoom() const { return m_zoom; }
@@ -123,6 +163,17 @@ private:
     void tick();
     void schedule();
     void paintPane(QPainter &p, const QRect &dirty) const;
+    // The regions of the still picture, each painting its own background, so that a page
+    // turn or a minute repaints its region alone.
+    void paintGrids(QPainter &p) const;
+    void paintHeads(QPainter &p, const QRect &heads, const QRect &grid,
+                    const GridShape &shape) const;
+    void paintFlatFare(QPainter &p) const;
+    void paintClock(QPainter &p) const;
+    void paintHeader(QPainter &p, int language) const;
+    void schedulePages();
+    void minuteTick();
+    QTime currentTime() const;
     // DrawPitched through pictures of each character in its place, made once per face,
     // place size, colours and zoom: a stop's 200-odd places are then copies, not layouts.
     void drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
@@ -145,6 +196,11 @@ private:
     QElapsedTimer m_clock;
     qint64 m_clockOffset = 0;
     QTimer *m_timer = nullptr;
+    QTimer *m_pageTimer = nullptr;
+    QTimer *m_minuteTimer = nullptr;
+    int m_pageIntervalMs = 5000;
+    int m_page = 0;
+    std::function<QTime()> m_now;
     WindowDrag m_drag;
 };
 

@@ -15,6 +15,17 @@ namespace {
 constexpr const char *kLanguageKeys[kLanguages] = {"Kanji", "Hiragana", "English", "Chinese",
                                                    "Korean"};
 constexpr const char *kThemes[] = {"White", "Black", "Night"};
+constexpr const char *kNumberings[] = {"Panel", "NoTicketFirst", "FromZero"};
+constexpr const char *kSixNines[] = {"Plain", "Underline", "Kanji", "SkipNine"};
+
+template<class E, size_t N> E named(const QString &text, const char *const (&names)[N], E fallback)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (text == QLatin1StringView(names[i]))
+            return E(i);
+    }
+    return fallback;
+}
 
 QString key(const char *group, const char *name)
 {
@@ -95,6 +106,12 @@ LcdSettings LoadSettings(const QString &path)
     r.notice = s.value(key("Lcd", "Notice")).toString();
     r.stopChime = s.value(key("Lcd", "StopChime"), r.stopChime).toString();
     r.ledBitmapFace = s.value(key("Led", "StopNameFace")).toString() == u"Bitmap16";
+    const int pages = s.value(key("Lcd", "PageIntervalMs"), r.pageIntervalMs).toInt(&ok);
+    if (ok && pages >= 2000 && pages <= 30000)
+        r.pageIntervalMs = pages;
+    r.childRow = s.value(key("Lcd", "ChildRow"), false).toBool();
+    r.numbering = named(s.value(key("Lcd", "Numbering")).toString(), kNumberings, r.numbering);
+    r.sixNine = named(s.value(key("Lcd", "SixNine")).toString(), kSixNines, r.sixNine);
     const QVariant position = s.value(key("Lcd", "Position"));
     if (position.canConvert<QPoint>() && position.typeId() == QMetaType::QPoint) {
         r.lcdPlaced = true;
@@ -123,6 +140,10 @@ QString SaveSettings(const LcdSettings &settings, const QString &path)
     put("ShowNotice", flag(settings.showNotice));
     put("Notice", iniText(settings.notice));
     put("StopChime", iniText(settings.stopChime));
+    put("PageIntervalMs", QByteArray::number(settings.pageIntervalMs));
+    put("ChildRow", flag(settings.childRow));
+    put("Numbering", kNumberings[int(settings.numbering)]);
+    put("SixNine", kSixNines[int(settings.sixNine)]);
     if (settings.lcdPlaced)
         put("Position", "@Point(" + QByteArray::number(settings.lcdPosition.x()) + ' ' +
                             QByteArray::number(settings.lcdPosition.y()) + ')');

@@ -32,6 +32,11 @@ struct LcdSettings
     QPoint lcdPosition;
     // The LED panel's stop name in the 16-dot bitmap faces.
     bool ledBitmapFace = false;
+    // A fare table larger than a screen holds pages; past two screens they take turns.
+    int pageIntervalMs = 5000; // 2000..30000
+    bool childRow = false;     // こども under the adult fares
+    TicketNumbering numbering = TicketNumbering::FollowPanel;
+    SixNine sixNine = SixNine::Plain;
 
     bool operator==(const LcdSettings &) const = default;
 };

@@ -70,6 +70,9 @@ class tst_LcdDisplay : public QObject
     Q_OBJECT
 private slots:
     void runningStates();
+    void flatFareAndChildren();
+    void routeHeader_data();
+    void routeHeader();
     void ticketLabels_data();
     void ticketLabels();
     void rowContent();
@@ -359,6 +362,90 @@ void tst_LcdDisplay::runningStates()
     display.RunningStateShown(view(stops), 9, RunningState::Soon); // no such stop
     QCOMPARE(display.currentRow(), 4);
     QCOMPARE(panel.content().state, RunningState::Terminus);
+}
+
+// A route whose every fare is the same is a flat-fare route; the child row follows the option
+// and 6 and 9 the convention chosen.
+void tst_LcdDisplay::flatFareAndChildren()
+{
+    std::vector<StopRecord> stops = route(true);
+    const LcdContent graded = BuildRowContent(stops, 1, 3, false, {}, plainLabel, {true});
+    QVERIFY(!graded.flat);
+    QVERIFY(graded.childRow);
+    QCOMPARE(graded.cells[0].cash, qint16(200));
+    QCOMPARE(graded.cells[0].childCash, qint16(100));
+    QCOMPARE(graded.cells[1].cash, qint16(150));
+    QCOMPARE(graded.cells[1].childCash, qint16(80));
+    QCOMPARE(graded.cells[1].childIc, qint16(73)); // 146 / 2
+
+    for (StopRecord &s : stops)
+        for (int t = 0; t < 72; ++t) {
+            if (s.values[size_t(t)] > 0)
+                s.values[size_t(t)] = 220;
+            if (s.values[size_t(72 + t)] > 0)
+                s.values[size_t(72 + t)] = 216;
+        }
+    const LcdContent flat = BuildRowContent(stops, 1, 2, true, {}, plainLabel);
+    QVERIFY(flat.flat);
+    QCOMPARE(flat.flatCash, qint16(440)); // late at night, doubled
+    QCOMPARE(flat.flatIc, qint16(432));
+    stops[3].values[0] = 230;
+    QVERIFY(!BuildRowContent(stops, 1, 2, false, {}, plainLabel).flat);
+
+    const auto labels = [](int n) { return QString::number(n + 5); }; // 6, 7, 8, 9
+    const LcdContent nines =
+        BuildRowContent(route(false), 1, 1, false, {}, labels, {false, SixNine::Underline});
+    QVERIFY(nines.cells[0].underlined);
+    QVERIFY(!nines.cells[1].underlined);
+    QVERIFY(nines.cells[3].underlined);
+    const LcdContent kanji =
+        BuildRowContent(route(false), 1, 1, false, {}, labels, {false, SixNine::Kanji});
+    QCOMPARE(kanji.cells[0].label, u"六"_s);
+    QCOMPARE(kanji.cells[3].label, u"九"_s);
+}
+
+void tst_LcdDisplay::routeHeader_data()
+{
+    QTest::addColumn<QString>("announcement");
+    QTest::addColumn<QString>("routeText");
+    QTest::addColumn<QString>("kanji");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("last stop") << QString() << u"0016"_s << u"16 みなと 行"_s << u"16 for Minato"_s;
+    QTest::newRow("first entry names it") << u"このバスは16系統、市役所前行きです。"_s << u"16"_s
+                                          << u"16 市役所前 行"_s << u"16 for Shiyakusho-mae"_s;
+    QTest::newRow("ruby in the entry")
+        << u"｜駅前《えきまえ》ゆきです"_s << u"7"_s << u"7 駅前 行"_s << u"7 for Eki-mae"_s;
+}
+
+// 系統 and 行先 from the announcement file's first entry or else the route's last stop, in
+// each language of the names file.
+void tst_LcdDisplay::routeHeader()
+{
+    QFETCH(QString, announcement);
+    QFETCH(QString, routeText);
+    QFETCH(QString, kanji);
+    QFETCH(QString, english);
+    QTemporaryDir dir;
+    const std::vector<StopRecord> stops = route(false);
+    QVERIFY(RouteNames::Write(RouteNames::FilePath(dir.path(), u"7"_s),
+                              {{u"駅前"_s, u"えきまえ"_s, {}, {}, {}},
+                               {u"本町二丁目"_s, u"ほんちょうにちょうめ"_s, {}, {}, {}},
+                               {u"市役所前"_s, u"しやくしょまえ"_s, {}, u"市政府"_s, {}},
+                               {u"みなと"_s, u"みなと"_s, {}, {}, u"미나토"_s}})
+                .isEmpty());
+    if (!announcement.isEmpty()) {
+        QFile tape(dir.filePath(u"7tp.csv"_s));
+        QVERIFY(tape.open(QIODevice::WriteOnly));
+        tape.write(codec::toCp932(announcement + u",0,0\r\n次は本町二丁目,1,0\r\n"_s));
+    }
+    RouteView v = view(stops, dir.path());
+    v.routeText = routeText;
+    const RouteNamesData d = ReadRouteNames(v);
+    QCOMPARE(d.header[0], kanji);
+    QCOMPARE(d.header[2], english);
+    QVERIFY(!d.header[1].isEmpty());
+    const LcdContent c = BuildRowContent(stops, 1, 1, false, d, plainLabel);
+    QCOMPARE(c.header, d.header);
 }
 
 void tst_LcdDisplay::stylesSwitchAndSurviveRestart()

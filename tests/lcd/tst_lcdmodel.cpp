@@ -7,6 +7,7 @@
 #include "lcd/LcdSettings.h"
 
 using namespace lcd;
+using namespace Qt::StringLiterals;
 using Frame = PaneCycle::Frame;
 using Widths = std::array<int, kLanguages>;
 using Switches = std::array<bool, kLanguages>;
@@ -27,6 +28,8 @@ PaneCycle cycle(std::array<int, kLanguages> widths,
 
 } // namespace
 
+Q_DECLARE_METATYPE(lcd::SixNine)
+
 class tst_LcdModel : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,10 @@ private slots:
     void stillNameNeverWakes();
     void shapeGrid_data();
     void shapeGrid();
+    void childFares_data();
+    void childFares();
+    void sixNine_data();
+    void sixNine();
     void settingsRoundTrip();
     void settingsOutOfRangeFallBack();
     void settingsWriteFailureIsReported();
@@ -148,6 +155,62 @@ void tst_LcdModel::shapeGrid()
     QVERIFY(s.columns * s.rows >= cells);
 }
 
+void tst_LcdModel::childFares_data()
+{
+    QTest::addColumn<int>("adult");
+    QTest::addColumn<int>("child");
+    QTest::addColumn<int>("ic");
+    QTest::addColumn<int>("childIc");
+    QTest::newRow("even tens") << 220 << 110 << 216 << 108;
+    QTest::newRow("odd tens round up") << 170 << 90 << 168 << 84;
+    QTest::newRow("five yen rounds up") << 210 << 110 << 209 << 104; // 104.5 dropped
+    QTest::newRow("smallest") << 10 << 10 << 1 << 0;
+    QTest::newRow("none") << 0 << 0 << 0 << 0;
+    QTest::newRow("no fare (-1)") << -1 << 0 << -1 << 0;
+}
+
+// Half the adult fare rounded up to 10 yen; the IC child fare half with the fraction dropped.
+void tst_LcdModel::childFares()
+{
+    QFETCH(int, adult);
+    QFETCH(int, child);
+    QFETCH(int, ic);
+    QFETCH(int, childIc);
+    QCOMPARE(int(ChildCashFare(qint16(adult))), child);
+    QCOMPARE(int(ChildIcFare(qint16(ic))), childIc);
+}
+
+void tst_LcdModel::sixNine_data()
+{
+    QTest::addColumn<SixNine>("rule");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("underlined");
+    QTest::newRow("plain 6") << SixNine::Plain << u"6"_s << u"6"_s << false;
+    QTest::newRow("underline 6") << SixNine::Underline << u"6"_s << u"6"_s << true;
+    QTest::newRow("underline 9") << SixNine::Underline << u"9"_s << u"9"_s << true;
+    QTest::newRow("underline 16 not") << SixNine::Underline << u"16"_s << u"16"_s << false;
+    QTest::newRow("kanji 6") << SixNine::Kanji << u"6"_s << u"六"_s << false;
+    QTest::newRow("kanji 9") << SixNine::Kanji << u"9"_s << u"九"_s << false;
+    QTest::newRow("kanji padded 09") << SixNine::Kanji << u"09"_s << u"九"_s << false;
+    QTest::newRow("skip before 9") << SixNine::SkipNine << u"8"_s << u"8"_s << false;
+    QTest::newRow("skip 9") << SixNine::SkipNine << u"9"_s << u"10"_s << false;
+    QTest::newRow("skip padded") << SixNine::SkipNine << u"09"_s << u"10"_s << false;
+    QTest::newRow("skip 72") << SixNine::SkipNine << u"72"_s << u"73"_s << false;
+    QTest::newRow("word kept") << SixNine::SkipNine << u"無券"_s << u"無券"_s << false;
+}
+
+void tst_LcdModel::sixNine()
+{
+    QFETCH(SixNine, rule);
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+    QFETCH(bool, underlined);
+    const auto [text, line] = ApplySixNine(label, rule);
+    QCOMPARE(text, shown);
+    QCOMPARE(line, underlined);
+}
+
 void tst_LcdModel::settingsRoundTrip()
 {
     QTemporaryDir dir;
@@ -167,6 +230,10 @@ void tst_LcdModel::settingsRoundTrip()
     s.lcdPlaced = true;
     s.lcdPosition = QPoint(-20, 700);
     s.ledBitmapFace = true;
+    s.pageIntervalMs = 7000;
+    s.childRow = true;
+    s.numbering = TicketNumbering::FromZero;
+    s.sixNine = SixNine::Underline;
     QCOMPARE(SaveSettings(s, path), QString());
     QCOMPARE(LoadSettings(path), s);
 }

@@ -26,12 +26,14 @@ public:
     QString read(int cell, int band) const
     {
         const QRect r = inner(m_layout.cellBand(cell, band));
-        const QFont font = CellFont(CellFontPixels(m_layout, band));
+        const QFont font = CellFont(CellFontPixels(m_layout, band, cell));
         const int pitch = CellPitch(font);
-        const QColor back = band == 0 ? m_palette.labelBack : m_palette.back;
-        const QColor ink = band == 0   ? m_palette.labelText
-                           : band == 1 ? m_palette.cashText
-                                       : m_palette.icText;
+        const Band kind = m_layout.bandKind(band);
+        const QColor back = kind == Band::Label ? m_palette.labelBack : m_palette.back;
+        const QColor ink = kind == Band::Label   ? m_palette.labelText
+                           : kind == Band::Cash  ? m_palette.cashText
+                           : kind == Band::Child ? m_palette.lampOn
+                                                 : m_palette.icText;
         const QString glyphs = u"0123456789無券なし"_s;
         for (int places = 0; places <= 8; ++places) {
             const int x0 = m_layout.cellBand(cell, band).x() +
@@ -171,6 +173,9 @@ private slots:
     void paneCyclesLanguages();
     void longNameScrollsAndShortDoesNot();
     void idleWhenNothingMoves();
+    void pagesTurnOnTheirOwn();
+    void flatFareScreen();
+    void headerFollowsLanguage();
     void timerDrivesTheCycle();
     void stopLampLights();
     void zoomScalesTheScreen();
@@ -181,10 +186,14 @@ void tst_LcdPanel::gridReadsBack_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("ic");
     QTest::addColumn<Theme>("theme");
-    QTest::newRow("72 cash white") << 72 << false << Theme::White;
-    QTest::newRow("72 with IC black") << 72 << true << Theme::Black;
-    QTest::newRow("20 with IC night") << 20 << true << Theme::Night;
-    QTest::newRow("5 cash white") << 5 << false << Theme::White;
+    QTest::addColumn<bool>("children");
+    QTest::addColumn<int>("pages"); // pairs of fare pages
+    QTest::newRow("72 cash white") << 72 << false << Theme::White << false << 1;
+    QTest::newRow("72 with IC black, paged") << 72 << true << Theme::Black << false << 2;
+    QTest::newRow("72 with IC and children, paged") << 72 << true << Theme::White << true << 3;
+    QTest::newRow("20 with IC night") << 20 << true << Theme::Night << false << 1;
+    QTest::newRow("20 cash and children") << 20 << false << Theme::White << true << 1;
+    QTest::newRow("5 cash white") << 5 << false << Theme::White << false << 1;
 }
 
 void tst_LcdPanel::gridReadsBack()
@@ -192,22 +201,47 @@ void tst_LcdPanel::gridReadsBack()
     QFETCH(int, count);
     QFETCH(bool, ic);
     QFETCH(Theme, theme);
+    QFETCH(bool, children);
+    QFETCH(int, pages);
     LcdPanel panel;
     panel.setTheme(theme);
     LcdContent content;
     content.cells = cells(count, ic);
-    content.icRow = ic;
-    panel.setContent(content);
-    const QImage frame = panel.frame();
-    const GridReader reader(panel, frame);
-    for (int i = 0; i < count; ++i) {
-        const FareCell &c = content.cells[i];
-        QCOMPARE(reader.read(i, 0), c.label);
-        QCOMPARE(reader.read(i, 1), c.cash > 0 ? QString::number(c.cash) : QString());
-        if (ic)
-            QCOMPARE(reader.read(i, 2), QString::number(c.ic));
+    for (FareCell &c : content.cells) {
+        c.childCash = ChildCashFare(c.cash);
+        c.childIc = ChildIcFare(c.ic);
     }
-    if (!ic) // no IC band: the cash band reaches the cell's bottom
+    content.icRow = ic;
+    content.childRow = children;
+    panel.setContent(content);
+    QCOMPARE(panel.layout().pages, pages);
+    const auto text = [](qint16 fare) { return fare > 0 ? QString::number(fare) : QString(); };
+    // Every cell is read once, on the page that holds it, at no less than the smallest size.
+    QList<int> seen(count, 0);
+    for (int page = 0; page < pages; ++page) {
+        panel.showPage(page);
+        const QImage frame = panel.frame();
+        const GridReader reader(panel, frame);
+        for (int i = 0; i < count; ++i) {
+            if (panel.layout().cell(i).isEmpty())
+                continue;
+            ++seen[i];
+            const FareCell &c = content.cells[i];
+            for (int b = 0; b < panel.layout().rowsPerCell; ++b) {
+                QVERIFY(b == 0 ||
+                        panel.layout().cellBand(i, b).height() >= LcdLayout::kMinFareBand);
+                const Band kind = panel.layout().bandKind(b);
+                const QString want = kind == Band::Label   ? c.label
+                                     : kind == Band::Cash  ? text(c.cash)
+                                     : kind == Band::Ic    ? text(c.ic)
+                                     : kind == Band::Child ? text(c.childCash)
+                                                           : text(c.childIc);
+                QCOMPARE(reader.read(i, b), want);
+            }
+        }
+    }
+    QCOMPARE(seen, QList<int>(count, 1));
+    if (!ic && !children) // no further band: the cash band reaches the cell's bottom
         QCOMPARE(panel.layout().cellBand(0, 1).bottom(), panel.layout().cell(0).bottom());
 }
 
@@ -338,6 +372,102 @@ void tst_LcdPanel::idleWhenNothingMoves()
     QVERIFY(!panel.animating());
     panel.setContent(LcdContent{});
     QVERIFY(!panel.animating());
+}
+
+// Past two screens the pairs of pages take turns at their own interval, only while shown; a
+// table that fits two screens stays, and turns repaint the grids alone.
+void tst_LcdPanel::pagesTurnOnTheirOwn()
+{
+    LcdPanel panel;
+    panel.setPageInterval(1000);
+    LcdContent content;
+    content.cells = cells(72, true);
+    content.icRow = true;
+    panel.setContent(content);
+    QCOMPARE(panel.layout().pages, 2);
+    QVERIFY(!panel.animating()); // hidden
+    panel.show();
+    QVERIFY(panel.animating());
+    QCOMPARE(panel.page(), 0);
+    const QImage first = panel.frame();
+    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), 1, 3000);
+    const QImage second = panel.frame();
+    // The band and the right pane's top are as they were; the grids are not.
+    const QRect band(0, 0, 890, 120), lamp = panel.layout().stopLamp;
+    QVERIFY(nearlyEqual(second.copy(band), first.copy(band)));
+    QVERIFY(nearlyEqual(second.copy(lamp), first.copy(lamp)));
+    QVERIFY(!nearlyEqual(second.copy(panel.layout().grid), first.copy(panel.layout().grid)));
+    QVERIFY(
+        !nearlyEqual(second.copy(panel.layout().rightGrid), first.copy(panel.layout().rightGrid)));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), 0, 3000); // round again
+    panel.hide();
+    QVERIFY(!panel.animating());
+
+    // Without IC the same 72 cells fit the left screen: no pages, the next stops stay.
+    content.icRow = false;
+    for (FareCell &c : content.cells)
+        c.ic = 0;
+    panel.show();
+    panel.setContent(content);
+    QCOMPARE(panel.layout().pages, 1);
+    QVERIFY(!panel.layout().paged);
+    QVERIFY(!panel.animating());
+}
+
+// Every fare the same: the fare in large type for adults and children, and a clock that
+// wakes once a minute.
+void tst_LcdPanel::flatFareScreen()
+{
+    LcdPanel panel;
+    panel.setTimeSource([] { return QTime(9, 5, 59, 500); });
+    LcdContent content;
+    content.cells = cells(5, false);
+    content.flat = true;
+    content.flatCash = 220;
+    panel.setContent(content);
+    QVERIFY(panel.layout().flat);
+    const QImage a = panel.frame();
+    panel.setTimeSource([] { return QTime(9, 6, 0); });
+    const QImage b = panel.frame();
+    // The clock alone changed.
+    QVERIFY(!nearlyEqual(a.copy(panel.layout().clock), b.copy(panel.layout().clock)));
+    QVERIFY(nearlyEqual(a.copy(panel.layout().flatFares), b.copy(panel.layout().flatFares)));
+    content.flatCash = 230;
+    panel.setContent(content);
+    QVERIFY(!nearlyEqual(panel.frame().copy(panel.layout().flatFares),
+                         b.copy(panel.layout().flatFares)));
+    QVERIFY(!panel.animating());
+    panel.show();
+    QVERIFY(panel.animating()); // the minute
+    content.flat = false;
+    panel.setContent(content);
+    QVERIFY(!panel.animating());
+}
+
+// The route header at the top of the right pane speaks the language of the name.
+void tst_LcdPanel::headerFollowsLanguage()
+{
+    LcdPanel panel;
+    LcdContent content;
+    content.names = kNames;
+    content.header = {u"16 資料館前 行"_s, u"16 しりょうかんまえ ゆき"_s, u"16 for Shiryokan-mae"_s,
+                      QString(), QString()};
+    panel.setContent(content);
+    const QRect h = panel.layout().header;
+    const auto headerAt = [&](int language) {
+        qint64 ms = 0;
+        while (panel.cycle().at(ms).language != language)
+            ms += 100;
+        panel.seekPane(ms);
+        return panel.frame().copy(h);
+    };
+    const QImage kanji = headerAt(0), english = headerAt(2), chinese = headerAt(3);
+    QVERIFY(!nearlyEqual(kanji, english));
+    QVERIFY(nearlyEqual(chinese, kanji)); // none of its own: the Japanese stands
+    const Palette c = ThemePalette(panel.theme());
+    QImage blank(h.size(), QImage::Format_RGB32);
+    blank.fill(c.rightBack);
+    QVERIFY(kanji != blank);
 }
 
 void tst_LcdPanel::timerDrivesTheCycle()
