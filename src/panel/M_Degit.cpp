@@ -2,7 +2,6 @@
 
 #include <QGlyphRun>
 #include <QLocale>
-#include <QOperatingSystemVersion>
 #include <QPainter>
 
 #include <algorithm>
@@ -153,13 +152,6 @@ QString ZeroFilled(double d, int digits)
 M_Degit::M_Degit(QWidget *parent)
     : QWidget(parent)
 {
-    // Old Windows drew the faces thin with a pixel between characters; everywhere else they
-    // are bold and close. The position widths already hold that pixel, so the spacing only
-    // records the choice.
-    const auto os = QOperatingSystemVersion::current();
-    const bool oldWindows = os.type() == QOperatingSystemVersion::Windows && os.majorVersion() <= 4;
-    m_charSpacing = oldWindows ? 1 : 0;
-    m_bold = !oldWindows;
     setAttribute(Qt::WA_OpaquePaintEvent);
     resizeToKeta();
 }
@@ -310,12 +302,12 @@ void M_Degit::WriteProperties(PropertyBag &bag) const
 const QRawFont &M_Degit::digitFont(qint16 degitSize, qint16 degitStyle) const
 {
     const int size = SizeIndex(degitSize), face = FaceIndex(degitStyle);
-    const int key = (face * 4 + size) * 2 + int(m_bold);
+    const int key = face * 4 + size;
     if (key != m_fontKey) {
         InstallPanelFonts();
         QFont font(QString::fromLatin1(kFaces[face]));
         font.setPixelSize(PixelsOfPoints(kSizeClasses[size].points));
-        font.setBold(m_bold);
+        font.setBold(true);
         // Unhinted, so that every glyph keeps the exact outline of its part of the "8";
         // no merging, so that a character the face lacks draws nothing.
         font.setHintingPreference(QFont::PreferNoHinting);

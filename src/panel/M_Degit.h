@@ -88,8 +88,6 @@ private:
     qint16 m_degitStyle = 0;
     QVariant m_value = QVariant::fromValue<qint16>(0);
     Colorref m_backColor = 0x808080;
-    int m_charSpacing = 0;
-    bool m_bold = true;
     mutable QImage m_image;
     Drawing m_drawing;
     mutable bool m_renderPending = false;

@@ -61,9 +61,6 @@ int Kz3ChooseColor(QWidget *owner, quint32 *color, CustomColorTable *customColor
 
 // Name of the operating system and its version.
 QByteArray GetOsInfo();
-int LenB_ASCII(const QByteArray &text);
-// 1-based byte position; empty past the end.
-QByteArray MidB_ASCII(const QByteArray &text, int start, int length);
 
 // Ticket plug-ins.
 int KZ4_GetPlgInfo(const QString &path, PluginInfo *info);

@@ -3,18 +3,10 @@
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "codec/SafeFile.h"
-#include "reslib/reslib.h"
 
 #include <utility>
 
 namespace {
-
-// The tape was never usable on this one system version; the test stays so the behaviour
-// follows the version name the resource library reports.
-bool IsVista()
-{
-    return reslib::GetOsInfo() == QByteArrayLiteral("Windows Vista");
-}
 
 // Far more than any route's announcements; a bigger file is no announcement file.
 constexpr qint64 kMaxAnnouncementBytes = 16 * 1024 * 1024;
@@ -78,8 +70,7 @@ void mdlM_Tape::InitSpeech(TapeHost &view)
 void mdlM_Tape::InitSpeech(TapeHost &view, const EngineFactory &factory)
 {
     m_engine.reset();
-    if (!IsVista())
-        m_engine = factory ? factory() : nullptr;
+    m_engine = factory ? factory() : nullptr;
     if (m_engine) {
         view.SetTapeFrameEnabled(true);
         view.SetTapeFrameCaption(QStringLiteral("音合使用可"));
@@ -94,8 +85,6 @@ void mdlM_Tape::InitSpeech(TapeHost &view, const EngineFactory &factory)
 void mdlM_Tape::LoadAnnouncements(TapeHost &view, const QString &folder,
                                   const QString &routeFileName)
 {
-    if (IsVista())
-        return;
     const QString path = codec::FindFileIgnoringCase(
         codec::JoinFolder(folder, routeFileName + QStringLiteral("tp.csv")));
     m_notice.clear();
