@@ -199,8 +199,11 @@ void tst_WriteFailures::fullDisk()
             lcd::Recorder r;
             QString error = r.start(dir.path());
             if (error.isEmpty() && !r.add(frame()))
-                error = r.lastError();
+                error = QStringLiteral("frame refused");
+            // Frames are written on the recorder's thread: its failure is known once stopped.
             r.stop();
+            if (error.isEmpty())
+                error = r.lastError();
             // The time-stamp file grows line by line; the frame is what is checked here.
             QFile::remove(at(QStringLiteral("times.csv")));
             return error;
