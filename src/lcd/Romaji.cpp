@@ -1,7 +1,10 @@
 #include "Romaji.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -187,7 +190,172 @@ std::pair<int, int> trailingNumber(const QString &name)
     return {tens * 10 + units, used};
 }
 
+bool isAsciiAlnum(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool isKana(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x3041 && u <= 0x3096) || (u >= 0x30A1 && u <= 0x30FA) || u == 0x30FC;
+}
+
+// Full-width letters and digits as their ASCII selves.
+QString narrowed(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(c.unicode() - 0xFEE0);
+    }
+    return out;
+}
+
+// How letters are read out, so that a run of them in a name can be found in the reading.
+QString letterPattern(const QString &run)
+{
+    static const char16_t *const kLetters[26] = {u"えー|えい",
+                                                 u"びー|びい",
+                                                 u"しー|しい",
+                                                 u"でぃー|でぃ|でー",
+                                                 u"いー|いい",
+                                                 u"えふ",
+                                                 u"じー|じい",
+                                                 u"えいち|えっち|えいちー",
+                                                 u"あい",
+                                                 u"じぇい|じぇー",
+                                                 u"けー|けい",
+                                                 u"える",
+                                                 u"えむ",
+                                                 u"えぬ",
+                                                 u"おー|おう",
+                                                 u"ぴー|ぴい",
+                                                 u"きゅー|きゅう",
+                                                 u"あーる|あある",
+                                                 u"えす",
+                                                 u"てぃー|てぃ|てー",
+                                                 u"ゆー|ゆう",
+                                                 u"ぶい|ゔぃー",
+                                                 u"だぶりゅー|だぶる",
+                                                 u"えっくす|えくす",
+                                                 u"わい",
+                                                 u"ぜっと|ぜっど|ぜーと"};
+    QString out;
+    for (const QChar c : run) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            return {};
+        out += u"(?:"_s + QString::fromUtf16(kLetters[u - u'A']) + u')';
+    }
+    return out;
+}
+
 } // namespace
+
+// A name with Latin letters or digits in it, romanised around them: the letters and digits
+// stay as the name writes them ("JXTG", "21"), the kana and kanji between take their reading.
+// The reading is lined up with the name by the kana it shares with it and the ways a number
+// is read; a name whose parts cannot be told apart gives nothing.
+QString KeepLatin(const QString &name, const QString &reading)
+{
+    struct Run
+    {
+        enum Kind { Latin, Kana, Other } kind;
+        QString text;
+    };
+    QList<Run> runs;
+    const QString n = narrowed(name);
+    for (qsizetype i = 0; i < n.size(); ++i) {
+        const QChar c = n[i];
+        // A hyphen or a dot between letters or digits belongs to them ("N.H.K", "3-1").
+        const bool joiner = (c == u'-' || c == u'.' || c == u'&') && i > 0 && i + 1 < n.size() &&
+                            isAsciiAlnum(n[i - 1]) && isAsciiAlnum(n[i + 1]);
+        const Run::Kind k = isAsciiAlnum(c) || joiner ? Run::Latin
+                            : isKana(c)               ? Run::Kana
+                                                      : Run::Other;
+        if (!runs.isEmpty() && runs.back().kind == k)
+            runs.back().text += c;
+        else
+            runs.append({k, QString(c)});
+    }
+    if (std::none_of(runs.begin(), runs.end(), [](const Run &r) { return r.kind == Run::Latin; }))
+        return {};
+
+    // First with the letters read out, then, where the reading says them some other way, as
+    // parts of unknown reading.
+    for (const bool spellLetters : {true, false}) {
+        QString pattern = u"^"_s;
+        bool lastLazy = false;
+        bool ambiguous = false;
+        for (const Run &r : runs) {
+            bool lazy = false;
+            if (r.kind == Run::Kana) {
+                pattern += QRegularExpression::escape(toHiragana(r.text));
+            } else if (r.kind == Run::Other) {
+                pattern += u"(.+?)"_s;
+                lazy = true;
+            } else {
+                bool digits = false;
+                const int v = r.text.toInt(&digits);
+                QStringList ways = digits ? numberReadings(v) : QStringList();
+                const QString letters = spellLetters && !digits ? letterPattern(r.text) : QString();
+                if (!letters.isEmpty()) {
+                    pattern +=
+                        u"(?:"_s + QRegularExpression::escape(r.text) + u'|' + letters + u')';
+                } else if (ways.isEmpty()) {
+                    pattern += u"(?:.+?)"_s;
+                    lazy = true;
+                } else {
+                    ways.prepend(r.text);
+                    for (QString &w : ways)
+                        w = QRegularExpression::escape(w);
+                    pattern += u"(?:"_s + ways.join(u'|') + u')';
+                }
+            }
+            // Two parts of unknown reading side by side could be cut anywhere.
+            ambiguous = ambiguous || (lazy && lastLazy);
+            lastLazy = lazy;
+        }
+        if (ambiguous)
+            continue;
+        pattern += u'$';
+        const QRegularExpressionMatch m =
+            QRegularExpression(pattern).match(toHiragana(reading.trimmed()));
+        if (!m.hasMatch())
+            continue;
+
+        // Latin runs as written; the kana and kanji between them romanised together.
+        QStringList parts;
+        QString spoken;
+        int group = 1;
+        const auto flush = [&]() {
+            if (spoken.isEmpty())
+                return true;
+            const QString r = FromKana(spoken);
+            spoken.clear();
+            if (r.isEmpty())
+                return false;
+            parts.append(r);
+            return true;
+        };
+        for (const Run &r : runs) {
+            if (r.kind == Run::Latin) {
+                if (!flush())
+                    return {};
+                parts.append(r.text);
+            } else if (r.kind == Run::Kana) {
+                spoken += toHiragana(r.text);
+            } else {
+                spoken += m.captured(group++);
+            }
+        }
+        if (!flush())
+            return {};
+        return parts.join(u' ');
+    }
+    return {};
+}
 
 QString FromKana(const QString &reading)
 {
@@ -254,6 +422,16 @@ QString StopName(const QString &name, const QString &reading)
     const QString n = name.trimmed();
     const QString r = toHiragana(reading.trimmed());
     static const QString kChome = QStringLiteral("ちょうめ");
+    static const QString kMae = QStringLiteral("まえ");
+    if (!n.endsWith(u"丁目")) {
+        if (n.size() > 1 && n.endsWith(u'前') && r.size() > kMae.size() && r.endsWith(kMae)) {
+            const QString head = KeepLatin(n.chopped(1), r.chopped(kMae.size()));
+            if (!head.isEmpty())
+                return head + QStringLiteral("-mae");
+        } else if (const QString kept = KeepLatin(n, r); !kept.isEmpty()) {
+            return kept;
+        }
+    }
     if (n.endsWith(u"丁目") && r.endsWith(kChome)) {
         const QString headName = n.chopped(2);
         const QString headReading = r.chopped(kChome.size());
@@ -273,7 +451,6 @@ QString StopName(const QString &name, const QString &reading)
         const QString head = FromKana(headReading);
         return head.isEmpty() ? QString() : head + QStringLiteral("-chome");
     }
-    static const QString kMae = QStringLiteral("まえ");
     if (n.size() > 1 && n.endsWith(u'前') && r.size() > kMae.size() && r.endsWith(kMae)) {
         const QString head = FromKana(r.chopped(kMae.size()));
         return head.isEmpty() ? QString() : head + QStringLiteral("-mae");

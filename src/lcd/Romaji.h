@@ -17,6 +17,12 @@ QString FromKana(const QString &reading);
 // The English form of a stop name from its kanji name and its reading: FromKana, with a
 // closing 丁目 written "N-chome" (its number in digits, set apart by a space) and a closing
 // 前 written "-mae", when the reading ends the way the name does.
+// A name holding Latin letters or digits keeps them as written, the kana and kanji around
+// them romanised ("JXTG Enerugi-mae" for JXTGエネルギー前, "NHK-mae").
 QString StopName(const QString &name, const QString &reading);
+
+// The name romanised around its Latin letters and digits; empty when it has none or the
+// reading cannot be lined up with it.
+QString KeepLatin(const QString &name, const QString &reading);
 
 } // namespace romaji

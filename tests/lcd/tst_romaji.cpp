@@ -80,6 +80,24 @@ void tst_Romaji::stopName_data()
         << u"二丁目前"_s << u"にちょうめまえ"_s << u"Nichome-mae"_s;
     QTest::newRow("plain") << u"県庁"_s << u"けんちょう"_s << u"Kencho"_s;
     QTest::newRow("no reading") << u"県庁"_s << QString() << QString();
+    QTest::newRow("letters kept, katakana after")
+        << u"JXTGエネルギー前"_s << u"じぇいえっくすてぃーじーえねるぎーまえ"_s
+        << u"JXTG Enerugi-mae"_s;
+    QTest::newRow("letters alone") << u"NHK前"_s << u"えぬえいちけーまえ"_s << u"NHK-mae"_s;
+    QTest::newRow("number read out")
+        << u"シンタ21前"_s << u"しんたにじゅういちまえ"_s << u"Shinta 21-mae"_s;
+    QTest::newRow("full-width letters")
+        << u"ＪＲ駅前"_s << u"じぇいあーるえきまえ"_s << u"JR Eki-mae"_s;
+    QTest::newRow("kanji between number and kana")
+        << u"第2中学校"_s << u"だいにちゅうがっこう"_s << u"Dai 2 Chugakko"_s;
+    QTest::newRow("letters read out beside kanji")
+        << u"JR本町"_s << u"じぇいあーるほんまち"_s << u"JR Hommachi"_s;
+    QTest::newRow("letters and particle")
+        << u"ABC本町"_s << u"えーびーしーのほんまち"_s << u"ABC Nohommachi"_s;
+    QTest::newRow("cannot be lined up: the reading alone")
+        << u"JR本町"_s << u"ほんまち"_s << u"Hommachi"_s;
+    QTest::newRow("digits in the reading too")
+        << u"シンタ21前"_s << u"しんた21まえ"_s << u"Shinta 21-mae"_s;
 }
 
 void tst_Romaji::stopName()
