@@ -21,6 +21,7 @@
 #include "GtfsImport.h"
 #include "InputHold.h"
 #include "check-ui/frmFareTable.h"
+#include "codec/FileNames.h"
 #include "frmCtl.h"
 #include "lcd/Capture.h"
 #include "lcd/DisplayStyles.h"
@@ -186,7 +187,7 @@ void Startup::Run()
 {
     ResetAllDegits();
     ApplyStartupDefaults();
-    m_panel->setWindowTitle(QStringLiteral("ペルモ - 型番:") + ExeBaseName());
+    m_panel->setWindowTitle(QStringLiteral("ペルモ - 型番:") + codec::ExeBaseName());
     // Every font in place before anything is shown.
     InstallPanelFonts();
     PlaceWindows();

@@ -101,11 +101,6 @@ QFont uiFont(const QString &family, double points, bool bold = false)
 
 } // namespace
 
-QString ExeBaseName()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
-
 frmCtl::frmCtl(Form1 *panel, frmOption *options, core::Session &session, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

@@ -157,6 +157,3 @@ private:
     // The preview box's persistent picture, drawn by the ticket plug-in.
     QImage m_ticketPreview;
 };
-
-// The executable's base name: file name without folder and extension.
-QString ExeBaseName();

@@ -50,4 +50,14 @@ QString AppSettingsFolder()
     return SettingsFolder(QCoreApplication::applicationDirPath());
 }
 
+QString ExeBaseName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString OwnSettingsPath(const QString &suffix, const QString &folder)
+{
+    return QDir(folder.isEmpty() ? AppSettingsFolder() : folder).filePath(ExeBaseName() + suffix);
+}
+
 } // namespace codec

@@ -24,4 +24,13 @@ QString SettingsFolder(const QString &exeFolder);
 // SettingsFolder() for the running executable's folder.
 QString AppSettingsFolder();
 
+// The running executable's file name without folder and extension: "perumo". The settings
+// file, the sound slots' aliases, the version box and the window title take their names
+// from it.
+QString ExeBaseName();
+
+// A settings file of the program's: the executable's base name with suffix (".in4",
+// ".display.ini"), in folder, or in AppSettingsFolder() when folder is empty.
+QString OwnSettingsPath(const QString &suffix, const QString &folder = QString());
+
 } // namespace codec

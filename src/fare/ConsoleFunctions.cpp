@@ -6,6 +6,7 @@
 #include "ConsoleHost.h"
 #include "DataIo.h"
 #include "DispData.h"
+#include "codec/FileNames.h"
 
 QString CurrentStopName(const RouteState &r)
 {
@@ -44,7 +45,7 @@ void ApplyScrollSettings(ConsoleHost &view, qint16 speed, qint32 startWait)
 QString VersionText(int year)
 {
     const QString crlf = QStringLiteral("\r\n");
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString exe = codec::ExeBaseName();
     return QStringLiteral("型番：") + exe + crlf +
            QStringLiteral("バージョン：%1.%2.%3")
                .arg(PERUMO_VERSION_MAJOR)

@@ -68,8 +68,7 @@ QByteArray iniText(const QString &text)
 
 QString DefaultSettingsPath()
 {
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return codec::JoinFolder(codec::AppSettingsFolder(), base + QStringLiteral(".display.ini"));
+    return codec::OwnSettingsPath(QStringLiteral(".display.ini"));
 }
 
 LcdSettings LoadSettings(const QString &path)

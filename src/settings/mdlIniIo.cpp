@@ -27,9 +27,7 @@ constexpr qint64 kMaxSettingsBytes = 2 * 1024 * 1024;
 
 QString SettingsFilePath(const QString &folder)
 {
-    const QString dir = folder.isEmpty() ? codec::AppSettingsFolder() : folder;
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return QDir(dir).filePath(base + QStringLiteral(".in4"));
+    return codec::OwnSettingsPath(QStringLiteral(".in4"), folder);
 }
 
 QString LoadErrorText(int code, const QString &description)

@@ -54,7 +54,7 @@ void MixVoice(int, void *buffer, int length, void *data)
 
 QString DefaultSettingsFile()
 {
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString base = codec::ExeBaseName();
     return codec::JoinFolder(codec::AppSettingsFolder(), base + QStringLiteral(".voice.ini"));
 }
 

@@ -3,6 +3,7 @@
 #include "Mixer.h"
 
 #include "NativeLibs.h"
+#include "codec/FileNames.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -44,7 +45,7 @@ constexpr qint64 kDecodedBytes = 32 * 1024 * 1024;
 
 QString ExeBase()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return codec::ExeBaseName();
 }
 
 // The slot's channel, found through its alias as the slot is known by it; -1 for none.
