@@ -29,6 +29,7 @@
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
 #include "panel/PanelDisplay.h"
+#include "reslib/FileDialogs.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
@@ -94,6 +95,8 @@ void MoveFrame(QWidget *w, QPoint at)
 
 Startup::Startup(const QString &settingsPath)
 {
+    // Qt's own buttons and dialogs speak the program's language from the first box on.
+    reslib::InstallQtJapanese();
     // The digit fonts are registered on the other core while the windows are made.
     StartInstallingPanelFonts();
     m_panel = std::make_unique<Form1>();

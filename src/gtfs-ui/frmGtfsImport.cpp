@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGridLayout>
@@ -26,6 +25,7 @@
 
 #include "check-ui/NoticeView.h"
 #include "codec/FileNames.h"
+#include "reslib/FileDialogs.h"
 
 namespace {
 
@@ -255,9 +255,10 @@ void frmGtfsImport::chooseFeed(bool zip)
 {
     const QString start = txtFeed->text();
     const QString path =
-        zip ? QFileDialog::getOpenFileName(this, kTitle, start,
-                                           QStringLiteral("GTFS-JP (*.zip);;すべてのファイル (*)"))
-            : QFileDialog::getExistingDirectory(this, kTitle, start);
+        zip ? reslib::FileDialog(
+                  this, reslib::FileDialogMode::Open, kTitle, start,
+                  {QStringLiteral("GTFS-JP (*.zip)"), QStringLiteral("すべてのファイル (*)")})
+            : reslib::FileDialog(this, reslib::FileDialogMode::Folder, kTitle, start);
     if (path.isEmpty())
         return;
     txtFeed->setText(path);

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include "LcdPanel.h"
 #include "StopRequest.h"
 #include "fare/FareDisplay.h"
+#include "reslib/FileDialogs.h"
 
 namespace lcd {
 namespace {
@@ -311,8 +311,9 @@ void DisplayStyles::setupMenu()
     connect(m_menu->addAction(QStringLiteral("コピー")), &QAction::triggered, this,
             &DisplayStyles::copyPicture);
     connect(m_menu->addAction(QStringLiteral("PNGで保存...")), &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(&m_console, QStringLiteral("PNGで保存"),
-                                                          QString(), QStringLiteral("PNG (*.png)"));
+        const QString path = reslib::FileDialog(&m_console, reslib::FileDialogMode::Save,
+                                                QStringLiteral("PNGで保存"), QString(),
+                                                {QStringLiteral("PNG (*.png)")});
         if (path.isEmpty())
             return;
         if (const QString error = savePicture(path); !error.isEmpty())
@@ -327,8 +328,8 @@ void DisplayStyles::setupMenu()
             stopRecording();
             return;
         }
-        const QString folder =
-            QFileDialog::getExistingDirectory(&m_console, QStringLiteral("録画の保存先"));
+        const QString folder = reslib::FileDialog(&m_console, reslib::FileDialogMode::Folder,
+                                                  QStringLiteral("録画の保存先"));
         const QString error = folder.isEmpty() ? QStringLiteral("-") : startRecording(folder);
         if (!error.isEmpty()) {
             record->setChecked(false);

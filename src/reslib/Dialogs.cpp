@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include "FileDialogs.h"
 #include "codec/Colorref.h"
 #include "codec/Cp932.h"
 
@@ -33,21 +34,6 @@ quint32 FromColor(const QColor &c)
     return codec::FromArgb(c.rgb());
 }
 
-// Qt's own dialog texts in Japanese, where the translation is installed.
-void InstallQtJapanese()
-{
-    static bool done = false;
-    if (done || !qApp)
-        return;
-    done = true;
-    auto *translator = new QTranslator(qApp);
-    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
 // "*.bmp" matches "A.BMP" too, as it does where the data files come from. "*.*" means every
 // file there, also one without an extension.
 QString CaselessPattern(const QString &pattern)
@@ -65,6 +51,58 @@ QString CaselessPattern(const QString &pattern)
 }
 
 } // namespace
+
+bool InstallQtJapanese()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return installed;
+    auto *translator = new QTranslator(qApp);
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = true;
+    return true;
+}
+
+QString FileDialog(QWidget *owner, FileDialogMode mode, const QString &title, const QString &start,
+                   const QStringList &nameFilters)
+{
+    InstallQtJapanese();
+    QFileDialog dlg(owner, title);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    switch (mode) {
+    case FileDialogMode::Open:
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        dlg.setOption(QFileDialog::HideNameFilterDetails);
+        break;
+    case FileDialogMode::Save:
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        break;
+    case FileDialogMode::Folder:
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (!nameFilters.isEmpty() && mode != FileDialogMode::Folder)
+        dlg.setNameFilters(nameFilters);
+    if (!start.isEmpty()) {
+        if (QFileInfo(start).isDir())
+            dlg.setDirectory(start);
+        else
+            dlg.selectFile(start);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
+}
 
 QStringList FileDlgNameFilters(const QByteArray &filter)
 {
@@ -151,34 +189,13 @@ int Call_dlg111(QWidget *owner, SystemTime *date)
 QString Kz3FileDlg(QWidget *owner, int, const QByteArray &filter, const QString &initial,
                    const QByteArray &title)
 {
-    InstallQtJapanese();
-    QFileDialog dlg(owner, codec::fromCp932(title));
-    dlg.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters = FileDlgNameFilters(filter);
-    if (!filters.isEmpty())
-        dlg.setNameFilters(filters);
-    if (!initial.isEmpty()) {
-        if (QFileInfo(initial).isDir())
-            dlg.setDirectory(initial);
-        else
-            dlg.selectFile(initial);
-    }
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
+    return FileDialog(owner, FileDialogMode::Open, codec::fromCp932(title), initial,
+                      FileDlgNameFilters(filter));
 }
 
 QString Kz3FolderDlg(QWidget *owner, const QByteArray &title)
 {
-    InstallQtJapanese();
-    QFileDialog dlg(owner, codec::fromCp932(title));
-    dlg.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
-    dlg.setFileMode(QFileDialog::Directory);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return QDir::toNativeSeparators(dlg.selectedFiles().constFirst());
+    return FileDialog(owner, FileDialogMode::Folder, codec::fromCp932(title));
 }
 
 int Kz3ChooseColor(QWidget *owner, quint32 *color, CustomColorTable *customColors)

@@ -82,6 +82,16 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    void qtTextsAreJapanese()
+    {
+        QTemporaryDir dir;
+        BoxAnswerer yes(QMessageBox::Yes);
+        Startup s(dir.filePath(QStringLiteral("perumo.in4")));
+        // The buttons of the program's own question boxes and Qt's file dialogs.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("はい(&Y)"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                 QStringLiteral("キャンセル"));
+    }
     void firstStartUsesTheDefaultsAndExitWritesTheFile()
     {
         QTemporaryDir dir;

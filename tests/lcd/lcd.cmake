@@ -5,6 +5,7 @@ perumo_add_test(tst_lcdpanel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdpanel.cpp
   LINKS perumo_lcd GUI)
 perumo_add_test(tst_lcddisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcddisplay.cpp
   LINKS perumo_lcd perumo_panel perumo_fare perumo_codec GUI)
+target_include_directories(tst_lcddisplay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The LCD in the real program, on a route imported from a feed of the test's own making.
 perumo_add_test(tst_lcdapp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdapp.cpp
   LINKS perumo_app perumo_lcd perumo_gtfs perumo_gtfs_testfeeds GUI)

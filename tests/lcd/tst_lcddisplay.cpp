@@ -1,13 +1,18 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "common/ModalHelpers.h"
 
 #include "codec/Cp932.h"
 #include "fare/FareDisplay.h"
@@ -96,6 +101,8 @@ private slots:
     void nightFollowsBacklight();
     void recordingFollowsTheShownDisplay();
     void copyPutsThePictureOnTheClipboard();
+    void menuFileDialogsAreJapanese_data();
+    void menuFileDialogsAreJapanese();
 };
 
 void tst_LcdDisplay::ticketLabels_data()
@@ -782,6 +789,48 @@ void tst_LcdDisplay::copyPutsThePictureOnTheClipboard()
     styles.copyPicture();
     const QImage copied = QApplication::clipboard()->image();
     QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), styles.currentPicture());
+}
+
+void tst_LcdDisplay::menuFileDialogsAreJapanese_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("save") << u"PNGで保存..."_s << u"PNGで保存"_s;
+    QTest::newRow("record") << u"録画"_s << u"録画の保存先"_s;
+}
+
+void tst_LcdDisplay::menuFileDialogsAreJapanese()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    styles.showMenu(QPoint(10, 10));
+    QVERIFY(styles.menu());
+    styles.menu()->close();
+    QAction *chosen = nullptr;
+    for (QAction *a : styles.menu()->findChildren<QAction *>())
+        if (a->text() == action)
+            chosen = a;
+    QVERIFY(chosen);
+    bool native = true;
+    QString shownTitle, cancel;
+    OnModalOf<QFileDialog>([&](QFileDialog *dlg) {
+        native = !dlg->testOption(QFileDialog::DontUseNativeDialog);
+        shownTitle = dlg->windowTitle();
+        if (auto *box = dlg->findChild<QDialogButtonBox *>())
+            if (QAbstractButton *b = box->button(QDialogButtonBox::Cancel))
+                cancel = b->text();
+        dlg->reject();
+    });
+    chosen->trigger();
+    QVERIFY(!native);
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(cancel, u"キャンセル"_s);
+    QVERIFY(!styles.recorder().recording());
 }
 
 QTEST_MAIN(tst_LcdDisplay)

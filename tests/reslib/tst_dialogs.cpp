@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "codec/Cp932.h"
+#include "reslib/FileDialogs.h"
 #include "reslib/reslib.h"
 
 namespace {
@@ -55,6 +56,8 @@ private slots:
     void fileDialogReturnsThePathChosen_data();
     void fileDialogReturnsThePathChosen();
     void folderDialog();
+    void everyFileDialogIsQtsInJapanese_data();
+    void everyFileDialogIsQtsInJapanese();
     void colorDialogCarriesCustomColors();
     void colorDialogCancelled();
     void messageDialogShowsText();
@@ -159,6 +162,54 @@ void tst_Dialogs::fileDialogReturnsThePathChosen()
     QCOMPARE(path, file);
     QCOMPARE(filters.size(), 2);
     QVERIFY(filters[1].startsWith(QStringLiteral("MP3サウンド(*.mp3)")));
+}
+
+void tst_Dialogs::everyFileDialogIsQtsInJapanese_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("acceptMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QString>("accept"); // the accept button's text
+    using M = reslib::FileDialogMode;
+    QTest::newRow("open") << int(M::Open) << int(QFileDialog::AcceptOpen)
+                          << int(QFileDialog::ExistingFile) << QStringLiteral("開く(&O)");
+    QTest::newRow("save") << int(M::Save) << int(QFileDialog::AcceptSave)
+                          << int(QFileDialog::AnyFile) << QStringLiteral("保存(&S)");
+    QTest::newRow("folder") << int(M::Folder) << int(QFileDialog::AcceptOpen)
+                            << int(QFileDialog::Directory) << QStringLiteral("選択(&C)");
+}
+
+void tst_Dialogs::everyFileDialogIsQtsInJapanese()
+{
+    QFETCH(int, mode);
+    QFETCH(int, acceptMode);
+    QFETCH(int, fileMode);
+    QFETCH(QString, accept);
+    QTemporaryDir dir;
+    bool native = true;
+    int shownAccept = -1, shownFile = -1;
+    QString title, acceptText, cancelText;
+    OnModalOf<QFileDialog>([&](QFileDialog *dlg) {
+        native = !dlg->testOption(QFileDialog::DontUseNativeDialog);
+        shownAccept = int(dlg->acceptMode());
+        shownFile = int(dlg->fileMode());
+        title = dlg->windowTitle();
+        auto *box = dlg->findChild<QDialogButtonBox *>();
+        if (box && box->button(QDialogButtonBox::Cancel))
+            cancelText = box->button(QDialogButtonBox::Cancel)->text();
+        if (box && !box->buttons().isEmpty())
+            acceptText = box->buttons().constFirst()->text();
+        dlg->reject();
+    });
+    const QString path = reslib::FileDialog(nullptr, reslib::FileDialogMode(mode),
+                                            QStringLiteral("保存先"), dir.path());
+    QCOMPARE(path, QString());
+    QVERIFY(!native);
+    QCOMPARE(shownAccept, acceptMode);
+    QCOMPARE(shownFile, fileMode);
+    QCOMPARE(title, QStringLiteral("保存先"));
+    QCOMPARE(cancelText, QStringLiteral("キャンセル"));
+    QCOMPARE(acceptText, accept);
 }
 
 void tst_Dialogs::folderDialog()
