@@ -34,6 +34,7 @@
 #include "settings/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
+#include "timetable/SessionPlayback.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ Startup::Startup(const QString &settingsPath)
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
     SetupDisplayStyles();
+    SetupPlayback();
     SetupFareTable();
 }
 
@@ -182,6 +184,8 @@ void Startup::SetupDisplayStyles()
 
 Startup::~Startup()
 {
+    if (m_ride)
+        m_displays.Remove(*m_ride);
     // A start-up that never ran still leaves no registration going on behind it.
     InstallPanelFonts();
 }

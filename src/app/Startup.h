@@ -17,6 +17,7 @@
 #include <optional>
 
 class AppSettings;
+class PlaybackGroup;
 class Form1;
 class InputHold;
 class PanelDisplay;
@@ -25,6 +26,9 @@ class frmFareTable;
 class frmOption;
 namespace lcd {
 class DisplayStyles;
+}
+namespace timetable {
+class SessionPlayback;
 }
 
 class Startup
@@ -58,10 +62,15 @@ public:
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
     // The fare-table window of the route set (key T, or the console's right-click menu).
     frmFareTable *fareTable() const { return m_fareTable.get(); }
+    // The timed ride along the route's timetable, and the console's group that drives it.
+    timetable::SessionPlayback *ride() const { return m_ride.get(); }
+    PlaybackGroup *playbackGroup() const { return m_playback; }
 
 private:
     // The LCD, the stop button and capture, after the other windows.
     void SetupDisplayStyles();
+    // The playback group under the stop button; its ride watches the displays.
+    void SetupPlayback();
     // The stop name's face from the display styles' INI file, into the options and the panel.
     void ApplyStopNameFace();
     void SetupFareTable();
@@ -87,6 +96,9 @@ private:
     std::unique_ptr<InputHold> m_inputHold;
     std::unique_ptr<frmCtl> m_ctl;
     std::unique_ptr<lcd::DisplayStyles> m_styles;
+    // After the styles: it holds their stop button's latch.
+    std::unique_ptr<timetable::SessionPlayback> m_ride;
+    PlaybackGroup *m_playback = nullptr;
     std::unique_ptr<AppSettings> m_settings;
     QString m_settingsPath;
     std::function<void()> m_exit;
