@@ -1,6 +1,5 @@
 #include "LcdDisplay.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -12,6 +11,7 @@
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "codec/Ruby.h"
+#include "codec/SafeFile.h"
 #include "fare/DispData.h"
 #include "fare/TicketStart.h"
 #include "panel/TicketNumbering.h"
@@ -169,16 +169,20 @@ RouteNamesData ReadRouteNames(const RouteView &route)
         if (auto *entries = std::get_if<std::vector<RouteNames::Entry>>(&read))
             d.names = std::move(*entries);
     }
-    QFile tape(codec::FindFileIgnoringCase(codec::JoinFolder(
-        route.announcementFolder, route.routeFileName + QStringLiteral("tp.csv"))));
-    if (tape.open(QIODevice::ReadOnly)) {
+    // Read as the tape reads it: a FIFO or a device in the file's place gives no readings
+    // instead of a wait or a read without end.
+    constexpr qint64 kMaxTapeBytes = 16 * 1024 * 1024;
+    const auto tape = codec::ReadRegularFile(
+        codec::FindFileIgnoringCase(codec::JoinFolder(
+            route.announcementFolder, route.routeFileName + QStringLiteral("tp.csv"))),
+        kMaxTapeBytes);
+    if (const auto *bytes = std::get_if<QByteArray>(&tape)) {
         std::vector<QString> names;
         for (const StopRecord &s : route.stops)
             names.push_back(ruby::Shown(s.name));
-        const QByteArray bytes = tape.readAll();
-        d.readings = ReadingsFromAnnouncements(bytes, names);
+        d.readings = ReadingsFromAnnouncements(*bytes, names);
         // The first entry names the destination where it says …行き.
-        const QByteArray first = bytes.left(bytes.indexOf('\n'));
+        const QByteArray first = bytes->left(bytes->indexOf('\n'));
         destination = DestinationInText(codec::fromCp932(first.left(first.indexOf(','))));
     }
     if (destination.isEmpty() && !route.stops.empty())

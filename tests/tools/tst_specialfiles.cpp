@@ -16,6 +16,7 @@
 #include "ChildRun.h"
 #include "fare/FareFile.h"
 #include "fare/RouteNames.h"
+#include "lcd/LcdDisplay.h"
 #include "lcd/LcdSettings.h"
 #include "settings/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
@@ -104,6 +105,7 @@ void tst_SpecialFiles::refusedAtOnce_data()
         {"route names file", "10names.csv"},
         {"settings file", "perumo.in4"},
         {"display styles", "perumo.display.ini"},
+        {"LCD readings", "10tp.csv"},
         {"hy3tool dump", "in.hy3"},
         {"hy3tool build", "in.csv"},
     };
@@ -114,10 +116,12 @@ void tst_SpecialFiles::refusedAtOnce_data()
     } kinds[] = {{"FIFO", "FIFO"}, {"link to /dev/zero", "デバイス"}, {"folder", "Is a directory"}};
     for (const auto &r : readers) {
         for (const auto &k : kinds) {
-            // Unreadable display styles are the defaults, as a missing file is.
-            const QString expect = QByteArrayView(r.reader) == "display styles"
-                                       ? QStringLiteral("defaults")
-                                       : QString::fromUtf8(k.says);
+            // Unreadable display styles are the defaults, as a missing file is; the LCD
+            // shows no readings, as without the file.
+            const QByteArrayView reader(r.reader);
+            const QString expect = reader == "display styles" ? QStringLiteral("defaults")
+                                   : reader == "LCD readings" ? QStringLiteral("no readings")
+                                                              : QString::fromUtf8(k.says);
             QTest::addRow("%s, %s", r.reader, k.kind)
                 << QString::fromLatin1(r.reader) << QString::fromLatin1(r.name)
                 << QString::fromLatin1(k.kind) << expect;
@@ -170,6 +174,13 @@ void tst_SpecialFiles::refusedAtOnce()
         if (reader == u"display styles")
             return lcd::LoadSettings(path) == lcd::LcdSettings{} ? QStringLiteral("defaults")
                                                                  : QStringLiteral("changed");
+        if (reader == u"LCD readings") {
+            RouteView route;
+            route.routeText = route.routeFileName = QStringLiteral("10");
+            route.announcementFolder = dir.path();
+            return lcd::ReadRouteNames(route).readings.empty() ? QStringLiteral("no readings")
+                                                               : QStringLiteral("readings");
+        }
         if (reader == u"hy3tool dump")
             return tool({QStringLiteral("dump"), path});
         if (reader == u"hy3tool build")
