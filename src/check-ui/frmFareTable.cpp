@@ -142,7 +142,7 @@ frmFareTable::frmFareTable(QWidget *parent)
     tblFares = new QTableView(this);
     m_model = new FareTableModel(tblFares);
     tblFares->setModel(m_model);
-    tblFares->horizontalHeader()->setDefaultSectionSize(64);
+    tblFares->horizontalHeader()->setDefaultSectionSize(88);
     tblFares->verticalHeader()->setDefaultSectionSize(20);
     tblFares->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(tblFares, 3);

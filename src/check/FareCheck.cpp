@@ -555,7 +555,7 @@ std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
                     if (d->cash(f) < d->cash(prev))
                         out.push_back(notice(
                             "fare-decreases", pid, id(sa), id(sb), fareId,
-                            QStringLiteral("%1から%2までは %3 で、手前の%4までの %5 より安いです。")
+                            QStringLiteral("%1から%2までは %3で、手前の%4までの %5より安いです。")
                                 .arg(name(sa), name(sb), yen(d->cash(f)),
                                      name(p.stops[size_t(before)]), yen(d->cash(prev))),
                             a, b));
@@ -591,7 +591,7 @@ std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
                     if (back.rule >= 0 && (d->cash(back) != d->cash(f) || d->ic(back) != d->ic(f)))
                         out.push_back(
                             notice("direction-differs", pid, id(sa), id(sb), fareId,
-                                   QStringLiteral("%1から%2までは %3、逆向き（%4）は %5 "
+                                   QStringLiteral("%1から%2までは %3、逆向き（%4）は %5"
                                                   "です。")
                                        .arg(name(sa), name(sb), fareText(f), q->id, fareText(back)),
                                    a, b));
@@ -692,7 +692,7 @@ std::vector<Notice> CheckFareRecords(std::span<const StopRecord> records)
     const int n = int(records.size());
     const auto rec = [](int i) { return QString::number(i + 1); };
     const auto stop = [&](int i) {
-        return QStringLiteral("%1 件目「%2」").arg(i + 1).arg(records[size_t(i)].name);
+        return QStringLiteral("「%1」（%2 件目）").arg(records[size_t(i)].name).arg(i + 1);
     };
     const auto valueName = [](int v) { return QStringLiteral("v%1").arg(v); };
 
@@ -751,8 +751,7 @@ std::vector<Notice> CheckFareRecords(std::span<const StopRecord> records)
             if (b > a + 1 && isFare(x) && isFare(fare(t, b - 1)) && x < fare(t, b - 1))
                 out.push_back(
                     notice("fare-decreases", {}, rec(a), rec(b), valueName(t),
-                           QStringLiteral("%1から%2までは %3 で、手前の%4までの %5 "
-                                          "より安いです。")
+                           QStringLiteral("%1から%2までは %3で、手前の%4までの %5より安いです。")
                                .arg(stop(a), stop(b), yen(x), stop(b - 1), yen(fare(t, b - 1))),
                            a, b));
         }
