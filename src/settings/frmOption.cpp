@@ -335,10 +335,13 @@ void frmOption::setupWiring()
     connect(Command7, &QPushButton::clicked, this, &frmOption::chooseFixedDate);
     connect(cmdGtfsImport, &QPushButton::clicked, this, &frmOption::gtfsImportRequested);
     connect(cmdDisplayStyle, &QPushButton::clicked, this, &frmOption::displayStyleRequested);
-    connect(Command4, &QPushButton::clicked, this, [this] {
-        SetProp();
-        accept();
-    });
+    connect(Command4, &QPushButton::clicked, this, &frmOption::Command4_Click);
+}
+
+void frmOption::Command4_Click()
+{
+    SetProp();
+    accept();
 }
 
 // The load handler: lists filled with their first entries selected. Today's fixed date is

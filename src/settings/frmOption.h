@@ -63,6 +63,8 @@ public:
 
     // Pushes the display options onto the panel and runs the backlight switch.
     void SetProp();
+    // "OK": SetProp, then the dialog closes.
+    void Command4_Click();
     // A folder from the folder dialog; empty when cancelled.
     QString GetPathString();
     // Lets the user choose the colour of one colour button; a cancel keeps it.
