@@ -96,10 +96,11 @@ void AppSettings::SetOptionInfo(const SettingsRecord &r)
 
 void AppSettings::GetCtrlDataInfo(SettingsRecord &r)
 {
-    r.EntryFrame = m_ctl->Route().EntryFrame;
+    const core::Session &session = m_ctl->session();
+    r.EntryFrame = session.route().EntryFrame;
     r.HScroll1_0 = m_ctl->HScroll1[0]->value();
     r.HScroll1_1 = m_ctl->HScroll1[1]->value();
-    r.CtlCheck2 = m_ctl->Check2->isChecked() ? 1 : 0;
+    r.CtlCheck2 = session.controls().lateNight ? 1 : 0;
     r.CtlCheck4 = m_ctl->Check4->isChecked() ? 1 : 0;
     storePosition(m_ctl, r.CtlLeft, r.CtlTop);
 }
@@ -114,17 +115,10 @@ QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
             return QStringLiteral("オーバーフローしました。スクロールの値 %1 は扱えません。")
                 .arg(v);
     }
-    // Their change handling runs even when a value equals the bar's current one.
-    for (int k = 0; k < 2; ++k) {
-        QScrollBar *bar = m_ctl->HScroll1[k];
-        const QSignalBlocker quiet(bar);
-        bar->setValue(k == 0 ? r.HScroll1_0 : r.HScroll1_1);
-    }
-    for (QScrollBar *bar : m_ctl->HScroll1)
-        emit bar->valueChanged(bar->value());
+    m_ctl->restoreScroll(r.HScroll1_0, r.HScroll1_1);
     m_ctl->Frame1_DblClick(r.EntryFrame != 0 ? 1 : 0);
     m_ctl->Check4->setChecked(r.CtlCheck4 != 0);
-    m_ctl->Check2->setChecked(r.CtlCheck2 != 0);
+    m_ctl->session().setLateNight(r.CtlCheck2 != 0);
     return {};
 }
 

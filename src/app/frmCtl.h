@@ -96,6 +96,9 @@ public:
     // Puts the preview's persistent picture on the clipboard at the box's full size.
     void MnuHideCopy_Click();
 
+    // The scroll bars at restored values (held to their ranges), then their change handling,
+    // which runs even when a value equals the bar's current one.
+    void restoreScroll(int speed, int startWait);
     // Puts the other entry frame in front, as a double-click on frame v does, and stores
     // EntryFrame v. The settings restore runs it with the saved value.
     void Frame1_DblClick(int v);
@@ -135,6 +138,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A change of scroll bar k: its read-out and both values to the stop-name display.
+    void HScroll1_Change(int k);
     void setupRoute();
     void setupConsole();
     void setupKeys();

@@ -104,12 +104,8 @@ void frmCtl::setupConsole()
     connect(Check1, &QCheckBox::toggled, this,
             [this](bool on) { m_session.setDisplayCleared(on); });
     connect(Check2, &QCheckBox::toggled, this, [this](bool on) { m_session.setLateNight(on); });
-    for (int k = 0; k < 2; ++k) {
-        connect(HScroll1[k], &QScrollBar::valueChanged, this, [this, k](int value) {
-            Label1[k]->setText(QString::number(value));
-            m_session.setScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
-        });
-    }
+    for (int k = 0; k < 2; ++k)
+        connect(HScroll1[k], &QScrollBar::valueChanged, this, [this, k] { HScroll1_Change(k); });
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
     connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
     connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
@@ -118,6 +114,22 @@ void frmCtl::setupConsole()
     connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
     // The console's load ends with the speech engine.
     Tape().InitSpeech(m_session.tapeHost());
+}
+
+void frmCtl::HScroll1_Change(int k)
+{
+    Label1[k]->setText(QString::number(HScroll1[k]->value()));
+    m_session.setScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
+}
+
+void frmCtl::restoreScroll(int speed, int startWait)
+{
+    for (int k = 0; k < 2; ++k) {
+        const QSignalBlocker quiet(HScroll1[k]);
+        HScroll1[k]->setValue(k == 0 ? speed : startWait);
+    }
+    for (int k = 0; k < 2; ++k)
+        HScroll1_Change(k);
 }
 
 void frmCtl::Frame1_DblClick(int v)
