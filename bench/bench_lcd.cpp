@@ -82,7 +82,10 @@ void BM_LcdShowStopChildRows(benchmark::State &state)
     lcd::LcdPanel panel;
     lcd::StopRequest stop;
     lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
-    display.setOptions({true, lcd::SixNine::Underline});
+    lcd::ContentOptions options;
+    options.childRow = true;
+    options.sixNine = lcd::SixNine::Underline;
+    display.setOptions(options);
     panel.show();
     display.RouteSet(view(stops));
     QCoreApplication::processEvents();

@@ -104,6 +104,20 @@ bool EditSettings(QWidget *parent, LcdSettings &s)
                        QStringLiteral("六と九"), QStringLiteral("9を飛ばす")});
     sixNine->setCurrentIndex(int(s.sixNine));
     form->addRow(QStringLiteral("6と9"), sixNine);
+    auto *shortForm = new QCheckBox(
+        QStringLiteral("英語・中国語・韓国語は停名の前に続けて表示する（Next: …）"), &dialog);
+    shortForm->setChecked(s.shortForm);
+    form->addRow(QString(), shortForm);
+    QStringList routes;
+    for (auto it = s.routeLanguages.begin(); it != s.routeLanguages.end(); ++it) {
+        QStringList codes;
+        for (int l : it.value())
+            codes.append(LanguageCode(l));
+        routes.append(it.key() + u'=' + codes.join(u','));
+    }
+    auto *routeLanguages = new QLineEdit(routes.join(QStringLiteral("; ")), &dialog);
+    routeLanguages->setPlaceholderText(QStringLiteral("例: 16=ja,hira,en; 5=ja,en,zh,ko"));
+    form->addRow(QStringLiteral("系統ごとの言語"), routeLanguages);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -124,6 +138,15 @@ bool EditSettings(QWidget *parent, LcdSettings &s)
     s.childRow = child->isChecked();
     s.numbering = TicketNumbering(numbering->currentIndex());
     s.sixNine = SixNine(sixNine->currentIndex());
+    s.shortForm = shortForm->isChecked();
+    s.routeLanguages.clear();
+    for (const QString &entry : routeLanguages->text().split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(u'=');
+        const QString route = entry.left(eq).trimmed();
+        const QList<int> order = ParseLanguageCodes(entry.mid(eq + 1));
+        if (eq > 0 && !route.isEmpty() && !order.isEmpty())
+            s.routeLanguages.insert(route, order);
+    }
     return true;
 }
 
@@ -199,7 +222,8 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
     m_lcd->setLanguages(m_settings.languages);
     m_lcd->setInterval(m_settings.intervalMs);
     m_lcd->setPageInterval(m_settings.pageIntervalMs);
-    m_display->setOptions({m_settings.childRow, m_settings.sixNine});
+    m_display->setOptions(
+        {m_settings.childRow, m_settings.sixNine, m_settings.shortForm, m_settings.routeLanguages});
     applyTheme();
 }
 
@@ -501,7 +525,8 @@ void DisplayStyles::setSettings(const LcdSettings &settings)
     m_lcd->setLanguages(m_settings.languages);
     m_lcd->setInterval(m_settings.intervalMs);
     m_lcd->setPageInterval(m_settings.pageIntervalMs);
-    m_display->setOptions({m_settings.childRow, m_settings.sixNine});
+    m_display->setOptions(
+        {m_settings.childRow, m_settings.sixNine, m_settings.shortForm, m_settings.routeLanguages});
     applyTheme();
     m_display->refresh();
     if (styleChanged)

@@ -209,6 +209,8 @@ LcdDisplay::LcdDisplay(LcdPanel &panel, StopRequest &stop, TicketLabeler label)
 void LcdDisplay::show(LcdContent content)
 {
     content.stopRequested = m_stop.lit();
+    content.shortForm = m_options.shortForm;
+    content.languageOrder = m_options.routeLanguages.value(m_routeFile);
     content.showNotice = m_showNotice;
     content.notice = m_notice;
     m_shown = content;
@@ -252,6 +254,7 @@ void LcdDisplay::copyRoute(const RouteView &route)
     m_stops.assign(route.stops.begin(), route.stops.end());
     m_section = route.sectionNo;
     m_names = ReadRouteNames(route);
+    m_routeFile = route.routeFileName;
     m_row = 0;
     m_rowContent = {};
     m_stop.clear();

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <functional>
+
+#include <QMap>
 #include <vector>
 
 #include "LcdModel.h"
@@ -37,6 +39,8 @@ struct ContentOptions
 {
     bool childRow = false;
     SixNine sixNine = SixNine::Plain;
+    bool shortForm = false;
+    QMap<QString, QList<int>> routeLanguages; // by the number of the route's files
 };
 
 // What the screen shows for fare-table row `row` (1-based) of a route.
@@ -93,6 +97,7 @@ private:
     bool m_lateNight = false;
     RunningState m_state = RunningState::Next;
     ContentOptions m_options;
+    QString m_routeFile;
     LcdContent m_rowContent;
     LcdContent m_shown;
     bool m_showNotice = false;

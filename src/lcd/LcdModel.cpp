@@ -5,15 +5,23 @@
 namespace lcd {
 
 void PaneCycle::set(const std::array<int, kLanguages> &widths,
-                    const std::array<bool, kLanguages> &on, int paneWidth, int intervalMs)
+                    const std::array<bool, kLanguages> &on, int paneWidth, int intervalMs,
+                    const QList<int> &order)
 {
     m_widths = widths;
     m_paneWidth = std::max(paneWidth, 1);
     m_intervalMs = std::max(intervalMs, 500);
     m_order.clear();
-    for (int l = 0; l < kLanguages; ++l) {
-        if (on[size_t(l)] && widths[size_t(l)] > 0)
-            m_order.append(l);
+    if (!order.isEmpty()) {
+        for (int l : order) {
+            if (l >= 0 && l < kLanguages && widths[size_t(l)] > 0 && !m_order.contains(l))
+                m_order.append(l);
+        }
+    } else {
+        for (int l = 0; l < kLanguages; ++l) {
+            if (on[size_t(l)] && widths[size_t(l)] > 0)
+                m_order.append(l);
+        }
     }
     // Kanji is the fallback: a stop whose every other language is off still shows its name.
     if (m_order.isEmpty() && widths[0] > 0)
@@ -94,6 +102,29 @@ GridShape ShapeGrid(int cells, int width, int minCellWidth)
     // Rows as even as they can be: 30 cells in rows of 15, not 24 and 6.
     const int columns = (cells + rows - 1) / rows;
     return {columns, rows};
+}
+
+namespace {
+constexpr const char *kLanguageCodes[kLanguages] = {"ja", "hira", "en", "zh", "ko"};
+}
+
+QString LanguageCode(int language)
+{
+    return language >= 0 && language < kLanguages ? QString::fromLatin1(kLanguageCodes[language])
+                                                  : QString();
+}
+
+QList<int> ParseLanguageCodes(const QString &text)
+{
+    QList<int> out;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString code = part.trimmed().toLower();
+        for (int l = 0; l < kLanguages; ++l) {
+            if (code == QLatin1StringView(kLanguageCodes[l]) && !out.contains(l))
+                out.append(l);
+        }
+    }
+    return out;
 }
 
 std::pair<QString, bool> ApplySixNine(const QString &text, SixNine rule)

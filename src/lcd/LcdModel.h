@@ -63,9 +63,10 @@ public:
         bool operator==(const Frame &) const = default;
     };
 
-    // widths: the width of each language's text in pixels, 0 for none.
+    // widths: the width of each language's text in pixels, 0 for none. order, when given,
+    // is the route's own set and order of languages in place of the switches.
     void set(const std::array<int, kLanguages> &widths, const std::array<bool, kLanguages> &on,
-             int paneWidth, int intervalMs);
+             int paneWidth, int intervalMs, const QList<int> &order = {});
 
     // What is shown ms after the stop was shown.
     Frame at(qint64 ms) const;
@@ -105,6 +106,12 @@ struct LcdContent
     qint16 flatIc = 0;
     // The route number and destination ("16 資料館前 行") in each language; empty for none.
     std::array<QString, kLanguages> header;
+    // The route's own languages in their order (indices of Language); empty for the
+    // settings' switches.
+    QList<int> languageOrder;
+    // English, Chinese and Korean say the label with the name ("Next: …") instead of in the
+    // label box.
+    bool shortForm = false;
     QList<NextStop> nextStops;
     bool showNotice = false;
     QString notice;
@@ -131,6 +138,11 @@ constexpr qint16 ChildIcFare(qint16 adult)
 {
     return adult > 0 ? qint16(adult / 2) : qint16(0);
 }
+
+// The codes of the languages in the settings: ja, hira, en, zh, ko.
+QString LanguageCode(int language);
+// "ja,hira,en" to indices; unknown codes are left out, each language once.
+QList<int> ParseLanguageCodes(const QString &text);
 
 // How ticket numbers read on the LCD beside the panel's numbering style.
 enum class TicketNumbering {

@@ -39,6 +39,22 @@ QString fareText(qint16 fare)
 
 } // namespace
 
+// The short form of the label, said with the name: "Next: …".
+constexpr const char16_t *kShortWords[4][3] = {
+    {u"Next: ", u"下一站：", u"다음: "},
+    {u"Soon: ", u"即将到达：", u"곧: "},
+    {u"Now at: ", u"本站：", u"이번: "},
+    {u"Last stop: ", u"终点：", u"종점: "},
+};
+
+QString PaneText(const LcdContent &content, int language)
+{
+    const QString &name = content.names[size_t(language)];
+    if (!content.shortForm || language < 2 || name.isEmpty())
+        return name;
+    return S(kShortWords[int(content.state)][language - 2]) + name;
+}
+
 QString StateWord(RunningState state, int language)
 {
     return S(kStateWords[int(state)][std::clamp(language, 0, kLanguages - 1)]);
@@ -325,7 +341,10 @@ void LcdPanel::setContent(const LcdContent &content)
 {
     const bool namesChanged =
         content.names != m_content.names || content.terminal != m_content.terminal ||
-        (content.state == RunningState::Terminus) != (m_content.state == RunningState::Terminus);
+        (content.state == RunningState::Terminus) != (m_content.state == RunningState::Terminus) ||
+        content.languageOrder != m_content.languageOrder ||
+        content.shortForm != m_content.shortForm ||
+        (content.shortForm && content.state != m_content.state);
     m_content = content;
     m_layout = LayOut(m_content, m_page);
     m_page = m_layout.page;
@@ -479,7 +498,7 @@ void LcdPanel::ensureRendered() const
 void LcdPanel::measureNames()
 {
     for (int l = 0; l < kLanguages; ++l) {
-        const QString &text = m_content.names[size_t(l)];
+        const QString text = PaneText(m_content, l);
         m_widths[size_t(l)] =
             text.isEmpty()
                 ? 0
@@ -815,7 +834,7 @@ void LcdPanel::renderStrips() const
     m_stripsDirty = false;
     const Palette c = ThemePalette(m_theme);
     for (int l = 0; l < kLanguages; ++l) {
-        const QString &text = m_content.names[size_t(l)];
+        const QString text = PaneText(m_content, l);
         if (text.isEmpty()) {
             m_strips[size_t(l)] = QImage();
             continue;
@@ -839,7 +858,7 @@ void LcdPanel::renderStrips() const
 
 void LcdPanel::restartCycle()
 {
-    m_cycle.set(m_widths, m_on, m_layout.pane.width(), m_intervalMs);
+    m_cycle.set(m_widths, m_on, m_layout.pane.width(), m_intervalMs, m_content.languageOrder);
     m_clockOffset = 0;
     m_clock.restart();
     m_frame = m_cycle.at(0);
@@ -922,7 +941,9 @@ void LcdPanel::paintPane(QPainter &p, const QRect &dirty) const
     // The label follows the language of the name; a step of the scrolling leaves it be.
     const QRect label(m_layout.nextLabel.topLeft() * m_zoom, m_layout.nextLabel.size() * m_zoom);
     const QRect terminal(m_layout.terminal.topLeft() * m_zoom, m_layout.terminal.size() * m_zoom);
-    if (m_frame.language != 0 &&
+    // In the short form the name says its label itself; the box keeps the Japanese one.
+    const bool ownLabel = !(m_content.shortForm && m_frame.language >= 2);
+    if (m_frame.language != 0 && ownLabel &&
         (dirty.intersects(label) || (m_layout.terminalShown && dirty.intersects(terminal)))) {
         p.fillRect(label, c.band);
         p.save();

@@ -93,6 +93,8 @@ int CellFontPixels(const LcdLayout &layout, int band, int cell = -1);
 void DrawPitched(QPainter &p, const QRect &rect, const QString &text, const QFont &font, int pitch);
 int CellPitch(const QFont &font);
 
+// What the name pane shows in a language: the name, or in the short form the label and name.
+QString PaneText(const LcdContent &content, int language);
 // The label before the stop name for a running state, in a language of the name pane.
 QString StateWord(RunningState state, int language);
 // Draws a label centred in rect, in the language's face, as large as fits (at most pixelSize).

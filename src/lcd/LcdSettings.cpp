@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include "codec/FileNames.h"
@@ -111,6 +112,16 @@ LcdSettings LoadSettings(const QString &path)
     r.childRow = s.value(key("Lcd", "ChildRow"), false).toBool();
     r.numbering = named(s.value(key("Lcd", "Numbering")).toString(), kNumberings, r.numbering);
     r.sixNine = named(s.value(key("Lcd", "SixNine")).toString(), kSixNines, r.sixNine);
+    r.shortForm = s.value(key("Lcd", "ShortForm"), false).toBool();
+    const QSettings &routes = s;
+    for (const QString &k : routes.allKeys()) {
+        if (!k.startsWith(u"RouteLanguages/"))
+            continue;
+        const QList<int> order = ParseLanguageCodes(routes.value(k).toStringList().join(u','));
+        const QString route = k.mid(int(sizeof "RouteLanguages/") - 1);
+        if (!order.isEmpty() && !route.isEmpty())
+            r.routeLanguages.insert(route, order);
+    }
     const QVariant position = s.value(key("Lcd", "Position"));
     if (position.canConvert<QPoint>() && position.typeId() == QMetaType::QPoint) {
         r.lcdPlaced = true;
@@ -143,9 +154,24 @@ QString SaveSettings(const LcdSettings &settings, const QString &path)
     put("ChildRow", flag(settings.childRow));
     put("Numbering", kNumberings[int(settings.numbering)]);
     put("SixNine", kSixNines[int(settings.sixNine)]);
+    put("ShortForm", flag(settings.shortForm));
     if (settings.lcdPlaced)
         put("Position", "@Point(" + QByteArray::number(settings.lcdPosition.x()) + ' ' +
                             QByteArray::number(settings.lcdPosition.y()) + ')');
+    if (!settings.routeLanguages.isEmpty()) {
+        ini += "\r\n[RouteLanguages]\r\n";
+        for (auto it = settings.routeLanguages.begin(); it != settings.routeLanguages.end(); ++it) {
+            // A key is a route's file number; anything else would need the INI's escapes.
+            static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z0-9_]+$"));
+            if (!kPlain.match(it.key()).hasMatch())
+                continue;
+            QStringList codes;
+            for (int l : it.value())
+                codes.append(LanguageCode(l));
+            // Quoted: a bare list with commas would read back as a list of its own.
+            ini += it.key().toLatin1() + "=\"" + codes.join(u',').toLatin1() + "\"\r\n";
+        }
+    }
     ini += "\r\n[Led]\r\n";
     put("StopNameFace", settings.ledBitmapFace ? "Bitmap16" : "Outline");
     if (const auto e = codec::WriteFileAtomically(path, ini))

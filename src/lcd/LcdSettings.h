@@ -4,6 +4,8 @@
 // right pane. They are kept in
 // "<program>.display.ini" beside the settings file, so that file stays as it is. QtCore only.
 
+#include <QList>
+#include <QMap>
 #include <QPoint>
 #include <QString>
 
@@ -37,6 +39,9 @@ struct LcdSettings
     bool childRow = false;     // こども under the adult fares
     TicketNumbering numbering = TicketNumbering::FollowPanel;
     SixNine sixNine = SixNine::Plain;
+    bool shortForm = false; // "Next: …" in the name pane for English, Chinese and Korean
+    // A route's own languages in their order, by the number of its files ("16").
+    QMap<QString, QList<int>> routeLanguages;
 
     bool operator==(const LcdSettings &) const = default;
 };

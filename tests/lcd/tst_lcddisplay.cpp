@@ -76,6 +76,7 @@ class tst_LcdDisplay : public QObject
 private slots:
     void runningStates();
     void flatFareAndChildren();
+    void routeLanguagesAndShortForm();
     void routeHeader_data();
     void routeHeader();
     void ticketLabels_data();
@@ -376,7 +377,11 @@ void tst_LcdDisplay::runningStates()
 void tst_LcdDisplay::flatFareAndChildren()
 {
     std::vector<StopRecord> stops = route(true);
-    const LcdContent graded = BuildRowContent(stops, 1, 3, false, {}, plainLabel, {true});
+    ContentOptions children, underline, kanjiNumbers;
+    children.childRow = true;
+    underline.sixNine = SixNine::Underline;
+    kanjiNumbers.sixNine = SixNine::Kanji;
+    const LcdContent graded = BuildRowContent(stops, 1, 3, false, {}, plainLabel, children);
     QVERIFY(!graded.flat);
     QVERIFY(graded.childRow);
     QCOMPARE(graded.cells[0].cash, qint16(200));
@@ -400,15 +405,35 @@ void tst_LcdDisplay::flatFareAndChildren()
     QVERIFY(!BuildRowContent(stops, 1, 2, false, {}, plainLabel).flat);
 
     const auto labels = [](int n) { return QString::number(n + 5); }; // 6, 7, 8, 9
-    const LcdContent nines =
-        BuildRowContent(route(false), 1, 1, false, {}, labels, {false, SixNine::Underline});
+    const LcdContent nines = BuildRowContent(route(false), 1, 1, false, {}, labels, underline);
     QVERIFY(nines.cells[0].underlined);
     QVERIFY(!nines.cells[1].underlined);
     QVERIFY(nines.cells[3].underlined);
-    const LcdContent kanji =
-        BuildRowContent(route(false), 1, 1, false, {}, labels, {false, SixNine::Kanji});
+    const LcdContent kanji = BuildRowContent(route(false), 1, 1, false, {}, labels, kanjiNumbers);
     QCOMPARE(kanji.cells[0].label, u"六"_s);
     QCOMPARE(kanji.cells[3].label, u"九"_s);
+}
+
+// The languages of route 7's own, and the short form, reach the screen with its stops.
+void tst_LcdDisplay::routeLanguagesAndShortForm()
+{
+    const std::vector<StopRecord> stops = route(false);
+    LcdPanel panel;
+    StopRequest stop;
+    LcdDisplay display(panel, stop, plainLabel);
+    ContentOptions o;
+    o.shortForm = true;
+    o.routeLanguages = {{u"7"_s, {2, 0}}, {u"8"_s, {1}}};
+    display.setOptions(o);
+    display.RouteSet(view(stops));
+    display.RowShown(view(stops), 2, false);
+    QCOMPARE(panel.content().languageOrder, (QList<int>{2, 0}));
+    QVERIFY(panel.content().shortForm);
+    RouteView other = view(stops);
+    other.routeFileName = u"9"_s;
+    display.RouteSet(other);
+    display.RowShown(other, 2, false);
+    QVERIFY(panel.content().languageOrder.isEmpty());
 }
 
 void tst_LcdDisplay::routeHeader_data()

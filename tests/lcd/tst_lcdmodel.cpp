@@ -41,6 +41,7 @@ private slots:
     void stillNameNeverWakes();
     void shapeGrid_data();
     void shapeGrid();
+    void routeLanguageOrder();
     void childFares_data();
     void childFares();
     void sixNine_data();
@@ -155,6 +156,23 @@ void tst_LcdModel::shapeGrid()
     QVERIFY(s.columns * s.rows >= cells);
 }
 
+// A route's own languages replace the switches, in their order; a language without text is
+// left out all the same.
+void tst_LcdModel::routeLanguageOrder()
+{
+    QCOMPARE(ParseLanguageCodes(u"en, JA,xx,en,hira"_s), (QList<int>{2, 0, 1}));
+    QCOMPARE(ParseLanguageCodes(u""_s), QList<int>{});
+    PaneCycle c;
+    const std::array<int, kLanguages> widths{300, 400, 450, 0, 300};
+    const std::array<bool, kLanguages> off{true, false, false, false, false};
+    c.set(widths, off, 700, 3000, {4, 2, 3, 0});
+    QCOMPARE(c.languages(), (QList<int>{4, 2, 0}));
+    QCOMPARE(c.at(0).language, 4);
+    QCOMPARE(c.at(3000).language, 2);
+    c.set(widths, off, 700, 3000);
+    QCOMPARE(c.languages(), QList<int>{0});
+}
+
 void tst_LcdModel::childFares_data()
 {
     QTest::addColumn<int>("adult");
@@ -234,6 +252,8 @@ void tst_LcdModel::settingsRoundTrip()
     s.childRow = true;
     s.numbering = TicketNumbering::FromZero;
     s.sixNine = SixNine::Underline;
+    s.shortForm = true;
+    s.routeLanguages = {{u"16"_s, {0, 1, 2}}, {u"5"_s, {0, 2, 3, 4}}};
     QCOMPARE(SaveSettings(s, path), QString());
     QCOMPARE(LoadSettings(path), s);
 }

@@ -176,6 +176,7 @@ private slots:
     void pagesTurnOnTheirOwn();
     void flatFareScreen();
     void headerFollowsLanguage();
+    void shortForm();
     void timerDrivesTheCycle();
     void stopLampLights();
     void zoomScalesTheScreen();
@@ -468,6 +469,31 @@ void tst_LcdPanel::headerFollowsLanguage()
     QImage blank(h.size(), QImage::Format_RGB32);
     blank.fill(c.rightBack);
     QVERIFY(kanji != blank);
+}
+
+// The short form says the label with the name in English, Chinese and Korean; the label box
+// keeps the Japanese one.
+void tst_LcdPanel::shortForm()
+{
+    LcdPanel panel;
+    LcdContent content;
+    content.names = kNames;
+    content.state = RunningState::Soon;
+    content.shortForm = true;
+    QCOMPARE(PaneText(content, 0), kNames[0]);
+    QCOMPARE(PaneText(content, 2), u"Soon: Shiyakusho-mae"_s);
+    QCOMPARE(PaneText(content, 3), u"即将到达：市政府前"_s);
+    panel.setContent(content);
+    qint64 english = 0;
+    while (panel.cycle().at(english).language != 2)
+        english += 100;
+    panel.seekPane(0);
+    const QImage kanji = panel.frame();
+    panel.seekPane(english);
+    const QImage en = panel.frame();
+    QVERIFY(paneShows(panel, en, 2, PaneText(content, 2), 0));
+    const QRect label = panel.layout().nextLabel;
+    QVERIFY(nearlyEqual(en.copy(label), kanji.copy(label)));
 }
 
 void tst_LcdPanel::timerDrivesTheCycle()
