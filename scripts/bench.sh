@@ -77,6 +77,31 @@ list_ms=$(bench bench_gtfs 'BM_ListFeed$' ms)
 check_ms=$(bench bench_gtfs 'BM_CheckFeed$' ms)
 row "  gtfs list: read, patterns found" "$list_ms ms" ""
 row "  gtfs check: every pattern's pairs and the fare tables" "$check_ms ms ($(awk -v a="$check_ms" -v b="$list_ms" 'BEGIN {printf "%.2f", a / b}') ×)" "2 × gtfs list"
+
+# hy3tool gtfs list on generated feeds (written here, never kept): its time and peak memory
+# beside the feed's size, and beside Python's csv module reading the same tables.
+feed_row() { # label feed-folder budget-of-memory
+  local bytes mb wall rss py
+  bytes=$(du -sb "$2" | cut -f1)
+  mb=$(awk -v b="$bytes" 'BEGIN {printf "%.0f", b / 1048576}')
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$bin/hy3tool" gtfs list "$2" \
+    --max-text-bytes 4G >/dev/null
+  read -r wall rss <"$work/time.txt"
+  py=$(python3 bench/read_feed_csv.py "$2" | cut -d' ' -f1)
+  row "  $1 ($mb MB): time, peak memory" \
+    "$wall s, $((rss / 1024)) MB" "$3"
+  row "    Python's csv module reading the same tables" \
+    "$py s ($(awk -v a="$py" -v b="$wall" 'BEGIN {printf "%.1f", a / b}') × ours)" "at least 3 × ours"
+}
+row "hy3tool gtfs list on generated feeds:" "" ""
+for k in 1 10 100; do
+  "$bin/gtfs_feedgen" "$work/feed$k" --scale $k
+  feed_row "$k× the feed above" "$work/feed$k" "2 × the feed"
+  rm -rf "$work/feed$k"
+done
+"$bin/gtfs_feedgen" "$work/bigfeed" --big 1000000 10000000
+feed_row "1,000,000 stops, 10,000,000 stop times" "$work/bigfeed" "600 MB"
+rm -rf "$work/bigfeed"
 row "ticket drawing: the costliest plug-in the reader accepts" "$(bench bench_ticketplugin 'BM_DrawWorstCase' ms) ms" "20 ms"
 row "  the samples hibari / plain (read and draw)" "$(bench bench_ticketplugin 'drawSample/hibari' ms) / $(bench bench_ticketplugin 'drawSample/plain' ms) ms" ""
 row "stop names read off the panel by tesseract (vertical Japanese)" "" ""

@@ -76,8 +76,8 @@ bool parseTime(std::string_view s, qint32 *out)
         *out = -1;
         return true;
     }
-    const size_t colon = s.find(':');
-    if (colon < 1 || colon > 2 || s.size() != colon + 6 || s[colon + 3] != ':')
+    const size_t colon = s.size() - 6; // H:MM:SS or HH:MM:SS
+    if (s.size() < 7 || s.size() > 8 || s[colon] != ':' || s[colon + 3] != ':')
         return false;
     auto digits = [&](size_t from, size_t n, int *v) {
         *v = 0;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -125,10 +126,23 @@ private:
         quint32 hash = 0;
         qint32 index = -1;
     };
+    // Eight bytes at a time; ids are short, and a library hash's call costs more than this.
     static quint32 hash(std::string_view key)
     {
-        const size_t h = std::hash<std::string_view>()(key);
-        return quint32(h ^ (h >> 32));
+        quint64 h = 0x9E3779B97F4A7C15ull ^ key.size();
+        size_t i = 0;
+        for (; i + 8 <= key.size(); i += 8) {
+            quint64 w;
+            std::memcpy(&w, key.data() + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+        }
+        quint64 w = 0;
+        if (i < key.size())
+            std::memcpy(&w, key.data() + i, key.size() - i);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+        h ^= h >> 32;
+        return quint32(h);
     }
     void rehash(size_t cap)
     {

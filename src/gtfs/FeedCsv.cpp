@@ -127,7 +127,8 @@ bool CsvReader::fill()
 {
     const size_t tail = m_end - m_pos;
     if (m_pos > 0) {
-        std::memmove(m_buf.data(), m_buf.data() + m_pos, tail);
+        if (tail > 0)
+            std::memmove(m_buf.data(), m_buf.data() + m_pos, tail);
         m_pos = 0;
         m_end = tail;
     }

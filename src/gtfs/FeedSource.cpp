@@ -109,7 +109,8 @@ int openRegular(const QString &path, QString *why)
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why =
+            QStringLiteral("開けません（%1）。").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return -1;
     }
     struct stat st;
@@ -167,7 +168,7 @@ protected:
         QString why;
         const int fd = openRegular(m_dir.filePath(found), &why);
         if (fd < 0)
-            return Error{found, 0, {}, QStringLiteral("開けません（%1）").arg(why)};
+            return Error{found, 0, {}, why};
         auto owned = std::shared_ptr<int>(new int(fd), [](int *f) {
             ::close(*f);
             delete f;
@@ -376,7 +377,7 @@ Result<std::unique_ptr<FeedSource>> FeedSource::Open(const QString &path, qint64
     QString why;
     const int fd = openRegular(path, &why);
     if (fd < 0)
-        return Error{path, 0, {}, QStringLiteral("開けません（%1）").arg(why)};
+        return Error{path, 0, {}, why};
     int code = 0;
     zip_t *z = zip_fdopen(fd, 0, &code);
     if (!z) {
