@@ -12,8 +12,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QThreadPool>
 #include <QTreeWidget>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "TestFeeds.h"
 #include "common/ModalHelpers.h"
@@ -81,6 +84,7 @@ class tst_GtfsImport : public QObject
 private slots:
     void loadSearchShowWrite();
     void setRouteAtOnce();
+    void fullDiskIsSaid();
     void feedErrorsSaid_data();
     void feedErrorsSaid();
     void missingFares();
@@ -161,6 +165,46 @@ void tst_GtfsImport::setRouteAtOnce()
     QVERIFY(d.setRouteNow());
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(QFile(dir.filePath(QStringLiteral("7.hy3"))).size() > 3);
+}
+
+void tst_GtfsImport::fullDiskIsSaid()
+{
+    QTemporaryDir dir;
+    QVERIFY(testfeeds::WriteFolder(dir.filePath(QStringLiteral("feed")), twoRoutes()));
+    QFile old(dir.filePath(QStringLiteral("7.hy3")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    frmGtfsImport d(dir.path(), dir.path());
+    d.show();
+    QVERIFY(load(d, dir.filePath(QStringLiteral("feed"))));
+    d.txtNumber->setText(QStringLiteral("7"));
+    d.lstPatterns->setCurrentItem(d.lstPatterns->topLevelItem(0));
+
+    // A disk that takes no more than 40 bytes a file.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 40;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    BoxAnswerer yes(QMessageBox::Yes);
+    d.cmdWrite->click();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    // Asked to replace, then told why it could not: nothing is said to be written.
+    QCOMPARE(yes.texts.size(), 2);
+    QVERIFY2(yes.texts[1].contains(QStringLiteral("File too large")) &&
+                 yes.texts[1].contains(QStringLiteral("7.hy3")),
+             qPrintable(yes.texts[1]));
+    QVERIFY(!d.txtMessages->toPlainText().contains(QStringLiteral("書き込みました")));
+    QCOMPARE(d.writtenNumber(), QString());
+    QVERIFY(!d.setRouteNow());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("7.hy3")});
 }
 
 void tst_GtfsImport::feedErrorsSaid_data()
