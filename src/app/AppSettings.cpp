@@ -91,7 +91,8 @@ void AppSettings::SetOptionInfo(const SettingsRecord &r)
     // cell takes the digit colours, the plug-in is loaded.
     m_ctl->Option4_Click(m_ctl->SelectedBacklightMode());
     m_options->ApplyPreviewColors();
-    m_options->SetPlgin(r.txtSeiriPlgDir);
+    if (!r.txtSeiriPlgDir.isEmpty() && m_options->SetPlgin(r.txtSeiriPlgDir) == 0)
+        m_options->ReportPluginRefused(r.txtSeiriPlgDir);
 }
 
 void AppSettings::GetCtrlDataInfo(SettingsRecord &r)

@@ -510,10 +510,30 @@ void DisplayStyles::hideAll()
     if (m_lcd->isVisible() && (!m_settings.lcdPlaced || m_settings.lcdPosition != m_lcd->pos())) {
         m_settings.lcdPlaced = true;
         m_settings.lcdPosition = m_lcd->pos();
-        SaveSettings(m_settings, m_settingsPath);
+        saveSettings(true);
     }
     m_lcd->hide();
     m_zoomView->hide();
+}
+
+void DisplayStyles::saveSettings(bool atExit)
+{
+    const QString error = SaveSettings(m_settings, m_settingsPath);
+    // Each reason once: a setting changed again on the same full disk says nothing new.
+    if (error.isEmpty() || error == m_saveErrorShown)
+        return;
+    m_saveErrorShown = error;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("表示方式の設定"),
+                                QStringLiteral("表示方式の設定を保存できませんでした: ") + error,
+                                QMessageBox::Ok, &m_console);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // At exit the program ends after the box; otherwise the console goes on meanwhile.
+    if (atExit) {
+        box->exec();
+        return;
+    }
+    box->setModal(false);
+    box->show();
 }
 
 void DisplayStyles::setSettings(const LcdSettings &settings)
@@ -521,7 +541,7 @@ void DisplayStyles::setSettings(const LcdSettings &settings)
     const bool styleChanged =
         settings.style != m_settings.style || settings.zoom != m_settings.zoom;
     m_settings = settings;
-    SaveSettings(m_settings, m_settingsPath);
+    saveSettings(false);
     m_lcd->setLanguages(m_settings.languages);
     m_lcd->setInterval(m_settings.intervalMs);
     m_lcd->setPageInterval(m_settings.pageIntervalMs);

@@ -90,6 +90,7 @@ private:
     void applyStyle();
     void applyTheme();
     void pictureChanged();
+    void saveSettings(bool atExit);
     void updateBegun();
     void updateDone();
     void refreshMenu();
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<FareDisplay> m_updateWatch;
     bool m_updating = false;
     bool m_frameHeld = false;
+    QString m_saveErrorShown;
     quint64 m_updates = 0;
     bool m_started = false;
     bool m_grabbing = false;

@@ -75,6 +75,9 @@ public:
     void ApplyPreviewColors();
     // Loads a ticket plug-in's description into page 6: 0 failure, 2 success.
     int SetPlgin(const QString &path);
+    // A plug-in named in the settings file that SetPlgin() refused: says why once the windows
+    // are up, in a box that does not hold the start-up or the console.
+    void ReportPluginRefused(const QString &path);
 
     // Writers for the start-up defaults and the settings file.
     void setAutoTicketNumbers(bool on);

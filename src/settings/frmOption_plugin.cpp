@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "codec/Cp932.h"
 #include "reslib/reslib.h"
@@ -55,6 +56,21 @@ void frmOption::onChoosePlugin()
                     QMessageBox::Ok, this);
     box.setInformativeText(reslib::KZ4_GetPlgError(path));
     box.exec();
+}
+
+void frmOption::ReportPluginRefused(const QString &path)
+{
+    const QString reason = reslib::KZ4_GetPlgError(path);
+    QTimer::singleShot(0, this, [this, path, reason] {
+        auto *box =
+            new QMessageBox(QMessageBox::Critical, QStringLiteral("プラグインロードエラー"),
+                            QStringLiteral("設定の整理券プラグインを読み込めません: ") + path,
+                            QMessageBox::Ok, parentWidget());
+        box->setInformativeText(reason);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
 }
 
 void frmOption::onClearPlugin()

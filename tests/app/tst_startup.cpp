@@ -82,6 +82,50 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    // A plug-in the settings name but that cannot be loaded is said once the windows are up,
+    // in a box that leaves the start-up and the console free; a missing one is said alike.
+    void refusedPluginIsSaid_data()
+    {
+        QTest::addColumn<QByteArray>("plugin"); // empty: no file at all
+        QTest::newRow("not a plug-in") << QByteArray("not a plug-in\n");
+        QTest::newRow("missing") << QByteArray();
+    }
+    void refusedPluginIsSaid()
+    {
+        QFETCH(QByteArray, plugin);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        const QString pluginPath = dir.filePath(QStringLiteral("壊れた.4SP"));
+        if (!plugin.isEmpty())
+            QVERIFY(writeAll(pluginPath, plugin));
+        SettingsRecord r;
+        r.chkUseSeiriPrev = 1;
+        r.txtSeiriPlgDir = pluginPath;
+        const SettingsWriteResult w = WriteSettingsRecord(r);
+        QCOMPARE(w.failedField, 0);
+        QVERIFY(writeAll(path, w.bytes));
+
+        BoxAnswerer modal(QMessageBox::Yes);
+        Startup s(path);
+        s.setExitAction([] {});
+        s.Run();
+        QList<QMessageBox *> shown;
+        QTRY_VERIFY([&] {
+            shown.clear();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                    shown << box;
+            return !shown.isEmpty();
+        }());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0]->windowTitle(), QStringLiteral("プラグインロードエラー"));
+        QVERIFY(shown[0]->text().contains(pluginPath));
+        QVERIFY(!shown[0]->informativeText().isEmpty());
+        QVERIFY(!shown[0]->isModal());
+        QVERIFY(modal.texts.isEmpty());
+        shown[0]->close();
+        QVERIFY(s.RequestClose());
+    }
     void qtTextsAreJapanese()
     {
         QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,6 +105,7 @@ private slots:
     void copyPutsThePictureOnTheClipboard();
     void menuFileDialogsAreJapanese_data();
     void menuFileDialogsAreJapanese();
+    void failedSaveIsSaidOnce();
 };
 
 void tst_LcdDisplay::ticketLabels_data()
@@ -856,6 +858,39 @@ void tst_LcdDisplay::menuFileDialogsAreJapanese()
     QCOMPARE(shownTitle, title);
     QCOMPARE(cancel, u"キャンセル"_s);
     QVERIFY(!styles.recorder().recording());
+}
+
+void tst_LcdDisplay::failedSaveIsSaidOnce()
+{
+    QTemporaryDir dir;
+    // A file where the settings' folder should be: every save fails.
+    QFile blocker(dir.filePath(u"file"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"file/d.ini"_s));
+    auto boxes = [] {
+        QList<QMessageBox *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                shown << box;
+        return shown;
+    };
+    LcdSettings s = styles.settings();
+    s.theme = Theme::Night;
+    styles.setSettings(s);
+    // Said without holding the console: no modal box, and the setting took effect.
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(styles.lcdPanel().theme(), Theme::Night);
+    QCOMPARE(boxes().size(), 1);
+    QVERIFY(boxes().constFirst()->text().contains(u"d.ini"_s));
+    s.theme = Theme::White;
+    styles.setSettings(s);
+    QCOMPARE(boxes().size(), 1);
+    for (QMessageBox *b : boxes())
+        b->close();
 }
 
 QTEST_MAIN(tst_LcdDisplay)
