@@ -164,11 +164,13 @@ void PlaybackGroup::follow()
     }
     const std::optional<timetable::Event> next = p.nextEvent();
     if (next && p.trip()) {
-        const timetable::TimedStop &s = p.trip()->stops[size_t(next->stop)];
-        lblNext->setText(
-            QStringLiteral("%1 %2\n%3")
-                .arg(timetable::FormatTime(qint32(next->ms / 1000)).left(5), eventText(next->kind))
-                .arg(s.record));
+        const int record = p.trip()->stops[size_t(next->stop)].record;
+        const RouteState &r = m_ride.session().route();
+        const QString name =
+            record >= 1 && record <= r.StopCount ? r.FareTable[size_t(record)].name : QString();
+        lblNext->setText(QStringLiteral("%1 %2\n%3")
+                             .arg(timetable::FormatTime(qint32(next->ms / 1000)).left(5),
+                                  eventText(next->kind), name));
     } else {
         lblNext->setText(p.ended() ? QStringLiteral("終点") : QString());
     }

@@ -37,6 +37,7 @@ public:
     ~SessionPlayback() override;
 
     Playback &playback() { return *m_playback; }
+    core::Session &session() { return m_session; }
     // The timetable of the route set; none when it has no times file or it cannot be read,
     // and then why.
     const std::optional<Timetable> &timetable() const { return m_timetable; }
