@@ -8,7 +8,6 @@
 #include "LcdPanel.h"
 #include "StopNames.h"
 #include "StopRequest.h"
-#include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "codec/Ruby.h"
 #include "codec/SafeFile.h"
@@ -180,10 +179,12 @@ RouteNamesData ReadRouteNames(const RouteView &route)
         std::vector<QString> names;
         for (const StopRecord &s : route.stops)
             names.push_back(ruby::Shown(s.name));
-        d.readings = ReadingsFromAnnouncements(*bytes, names);
+        // Read by the tape's own reader: what the LCD shows is what the tape speaks.
+        const auto entries = mdlM_Tape::ParseAnnouncementFile(*bytes).entries;
+        d.readings = ReadingsFromAnnouncements(entries, names);
         // The first entry names the destination where it says …行き.
-        const QByteArray first = bytes->left(bytes->indexOf('\n'));
-        destination = DestinationInText(codec::fromCp932(first.left(first.indexOf(','))));
+        if (!entries.empty())
+            destination = DestinationInText(entries.front().AnnounceText);
     }
     if (destination.isEmpty() && !route.stops.empty())
         destination = ruby::Shown(route.stops.back().name);

@@ -1,7 +1,6 @@
 #include "StopNames.h"
 
 #include "Romaji.h"
-#include "codec/Cp932.h"
 #include "codec/Ruby.h"
 
 namespace lcd {
@@ -65,23 +64,16 @@ QString ReadingInText(const QString &text, const QString &name)
     return {};
 }
 
-std::vector<QString> ReadingsFromAnnouncements(const QByteArray &file,
+std::vector<QString> ReadingsFromAnnouncements(const std::vector<AnnouncementEntry> &entries,
                                                const std::vector<QString> &names)
 {
     std::vector<QString> out(names.size());
-    const QString text = codec::fromCp932(file);
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        // The text is everything before the two flags.
-        const qsizetype last = line.lastIndexOf(u',');
-        const qsizetype flags = last > 0 ? line.lastIndexOf(u',', last - 1) : -1;
-        const QString entry = (flags >= 0 ? line.left(flags) : line).toString();
-        if (!entry.contains(u'《'))
+    for (const AnnouncementEntry &e : entries) {
+        if (!e.AnnounceText.contains(u'《'))
             continue;
         for (size_t i = 0; i < names.size(); ++i) {
             if (out[i].isEmpty())
-                out[i] = ReadingInText(entry, names[i]);
+                out[i] = ReadingInText(e.AnnounceText, names[i]);
         }
     }
     return out;

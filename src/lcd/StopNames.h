@@ -12,6 +12,7 @@
 
 #include "LcdModel.h"
 #include "fare/RouteNames.h"
+#include "sound/mdlM_Tape.h"
 
 namespace lcd {
 
@@ -20,9 +21,9 @@ namespace lcd {
 // (returned in hiragana). Empty when the text does not read the name.
 QString ReadingInText(const QString &text, const QString &name);
 
-// For each name, the first reading the announcement file (code page 932, one entry a line:
-// text, step flag, sound flag) gives it; empty where it gives none.
-std::vector<QString> ReadingsFromAnnouncements(const QByteArray &file,
+// For each name, the first reading the announcement file's entries give it; empty where they
+// give none.
+std::vector<QString> ReadingsFromAnnouncements(const std::vector<AnnouncementEntry> &entries,
                                                const std::vector<QString> &names);
 
 // The texts of the name pane for stop index i of a route: names holds the route names file's

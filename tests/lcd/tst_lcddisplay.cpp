@@ -449,6 +449,9 @@ void tst_LcdDisplay::routeHeader_data()
                                           << u"16 市役所前 行"_s << u"16 for Shiyakusho-mae"_s;
     QTest::newRow("ruby in the entry")
         << u"｜駅前《えきまえ》ゆきです"_s << u"7"_s << u"7 駅前 行"_s << u"7 for Eki-mae"_s;
+    // Read as the tape reads it: a quoted text keeps its comma.
+    QTest::newRow("quoted entry with a comma") << u"\"このバスは、市役所前行きです。\""_s << u"16"_s
+                                               << u"16 市役所前 行"_s << u"16 for Shiyakusho-mae"_s;
 }
 
 // 系統 and 行先 from the announcement file's first entry or else the route's last stop, in
