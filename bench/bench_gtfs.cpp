@@ -106,8 +106,8 @@ void BM_LoadFeedAndBuildPattern(benchmark::State &state)
 }
 BENCHMARK(BM_LoadFeedAndBuildPattern)->Unit(benchmark::kMillisecond);
 
-// What `hy3tool gtfs list` does, and what `hy3tool gtfs check` does on the same feed: one
-// read of the files, the feed, then every pattern's pairs and the fare tables checked.
+// What `hy3tool gtfs list` does, and what `hy3tool gtfs check` does on the same feed: the
+// feed, the fare tables once more, then every pattern's pairs and the tables checked.
 void BM_ListFeed(benchmark::State &state)
 {
     const QString path = feedPath();
@@ -127,11 +127,11 @@ void BM_CheckFeed(benchmark::State &state)
 {
     const QString path = feedPath();
     for (auto _ : state) {
-        auto files = gtfs::ReadFeedFiles(path, gtfs::FeedFileNames());
-        const auto *bytes = std::get_if<gtfs::FeedFiles>(&files);
-        auto feed = bytes ? gtfs::LoadFeed(*bytes) : gtfs::Result<gtfs::Feed>(gtfs::Error{});
+        auto feed = gtfs::LoadFeed(path);
         const auto *f = std::get_if<gtfs::Feed>(&feed);
-        if (!f) {
+        auto files = gtfs::ReadFeedFiles(path, check::FareTableNames());
+        const auto *bytes = std::get_if<gtfs::FeedFiles>(&files);
+        if (!f || !bytes) {
             state.SkipWithError("feed refused");
             break;
         }

@@ -52,7 +52,7 @@ constexpr CodeInfo kCodes[] = {
 constexpr int kMaxTickets = 72;
 constexpr int kMaxShown = 9999; // four digits; -1 has a look of its own
 
-QString qs(const std::string &s)
+QString qs(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
@@ -235,6 +235,9 @@ struct FeedCheck::Data
     std::vector<quint32> stopZone; // per stop; 0: none
     std::vector<bool> zonePriced;  // per route: some rule it may use names a zone
     std::vector<Notice> tableNotices;
+    // Which of the eight forms of a key (route, origin, destination each given or not) any
+    // rule has: a form no rule has is not looked up.
+    bool forms[2][2][2] = {};
 
     struct Priced
     {
@@ -259,6 +262,8 @@ struct FeedCheck::Data
                     continue;
                 for (int d = 0; d < 2; ++d) {
                     if (d == 1 && destinations[0] == 0)
+                        continue;
+                    if (!forms[routes[r] == 0][origins[o] == 0][destinations[d] == 0])
                         continue;
                     const auto it = byKey.find(Key{routes[r], origins[o], destinations[d]});
                     if (it == byKey.end())
@@ -329,45 +334,44 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
     const gtfs::Table &ta = std::get<gtfs::Table>(ra);
     const gtfs::Table &tr = std::get<gtfs::Table>(rr);
 
-    std::unordered_map<std::string, int> attrIndex;
+    // Texts looked up by view: the tables' cells outlive every lookup here.
+    std::unordered_map<std::string_view, int> attrIndex;
+    attrIndex.reserve(ta.rows());
     for (size_t i = 0; i < ta.rows(); ++i) {
         // The first of two rows with one fare_id counts, as in the import.
-        if (!attrIndex.try_emplace(std::string(ta.at(i, 0)), int(d.attrs.size())).second)
+        if (!attrIndex.try_emplace(ta.at(i, 0), int(d.attrs.size())).second)
             continue;
         const std::string_view icText = trimmed(ta.at(i, 2));
         d.attrs.push_back({std::string(ta.at(i, 0)), std::max<qint64>(0, price(ta.at(i, 1))),
                            icText.empty() ? -1 : price(icText), ta.line(i)});
     }
 
-    std::unordered_map<std::string, quint32> zones;
-    const auto zoneOf = [&](const std::string &z) -> quint32 {
+    std::unordered_map<std::string_view, quint32> zones;
+    const auto zoneOf = [&](std::string_view z) -> quint32 {
         if (z.empty())
             return 0;
         return zones.try_emplace(z, quint32(zones.size() + 1)).first->second;
     };
     for (const gtfs::Stop &s : feed.stops)
         d.stopZone.push_back(zoneOf(s.zone));
-    const size_t stopZones = zones.size();
-    std::unordered_map<std::string, int> routeIndex;
+    const quint32 stopZones = quint32(zones.size());
+    std::unordered_map<std::string_view, int> routeIndex;
     for (size_t r = 0; r < feed.routes.size(); ++r)
         routeIndex.emplace(feed.routes[r].id, int(r));
     d.zonePriced.assign(feed.routes.size(), false);
     bool anyZonedForAll = false;
 
-    std::set<std::string> unknownFares, unknownRoutes, unknownZones;
-    // Rows equal in every field: the first row of each, and the later ones by their first.
-    std::unordered_map<std::string, int> firstOfRow;
-    std::map<int, std::vector<int>> sameRows;
-    std::unordered_map<Data::Key, int, Data::KeyHash> lastOfKey;
-    firstOfRow.reserve(tr.rows());
+    std::set<std::string_view> unknownFares, unknownRoutes, unknownZones;
+    // Rows equal in every field: found among rows of one hash, sorted.
+    std::vector<std::pair<quint64, int>> hashes;
+    hashes.reserve(tr.rows());
     d.byKey.reserve(tr.rows());
-    lastOfKey.reserve(tr.rows());
     d.rules.reserve(tr.rows());
-    std::string row;
+    std::vector<int> lastOfHead(tr.rows(), -1); // for a key's first rule: its last one
     for (size_t i = 0; i < tr.rows(); ++i) {
-        const std::string fareId(tr.at(i, 0)), routeId(tr.at(i, 1));
-        const std::string origin(tr.at(i, 2)), destination(tr.at(i, 3));
-        const std::string contains(tr.at(i, 4));
+        const std::string_view fareId = tr.at(i, 0), routeId = tr.at(i, 1);
+        const std::string_view origin = tr.at(i, 2), destination = tr.at(i, 3);
+        const std::string_view contains = tr.at(i, 4);
         const int index = int(d.rules.size());
         Data::Rule rule;
         rule.line = tr.line(i);
@@ -377,31 +381,37 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
             d.attrs[size_t(rule.attr)].used = true;
         else
             unknownFares.insert(fareId);
-        const auto route = routeIndex.find(routeId);
+        const auto route = routeId.empty() ? routeIndex.end() : routeIndex.find(routeId);
         const bool routeKnown = routeId.empty() || route != routeIndex.end();
         if (!routeKnown)
             unknownRoutes.insert(routeId);
-        for (const std::string *z : {&origin, &destination, &contains}) {
-            if (!z->empty() && zoneOf(*z) > stopZones)
-                unknownZones.insert(*z);
+        const quint32 zo = zoneOf(origin), zd = zoneOf(destination), zc = zoneOf(contains);
+        for (auto [text, z] : {std::pair{origin, zo}, {destination, zd}, {contains, zc}}) {
+            if (z > stopZones)
+                unknownZones.insert(text);
         }
-        rule.specificity = int(!routeId.empty()) + int(!origin.empty()) + int(!destination.empty());
-        row.clear();
-        for (const std::string *f : {&fareId, &routeId, &origin, &destination, &contains})
-            row.append(*f).push_back('\x1f');
-        const auto [first, added] = firstOfRow.try_emplace(row, index);
-        if (!added)
-            sameRows[first->second].push_back(index);
+        rule.specificity = int(!routeId.empty()) + int(zo != 0) + int(zd != 0);
         // What the import skips: unknown fares and routes, rules by the zones passed through.
-        if (rule.attr >= 0 && routeKnown && contains.empty()) {
+        // Equal rows among the rest are found by hash below; equal rows the import uses share
+        // a key and a fare, so they are found along the key's chain.
+        if (rule.attr < 0 || !routeKnown || !contains.empty()) {
+            quint64 h = 0;
+            for (std::string_view f : {fareId, routeId, origin, destination, contains})
+                h = (h ^ std::hash<std::string_view>()(f)) * 0x100000001B3ull;
+            hashes.emplace_back(h, index);
+        } else {
             const quint32 routeKey = routeId.empty() ? 0 : quint32(route->second + 1);
-            const Data::Key key{routeKey, zoneOf(origin), zoneOf(destination)};
-            const auto [last, fresh] = lastOfKey.try_emplace(key, index);
-            if (fresh)
-                d.byKey.emplace(key, index);
-            else
-                d.rules[size_t(std::exchange(last->second, index))].next = index;
-            if (!origin.empty() || !destination.empty()) {
+            const Data::Key key{routeKey, zo, zd};
+            d.forms[key.route == 0][key.origin == 0][key.destination == 0] = true;
+            const auto [head, fresh] = d.byKey.try_emplace(key, index);
+            if (fresh) {
+                lastOfHead[size_t(index)] = index;
+            } else {
+                int &last = lastOfHead[size_t(head->second)];
+                d.rules[size_t(last)].next = index;
+                last = index;
+            }
+            if (zo != 0 || zd != 0) {
                 if (routeKey == 0)
                     anyZonedForAll = true;
                 else
@@ -409,6 +419,46 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
             }
         }
         d.rules.push_back(rule);
+    }
+    const auto sameFields = [&tr](size_t x, size_t y) {
+        for (int c = 0; c < 5; ++c) {
+            if (tr.at(x, c) != tr.at(y, c))
+                return false;
+        }
+        return true;
+    };
+    std::map<int, std::vector<int>> sameRows; // the first row of each, the later ones
+    std::vector<std::pair<int, int>> chain;   // attr, rule
+    for (const auto &[key, head] : d.byKey) {
+        if (d.rules[size_t(head)].next < 0)
+            continue;
+        chain.clear();
+        for (int r = head; r >= 0; r = d.rules[size_t(r)].next)
+            chain.emplace_back(d.rules[size_t(r)].attr, r);
+        std::sort(chain.begin(), chain.end());
+        for (size_t k = 1, first = 0; k < chain.size(); ++k) {
+            if (chain[k].first != chain[first].first)
+                first = k;
+            else
+                sameRows[chain[first].second].push_back(chain[k].second);
+        }
+    }
+    std::sort(hashes.begin(), hashes.end());
+    for (size_t i = 0; i < hashes.size();) {
+        size_t j = i + 1;
+        while (j < hashes.size() && hashes[j].first == hashes[i].first)
+            ++j;
+        // Within one hash, by row: each row joins the first earlier row equal to it, which
+        // has none before it and so is its group's first.
+        for (size_t k = i + 1; k < j; ++k) {
+            for (size_t m = i; m < k; ++m) {
+                if (sameFields(size_t(hashes[m].second), size_t(hashes[k].second))) {
+                    sameRows[hashes[m].second].push_back(hashes[k].second);
+                    break;
+                }
+            }
+        }
+        i = j;
     }
     if (anyZonedForAll)
         d.zonePriced.assign(feed.routes.size(), true);
@@ -426,16 +476,16 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
                                                 "にありません。")
                                      .arg(qs(a.id), yen(a.cash))));
     }
-    for (const std::string &f : unknownFares)
+    for (std::string_view f : unknownFares)
         out.push_back(notice("unknown-fare", {}, {}, {}, qs(f),
                              QStringLiteral("fare_rules.txt の運賃「%1」が fare_attributes.txt "
                                             "にないので、その規則は使いません。")
                                  .arg(qs(f))));
-    for (const std::string &r : unknownRoutes)
+    for (std::string_view r : unknownRoutes)
         out.push_back(notice(
             "unknown-route", {}, {}, {}, qs(r),
             QStringLiteral("fare_rules.txt の路線「%1」が routes.txt にありません。").arg(qs(r))));
-    for (const std::string &z : unknownZones)
+    for (std::string_view z : unknownZones)
         out.push_back(notice(
             "unknown-zone", {}, {}, {}, qs(z),
             QStringLiteral("fare_rules.txt のゾーン「%1」の停留所がありません。").arg(qs(z))));

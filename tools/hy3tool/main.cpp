@@ -356,16 +356,17 @@ int gtfsCheck(QStringList args)
     }
     if (feedPath.isEmpty())
         return usage();
-    // One read of the files for the feed and for the fare tables as they stand.
-    auto files = gtfs::ReadFeedFiles(feedPath, gtfs::FeedFileNames(), g_textBudget);
-    if (const auto *e = std::get_if<gtfs::Error>(&files)) {
+    // The feed as gtfs list reads it, then the fare tables once more as they stand: the
+    // checks look at every rule, the feed keeps only the winning ones.
+    gtfs::LoadLimits limits;
+    limits.maxTextBytes = g_textBudget;
+    const auto loaded = gtfs::LoadFeed(feedPath, {}, limits);
+    if (const auto *e = std::get_if<gtfs::Error>(&loaded)) {
         sayFeedError(feedPath, *e);
         return 2;
     }
-    gtfs::LoadLimits limits;
-    limits.maxTextBytes = g_textBudget;
-    const auto loaded = gtfs::LoadFeed(std::get<gtfs::FeedFiles>(files), {}, limits);
-    if (const auto *e = std::get_if<gtfs::Error>(&loaded)) {
+    auto files = gtfs::ReadFeedFiles(feedPath, check::FareTableNames(), g_textBudget);
+    if (const auto *e = std::get_if<gtfs::Error>(&files)) {
         sayFeedError(feedPath, *e);
         return 2;
     }
