@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace codec {
 namespace {
@@ -276,29 +277,61 @@ void AtomicFileSet::add(const QString &path, const QByteArray &bytes)
 
 std::optional<FileError> AtomicFileSet::commit()
 {
+    const std::vector<Item> items = std::exchange(m_items, {});
+    // A folder where a file should go would refuse its rename only after the others had
+    // taken their places.
+    for (const Item &item : items) {
+        if (QFileInfo(writeTarget(item.path)).isDir())
+            return makeError(FileError::Kind::Unwritable, item.path, systemReason(EISDIR));
+    }
     std::vector<Temp> temps;
-    const auto dropTemps = [&] {
+    // A second name for each old file; "" where there is none, or where the file system
+    // would not give one.
+    std::vector<QByteArray> backups;
+    std::vector<bool> hadOld;
+    const auto dropAll = [&] {
         for (const Temp &t : temps)
             ::unlink(t.tempNative.constData());
+        for (const QByteArray &b : backups) {
+            if (!b.isEmpty())
+                ::unlink(b.constData());
+        }
     };
-    for (const Item &item : m_items) {
+    for (const Item &item : items) {
         auto written = writeTemp(item.path, item.bytes);
         if (auto *e = std::get_if<FileError>(&written)) {
-            dropTemps();
-            m_items.clear();
+            dropAll();
             return *e;
         }
         temps.push_back(std::get<Temp>(std::move(written)));
     }
-    m_items.clear();
-    // Every file is whole on disk; a rename within one folder does not run out of space.
+    // Every file is whole on disk. The old files keep a second name until all are in place,
+    // so that a rename refused halfway puts back the ones already done (where the file
+    // system has hard links; a rename within one folder seldom fails).
+    for (const Temp &t : temps) {
+        struct stat st;
+        hadOld.push_back(::lstat(t.targetNative.constData(), &st) == 0);
+        QByteArray backup = t.tempNative + ".old";
+        if (!hadOld.back() || ::link(t.targetNative.constData(), backup.constData()) != 0)
+            backup.clear();
+        backups.push_back(backup);
+    }
     for (size_t i = 0; i < temps.size(); ++i) {
-        if (::rename(temps[i].tempNative.constData(), temps[i].targetNative.constData()) != 0) {
-            const int e = errno;
-            for (size_t j = i; j < temps.size(); ++j)
-                ::unlink(temps[j].tempNative.constData());
-            return makeError(FileError::Kind::Unwritable, temps[i].target, systemReason(e));
+        if (::rename(temps[i].tempNative.constData(), temps[i].targetNative.constData()) == 0)
+            continue;
+        const int e = errno;
+        for (size_t j = 0; j < i; ++j) {
+            if (!backups[j].isEmpty())
+                ::rename(backups[j].constData(), temps[j].targetNative.constData());
+            else if (!hadOld[j])
+                ::unlink(temps[j].targetNative.constData());
         }
+        dropAll();
+        return makeError(FileError::Kind::Unwritable, temps[i].target, systemReason(e));
+    }
+    for (const QByteArray &b : backups) {
+        if (!b.isEmpty())
+            ::unlink(b.constData());
     }
     for (const Temp &t : temps)
         syncFolder(t.targetNative);
