@@ -89,11 +89,14 @@ feed_row() { # label feed-folder budget-of-memory
   read -r wall rss <"$work/time.txt"
   py=$(python3 bench/read_feed_csv.py "$2" | cut -d' ' -f1)
   row "  $1 ($mb MB): time, peak memory" \
-    "$wall s, $((rss / 1024)) MB" "$3"
+    "$wall s, $((rss / 1024)) MB ($(((rss - bare_rss) / 1024)) MB above bare)" "$3"
   row "    Python's csv module reading the same tables" \
     "$py s ($(awk -v a="$py" -v b="$wall" 'BEGIN {printf "%.1f", a / b}') × ours)" "at least 3 × ours"
 }
-row "hy3tool gtfs list on generated feeds:" "" ""
+# The tool's own memory before any feed (Qt and the libraries): a feed it cannot open.
+/usr/bin/time -f '%M' -o "$work/time.txt" "$bin/hy3tool" gtfs list "$work/none" 2>/dev/null || true
+bare_rss=$(tail -n 1 "$work/time.txt")
+row "hy3tool gtfs list on generated feeds (bare tool: $((bare_rss / 1024)) MB):" "" ""
 for k in 1 10 100; do
   "$bin/gtfs_feedgen" "$work/feed$k" --scale $k
   feed_row "$k× the feed above" "$work/feed$k" "2 × the feed"

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -114,8 +116,9 @@ frmGtfsImport::~frmGtfsImport()
     m_matrix->setRoute(nullptr);
     m_built.reset();
     m_feed.reset();
-    // A large feed leaves hundreds of megabytes free but held by the allocator.
-    malloc_trim(0);
+    // A large feed leaves hundreds of megabytes free but held by the allocator: given back
+    // once the dialog and its lists are gone, from the event loop.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
 }
 
 void frmGtfsImport::setupWidgets()
