@@ -38,8 +38,9 @@ QString S(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
-// The LCD's settings in a dialog of their own; true when the user took them.
-bool EditSettings(QWidget *parent, LcdSettings &s)
+// The LCD's settings in a dialog of their own; true when the user took them. The zooms offered
+// are those that fit the screen, for the style chosen.
+bool EditSettings(QWidget *parent, LcdSettings &s, const std::function<int(DisplayStyle)> &largest)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("表示方式の設定"));
@@ -49,9 +50,16 @@ bool EditSettings(QWidget *parent, LcdSettings &s)
     style->setCurrentIndex(int(s.style));
     form->addRow(QStringLiteral("表示方式"), style);
     auto *zoom = new QComboBox(&dialog);
-    for (int z = 1; z <= 4; ++z)
-        zoom->addItem(QStringLiteral("%1倍").arg(z));
-    zoom->setCurrentIndex(s.zoom - 1);
+    const auto offerZooms = [zoom, &largest](DisplayStyle st, int current) {
+        zoom->clear();
+        const int most = largest(st);
+        for (int z = 1; z <= most; ++z)
+            zoom->addItem(QStringLiteral("%1倍").arg(z));
+        zoom->setCurrentIndex(std::clamp(current, 1, most) - 1);
+    };
+    offerZooms(s.style, s.zoom);
+    QObject::connect(style, &QComboBox::currentIndexChanged, zoom,
+                     [=](int i) { offerZooms(DisplayStyle(i), zoom->currentIndex() + 1); });
     form->addRow(QStringLiteral("表示倍率"), zoom);
     std::array<QCheckBox *, kLanguages> languages{};
     auto *row = new QWidget(&dialog);
@@ -180,6 +188,40 @@ private:
 constexpr int kLongestUpdateMs = 1000;
 
 } // namespace
+
+int LargestFittingZoom(QSize base, QSize available)
+{
+    for (int z = 4; z > 1; --z) {
+        if (base.width() * z <= available.width() && base.height() * z <= available.height())
+            return z;
+    }
+    return 1;
+}
+
+QPoint FirstLcdPlace(QPoint panel, QSize lcd, QRect console, QRect available)
+{
+    const auto free = [&](QPoint at) {
+        const QRect r(at, lcd);
+        return !r.intersects(console);
+    };
+    if (free(panel))
+        return panel;
+    const int left = std::clamp(panel.x(), available.left(),
+                                std::max(available.left(), available.right() + 1 - lcd.width()));
+    const int top = std::clamp(panel.y(), available.top(),
+                               std::max(available.top(), available.bottom() + 1 - lcd.height()));
+    const QPoint candidates[] = {
+        {left, console.bottom() + 1},
+        {left, console.top() - lcd.height()},
+        {console.right() + 1, top},
+        {console.left() - lcd.width(), top},
+    };
+    for (const QPoint at : candidates) {
+        if (available.contains(QRect(at, lcd)) && free(at))
+            return at;
+    }
+    return panel;
+}
 
 DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut &displays,
                              Hooks hooks, QString settingsPath)
@@ -374,9 +416,11 @@ void DisplayStyles::refreshMenu()
         const QString d = a->data().toString();
         if (d.startsWith(u"style"))
             a->setChecked(d == QStringLiteral("style%1").arg(int(m_settings.style)));
-        else if (d.startsWith(u"zoom"))
+        else if (d.startsWith(u"zoom")) {
             a->setChecked(d == QStringLiteral("zoom%1").arg(m_settings.zoom));
-        else if (d.startsWith(u"theme"))
+            // Only the zooms whose window fits the screen.
+            a->setVisible(d.mid(4).toInt() <= largestZoom(m_settings.style));
+        } else if (d.startsWith(u"theme"))
             a->setChecked(d == QStringLiteral("theme%1").arg(int(m_settings.theme)));
         else if (d == u"record")
             a->setChecked(m_recorder.recording());
@@ -386,7 +430,7 @@ void DisplayStyles::refreshMenu()
 void DisplayStyles::editSettings(QWidget *parent)
 {
     LcdSettings s = m_settings;
-    if (EditSettings(parent, s))
+    if (EditSettings(parent, s, [this](DisplayStyle st) { return largestZoom(st); }))
         setSettings(s);
 }
 
@@ -573,7 +617,7 @@ void DisplayStyles::applyTheme()
 
 QPoint DisplayStyles::lcdPlace() const
 {
-    // Where it stood last, while that is on a screen; else where the LED panel stands.
+    // Where it stood last, while that is on a screen.
     if (m_settings.lcdPlaced) {
         const QRect window(m_settings.lcdPosition, m_lcd->size());
         for (const QScreen *screen : QGuiApplication::screens()) {
@@ -581,13 +625,35 @@ QPoint DisplayStyles::lcdPlace() const
                 return m_settings.lcdPosition;
         }
     }
-    return m_panel.pos();
+    const QScreen *screen = m_panel.screen() ? m_panel.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return m_panel.pos();
+    return FirstLcdPlace(m_panel.pos(), m_lcd->size(), m_console.frameGeometry(),
+                         screen->availableGeometry());
+}
+
+int DisplayStyles::largestZoom(DisplayStyle style) const
+{
+    const QWidget *window =
+        style == DisplayStyle::Lcd ? static_cast<const QWidget *>(m_lcd.get()) : &m_panel;
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return 4;
+    const QSize base =
+        style == DisplayStyle::Lcd ? QSize(LcdLayout::kWidth, LcdLayout::kHeight) : m_panel.size();
+    return LargestFittingZoom(base, screen->availableGeometry().size());
 }
 
 void DisplayStyles::applyStyle()
 {
     if (!m_started)
         return;
+    // A zoom kept from a larger screen is held to what fits this one.
+    const int most = largestZoom(m_settings.style);
+    if (m_settings.zoom > most) {
+        m_settings.zoom = most;
+        saveSettings(false);
+    }
     if (m_settings.style == DisplayStyle::Lcd) {
         m_lcd->setZoom(m_settings.zoom);
         if (!m_lcd->isVisible())

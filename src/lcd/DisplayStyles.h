@@ -22,6 +22,14 @@ class QPushButton;
 
 namespace lcd {
 
+// The largest zoom (1..4) at which a window of size `base` fits `available`; 1 when none does.
+int LargestFittingZoom(QSize base, QSize available);
+
+// Where the LCD goes when it has no place of its own yet: where the LED panel stands unless
+// it would cover the console there; else beside the console on the same screen (below,
+// above, right, left, in that order), where it fits whole.
+QPoint FirstLcdPlace(QPoint panel, QSize lcd, QRect console, QRect available);
+
 class LcdDisplay;
 class LcdPanel;
 class StopRequest;
@@ -95,6 +103,8 @@ private:
     void updateDone();
     void refreshMenu();
     QPoint lcdPlace() const;
+    // The largest zoom of a style that fits the screen its window stands on.
+    int largestZoom(DisplayStyle style) const;
     QImage ledPicture() const;
 
     QWidget &m_panel;

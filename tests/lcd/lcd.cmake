@@ -3,8 +3,11 @@ perumo_add_test(tst_lcdmodel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdmodel.cpp
   LINKS perumo_lcdcore)
 perumo_add_test(tst_lcdpanel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdpanel.cpp
   LINKS perumo_lcd GUI)
+# On a screen large enough for every zoom the tests use (the offscreen default is 800 x 600).
 perumo_add_test(tst_lcddisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcddisplay.cpp
-  LINKS perumo_lcd perumo_panel perumo_fare perumo_codec GUI)
+  LINKS perumo_lcd perumo_panel perumo_fare perumo_codec
+  ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/data/offscreen-3840x2160.json")
 target_include_directories(tst_lcddisplay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The LCD in the real program, on a route imported from a feed of the test's own making.
 perumo_add_test(tst_lcdapp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdapp.cpp

@@ -106,6 +106,11 @@ private slots:
     void menuFileDialogsAreJapanese_data();
     void menuFileDialogsAreJapanese();
     void failedSaveIsSaidOnce();
+    void fittingZoom_data();
+    void fittingZoom();
+    void firstLcdPlace_data();
+    void firstLcdPlace();
+    void menuOffersOnlyZoomsThatFit();
 };
 
 void tst_LcdDisplay::ticketLabels_data()
@@ -894,6 +899,82 @@ void tst_LcdDisplay::failedSaveIsSaidOnce()
     QCOMPARE(boxes().size(), 1);
     for (QMessageBox *b : boxes())
         b->close();
+}
+
+void tst_LcdDisplay::fittingZoom_data()
+{
+    QTest::addColumn<QSize>("base");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<int>("largest");
+    const QSize lcd(1280, 400), led(827, 284);
+    QTest::newRow("LCD, full HD") << lcd << QSize(1920, 1050) << 1;
+    QTest::newRow("LCD, 4K") << lcd << QSize(3840, 2130) << 3;
+    QTest::newRow("LED, full HD") << led << QSize(1920, 1050) << 2;
+    QTest::newRow("LED, 4K") << led << QSize(3840, 2130) << 4;
+    QTest::newRow("LED, a screen it does not fit") << led << QSize(800, 600) << 1;
+    QTest::newRow("exactly the screen") << lcd << QSize(2560, 800) << 2;
+}
+
+void tst_LcdDisplay::fittingZoom()
+{
+    QFETCH(QSize, base);
+    QFETCH(QSize, available);
+    QFETCH(int, largest);
+    QCOMPARE(LargestFittingZoom(base, available), largest);
+}
+
+void tst_LcdDisplay::firstLcdPlace_data()
+{
+    QTest::addColumn<QRect>("console");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("console clear of the panel's place") << QRect(1300, 700, 460, 300) << QPoint();
+    QTest::newRow("console under it: below") << QRect(620, 395, 460, 265) << QPoint(0, 660);
+    QTest::newRow("console at the top left: right of it")
+        << QRect(0, 0, 460, 900) << QPoint(460, 0);
+    QTest::newRow("no room: the panel's place") << QRect(0, 300, 1920, 500) << QPoint();
+}
+
+void tst_LcdDisplay::firstLcdPlace()
+{
+    QFETCH(QRect, console);
+    QFETCH(QPoint, place);
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize lcd(1280, 400);
+    const QPoint at = FirstLcdPlace(QPoint(0, 0), lcd, console, screen);
+    QCOMPARE(at, place);
+    if (at != QPoint() || !QRect(at, lcd).intersects(console)) {
+        QVERIFY(!QRect(at, lcd).intersects(console));
+        QVERIFY(screen.contains(QRect(at, lcd)));
+    }
+}
+
+// On this 3840 x 2160 screen the LED panel fits at every zoom, the LCD up to 3x.
+void tst_LcdDisplay::menuOffersOnlyZoomsThatFit()
+{
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    panel.show();
+    styles.start();
+    auto offered = [&] {
+        styles.showMenu(QPoint(10, 10));
+        QList<int> zooms;
+        for (QAction *a : styles.menu()->findChildren<QAction *>())
+            if (a->data().toString().startsWith(u"zoom") && a->isVisible())
+                zooms << a->data().toString().mid(4).toInt();
+        styles.menu()->close();
+        return zooms;
+    };
+    QCOMPARE(offered(), (QList<int>{1, 2, 3, 4}));
+    LcdSettings s = styles.settings();
+    s.style = DisplayStyle::Lcd;
+    s.zoom = 4; // as a larger screen left it
+    styles.setSettings(s);
+    QCOMPARE(offered(), (QList<int>{1, 2, 3}));
+    QCOMPARE(styles.settings().zoom, 3);
+    QCOMPARE(styles.lcdPanel().size(), QSize(3840, 1200));
 }
 
 QTEST_MAIN(tst_LcdDisplay)
