@@ -14,10 +14,18 @@ namespace {
 constexpr int kMaxFare = 32767;
 constexpr int kMaxNameBytes = 65535;
 
+// A text of the feed as a message quotes it: cut at 40 characters, so that a huge name makes
+// no huge message.
+QString quoted(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return Quoted(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
 QString stopLabel(const Stop &s)
 {
     return QStringLiteral("停留所「%1」（stop_id %2）")
-        .arg(s.name, QString::fromUtf8(s.id.data(), qsizetype(s.id.size())));
+        .arg(quoted(s.name), Quoted(std::string_view(s.id.data(), s.id.size())));
 }
 
 // A text without line ends and other control characters: each becomes a blank, so that a
@@ -58,7 +66,7 @@ QString holdableName(const Stop &s, QStringList &warnings)
     }
     if (!lost.isEmpty())
         warnings << QStringLiteral("%1: 「%2」は Shift_JIS にない文字なので 〓 にしました。")
-                        .arg(stopLabel(s), lost.join(QStringLiteral("」「")));
+                        .arg(stopLabel(s), quoted(lost.join(QStringLiteral("」「"))));
     if (rubyMarks)
         warnings << QStringLiteral("%1: 《》｜は読みを付ける印なので、〈〉| にしました。")
                         .arg(stopLabel(s));
@@ -272,7 +280,7 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
             out.warnings
                 << QStringLiteral(
                        "%1: 読み「%2」に Shift_JIS にない文字があるので、読みを使いません。")
-                       .arg(stopLabel(stop), reading);
+                       .arg(stopLabel(stop), quoted(reading));
             reading.clear();
         }
         if (!reading.isEmpty())

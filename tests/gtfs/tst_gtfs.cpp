@@ -124,6 +124,7 @@ private slots:
     void icFares();
     void announcementsAndNames();
     void unencodableName();
+    void longNamesMakeShortMessages();
     void announcementsReadBack_data();
     void announcementsReadBack();
     void buildRefused_data();
@@ -888,6 +889,29 @@ void tst_Gtfs::unencodableName()
     QVERIFY(r.warnings[0].contains(QStringLiteral("S1")));
     QVERIFY(r.warnings[0].contains(QStringLiteral("〓")));
     QCOMPARE(r.names[0].name, QStringLiteral("〓野家前"));
+}
+
+void tst_Gtfs::longNamesMakeShortMessages()
+{
+    // Warnings and errors quote a name or reading up to 40 characters.
+    Files f = testfeeds::Line(2);
+    const QByteArray unencodable = QString(QStringLiteral("\U00020BB7")).repeated(5000).toUtf8();
+    f[QStringLiteral("stops.txt")] =
+        "stop_id,stop_name,zone_id\nS1," + unencodable + ",Z1\nS2,本町,Z2\n";
+    f[QStringLiteral("translations.txt")] =
+        "trans_id,lang,translation\n本町,ja-Hrkt," + unencodable + "\n";
+    const BuiltRoute r = build(load(f), QStringLiteral("R1:1"));
+    QCOMPARE(r.warnings.size(), 2);
+    for (const QString &w : r.warnings)
+        QVERIFY2(w.size() < 200 && w.contains(u'…'), qPrintable(w.left(300)));
+
+    f[QStringLiteral("stops.txt")] =
+        "stop_id,stop_name,zone_id\nS1," + QByteArray(70000, 'a') + ",Z1\nS2,本町,Z2\n";
+    const Feed feed = load(f);
+    auto refused = BuildRoute(feed, feed.patterns[0], {});
+    const Error *e = std::get_if<Error>(&refused);
+    QVERIFY(e);
+    QVERIFY2(e->message.size() < 200, qPrintable(e->message.left(300)));
 }
 
 void tst_Gtfs::announcementsReadBack_data()
