@@ -125,6 +125,12 @@ int LcdLayout::perPair() const
     return shape.columns * shape.rows + (paged ? rightShape.columns * rightShape.rows : 0);
 }
 
+bool LcdLayout::rightInUse() const
+{
+    return paged && !rightGrid.isEmpty() &&
+           cellCount > page * perPair() + shape.columns * shape.rows;
+}
+
 bool LcdLayout::onRightGrid(int i) const
 {
     if (!paged)
@@ -183,6 +189,7 @@ LcdLayout LayOut(const LcdContent &content, int page)
     }
     l.rowsPerCell = int(l.bands.size());
     const int n = int(content.cells.size());
+    l.cellCount = n;
     l.flat = content.flat && n > 0;
     if (l.flat) {
         l.flatFares = QRect(6, 126, 620, 268);
@@ -345,6 +352,11 @@ void LcdPanel::setContent(const LcdContent &content)
         content.languageOrder != m_content.languageOrder ||
         content.shortForm != m_content.shortForm ||
         (content.shortForm && content.state != m_content.state);
+    // Another stop's fares start again at the first page; the stop lamp or a label keeps it.
+    if (content.cells != m_content.cells) {
+        m_page = 0;
+        m_pageTimer->stop();
+    }
     m_content = content;
     m_layout = LayOut(m_content, m_page);
     m_page = m_layout.page;
@@ -427,8 +439,15 @@ void LcdPanel::showPage(int page)
     if (m_layout.pages <= 1)
         return;
     m_page = ((page % m_layout.pages) + m_layout.pages) % m_layout.pages;
+    const bool rightBefore = m_layout.rightInUse();
     m_layout = LayOut(m_content, m_page);
-    if (!m_baseDirty) {
+    if (m_layout.rightInUse() != rightBefore) {
+        // The right pane changes between a page and the next stops: drawn anew, whole.
+        m_baseDirty = true;
+        if (isVisible())
+            ensureRendered();
+        update();
+    } else if (!m_baseDirty) {
         // A page turn repaints the two grids alone.
         QPainter p(&m_base);
         p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -546,7 +565,7 @@ void LcdPanel::renderBase() const
         p.drawText(l.stopLamp, Qt::AlignCenter, QStringLiteral("次とまります"));
     }
     const QRect below(l.right.x() + 12, 100, l.right.width() - 24, 290);
-    if (l.paged && !m_content.showNotice) {
+    if (l.rightInUse()) {
         // The right grid is painted with the left one.
     } else if (m_content.showNotice) {
         p.setPen(c.rightText);
@@ -629,7 +648,7 @@ void LcdPanel::paintGrids(QPainter &p) const
 {
     const Palette c = ThemePalette(m_theme);
     const LcdLayout &l = m_layout;
-    const bool rightGrid = l.paged && !l.rightGrid.isEmpty();
+    const bool rightGrid = l.rightInUse();
     // Every page paints its own background: a page turn repaints these regions alone.
     p.fillRect(QRect(l.rowHeads.x(), 126, l.grid.right() - l.rowHeads.x() + 1, 268), c.back);
     if (rightGrid)

@@ -56,6 +56,10 @@ struct LcdLayout
     QRect pageMark; // the page indicator below the left grid
     int pages = 1;  // pairs of pages
     int page = 0;   // the pair shown
+    int cellCount = 0;
+    // Whether the pair shown has cells for the right grid; a last pair that fits the left
+    // screen leaves the right pane to the next stops.
+    bool rightInUse() const;
 
     // A flat-fare route: the fare in large type and a clock in place of the grid.
     bool flat = false;

@@ -400,7 +400,14 @@ void tst_LcdPanel::pagesTurnOnTheirOwn()
     QVERIFY(!nearlyEqual(second.copy(panel.layout().grid), first.copy(panel.layout().grid)));
     QVERIFY(
         !nearlyEqual(second.copy(panel.layout().rightGrid), first.copy(panel.layout().rightGrid)));
+    // The last pair fits the left screen: the right pane shows the next stops again.
+    QVERIFY(panel.layout().rightInUse() == false);
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), 0, 3000); // round again
+    QVERIFY(panel.layout().rightInUse());
+    panel.showPage(1);
+    content.cells[0].cash = 990; // another stop: its fares from the first page
+    panel.setContent(content);
+    QCOMPARE(panel.page(), 0);
     panel.hide();
     QVERIFY(!panel.animating());
 
