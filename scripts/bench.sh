@@ -255,3 +255,35 @@ row "LCD style: CPU while idle, after start-up (10 s)" "$lcd_idle_cpu %" ""
 row "  wake-ups of all threads while idle" "$lcd_idle_wakeups /s" "no timer wake-ups"
 row "LCD style: CPU while the name cycles and scrolls (20 s)" "$lcd_cpu %" "3 % of one core"
 row "  wake-ups of all threads meanwhile" "$lcd_wakeups /s" ""
+
+# Timed playback on the LCD style: the sample route 1 (its timetable is
+# samples/fare/1times.csv), set and standing, then played at 1× (measured between two of its
+# events: after the first step's announcement, before the next まもなく) and at 60×.
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+reset_settings sample
+printf '[Display]\nStyle=LCD\n[Lcd]\nPosition=@Point(0 520)\n' >"$work/sample/perumo.display.ini"
+# With its bus vocabulary beside it the program speaks: the announcements are part of a ride.
+cp "$bin/perumo-bus.dic" "$work/sample/"
+(cd "$work/sample" && exec ./perumo 2>/dev/null) &
+app_pid=$!
+console=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
+timeout 30 xdotool search --sync --onlyvisible --name '^LCD - ' >/dev/null
+sleep 2
+key() { xdotool windowfocus --sync "$console" && xdotool key --clearmodifiers "$@"; }
+# 系統 1, 区間 1, リセット
+click 69 131; click 31 104; click 107 131; click 31 104; click 70 157
+sleep 5
+read -r ride_set_cpu ride_set_wakeups < <(measure 10)
+key p
+sleep 16
+read -r ride_1x_cpu ride_1x_wakeups < <(measure 20)
+key bracketright bracketright bracketright bracketright bracketright
+sleep 1
+read -r ride_60x_cpu ride_60x_wakeups < <(measure 20)
+row "LCD style, route 1 set, standing (10 s)" "$ride_set_cpu %" ""
+row "  wake-ups of all threads meanwhile" "$ride_set_wakeups /s" ""
+row "LCD style: playback at 1×, between two events (20 s)" "$ride_1x_cpu %" "the standing figure"
+row "  wake-ups of all threads meanwhile" "$ride_1x_wakeups /s" ""
+row "LCD style: playback at 60× (20 s)" "$ride_60x_cpu %" "5 % of one core"
+row "  wake-ups of all threads meanwhile" "$ride_60x_wakeups /s" ""
