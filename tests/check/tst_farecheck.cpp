@@ -203,6 +203,62 @@ const std::vector<Plant> &plants()
     return table;
 }
 
+// Feeds laid out as operators publish them: poles of a stop sharing its zone, fares by route
+// and pair or flat, boarding-only and alighting-only stops of a highway coach.
+Files operatorFeed(const QByteArray &form)
+{
+    const char *names[] = {"駅前", "市役所前", "中央公園", "営業所"};
+    const char *readings[] = {"えきまえ", "しやくしょまえ", "ちゅうおうこうえん", "えいぎょうしょ"};
+    QByteArray stops = "stop_id,stop_name,zone_id,parent_station,location_type\n";
+    QByteArray times = "trip_id,stop_id,stop_sequence,pickup_type,drop_off_type\n";
+    QByteArray tr = "table_name,field_name,language,translation,record_id,record_sub_id,"
+                    "field_value\n";
+    const bool coach = form == "coach";
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray id = QByteArray::number(100 + i);
+        const QByteArray zone = form == "flat" || form == "flat for all" ? "" : id;
+        // The stop itself, and one pole a way, each pole in the stop's zone.
+        stops += id + "," + names[i] + ",,,1\n";
+        stops += id + "_01," + names[i] + "," + zone + "," + id + ",0\n";
+        stops += id + "_02," + names[i] + "," + zone + "," + id + ",0\n";
+        tr += QByteArray("stops,stop_name,ja-Hrkt,") + readings[i] + "," + id + ",,\n";
+        // A coach takes passengers on at the first two stops and sets them down at the rest.
+        const QByteArray on = coach && i >= 2 ? "1" : "0", off = coach && i < 2 ? "1" : "0";
+        times += "T1," + id + "_01," + QByteArray::number(i + 1) + "," + on + "," + off + "\n";
+        if (!coach)
+            times +=
+                "T2," + QByteArray::number(103 - i) + "_02," + QByteArray::number(i + 1) + ",0,0\n";
+    }
+    QByteArray rules = "fare_id,route_id,origin_id,destination_id,contains_id\n";
+    if (form == "flat")
+        rules += "F1,R1,,,\n";
+    else if (form == "flat for all")
+        rules += "F1,,,,\n";
+    for (int a = 0; a < 4 && !form.startsWith("flat"); ++a) {
+        for (int b = 0; b < 4; ++b) {
+            if (a == b || (coach && (a >= 2 || b < 2)))
+                continue;
+            rules += "F" + QByteArray::number(std::abs(a - b)) + "," +
+                     (form == "zones" ? "" : "R1") + "," + QByteArray::number(100 + a) + "," +
+                     QByteArray::number(100 + b) + ",\n";
+        }
+    }
+    return {
+        {QStringLiteral("stops.txt"), stops},
+        {QStringLiteral("routes.txt"), "route_id,route_long_name\nR1,中央線\n"},
+        {QStringLiteral("trips.txt"), coach ? "route_id,trip_id,direction_id\nR1,T1,0\n"
+                                            : "route_id,trip_id,direction_id\nR1,T1,0\nR1,T2,1\n"},
+        {QStringLiteral("stop_times.txt"), times},
+        {QStringLiteral("fare_attributes.txt"),
+         form.startsWith("flat") ? "fare_id,price,currency_type,payment_method,transfers,ic_price\n"
+                                   "F1,220,JPY,0,0,220\n"
+                                 : "fare_id,price,currency_type,payment_method,transfers,ic_price\n"
+                                   "F1,180,JPY,0,0,178\nF2,230,JPY,0,0,228\nF3,290,JPY,0,0,287\n"},
+        {QStringLiteral("fare_rules.txt"), rules},
+        {QStringLiteral("translations.txt"), tr},
+    };
+}
+
 struct Checked
 {
     gtfs::Feed feed;
@@ -267,6 +323,8 @@ private slots:
     void plantedFaults_data();
     void plantedFaults();
     void everyCodeIsPlanted();
+    void operatorFeeds_data();
+    void operatorFeeds();
     void messagesNameStopsAndYen();
     void sameFaresAsTheImport();
     void fareFile_data();
@@ -305,6 +363,26 @@ void tst_FareCheck::everyCodeIsPlanted()
         const QString code = QString::fromLatin1(c.code);
         QVERIFY2(planted.contains(code) || fileOnly.contains(code), c.code);
     }
+}
+
+void tst_FareCheck::operatorFeeds_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::newRow("fares by route and stop pair") << QByteArray("pairs");
+    QTest::newRow("fares by zone for every route") << QByteArray("zones");
+    QTest::newRow("one fare on the route") << QByteArray("flat");
+    QTest::newRow("one fare on every route") << QByteArray("flat for all");
+    QTest::newRow("coach: on at the first stops, off at the rest") << QByteArray("coach");
+}
+
+void tst_FareCheck::operatorFeeds()
+{
+    // Every pair a passenger can ride is priced: nothing to say.
+    QFETCH(QByteArray, form);
+    const auto checked = runCheck(operatorFeed(form));
+    QVERIFY(checked);
+    QCOMPARE(checked->feed.patterns.size(), size_t(form == "coach" ? 1 : 2));
+    QCOMPARE(keys(checked->notices).join(u'\n'), QString());
 }
 
 void tst_FareCheck::messagesNameStopsAndYen()
