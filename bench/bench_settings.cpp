@@ -2,7 +2,6 @@
 // whole exit write and start-up read through the real windows.
 #include <QApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +9,7 @@
 #include "StartupBench.h"
 #include "app/AppSettings.h"
 #include "app/Startup.h"
+#include "codec/SafeFile.h"
 #include "panel/Form1.h"
 #include "settings/SettingsFile.h"
 #include "settings/mdlIniIo.h"
@@ -39,11 +39,9 @@ void BM_WriteSettingsFile(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("perumo.in4"));
     const SettingsRecord r = typicalRecord();
+    // As the program writes it: a temporary file, every write checked, synced and renamed.
     for (auto _ : state) {
-        QSaveFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(WriteSettingsRecord(r).bytes);
-        if (!f.commit())
+        if (codec::WriteFileAtomically(path, WriteSettingsRecord(r).bytes))
             state.SkipWithError("write failed");
     }
 }
@@ -58,10 +56,10 @@ void BM_ReadSettingsFile(benchmark::State &state)
     out.write(WriteSettingsRecord(typicalRecord()).bytes);
     out.close();
     for (auto _ : state) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
+        const auto bytes = codec::ReadRegularFileHead(path, 2 * 1024 * 1024);
         SettingsRecord r;
-        if (!ReadSettingsRecord(f.readAll(), r).complete)
+        if (!std::holds_alternative<QByteArray>(bytes) ||
+            !ReadSettingsRecord(std::get<QByteArray>(bytes), r).complete)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(r);
     }
