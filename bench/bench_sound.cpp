@@ -6,6 +6,7 @@
 #include "sound/KanaReader.h"
 #include "sound/MappedPages.h"
 #include "sound/Mixer.h"
+#include "sound/OpenJTalkVoice.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlSndAPI.h"
 
@@ -18,9 +19,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 
 namespace {
 
@@ -46,13 +50,16 @@ void WatchVoice(int, void *buffer, int length, void *)
     }
 }
 
-void BM_SpeakToFirstMixedSamples(benchmark::State &state)
+// A tape entry: the tape has had the engine make it ahead (Open JTalk renders a whole text
+// before the first sample; espeak-ng starts at once and needs nothing ahead).
+void BM_SpeakToFirstMixedSamples(benchmark::State &state, const QString &voice)
 {
     SpeechEngineConfig config;
     config.settingsFile = QDir::temp().filePath(QStringLiteral("bench_sound.voice.ini"));
+    config.engine = voice;
     auto engine = CreateSpeechEngine(config);
-    if (!engine || kAnnouncement.size() != 30) {
-        state.SkipWithError("no speech engine");
+    if (!engine || engine->VoiceName() != voice || kAnnouncement.size() != 30) {
+        state.SkipWithError("no such voice");
         return;
     }
     engine->Speak(QStringLiteral("テスト")); // attaches the engine to the mixer
@@ -61,6 +68,9 @@ void BM_SpeakToFirstMixedSamples(benchmark::State &state)
     Mix_RegisterEffect(sound::kSpeechChannel, WatchVoice, nullptr, nullptr);
     for (auto _ : state) {
         engine->Stop();
+        engine->Prepare(kAnnouncement);
+        while (!engine->Ready(kAnnouncement))
+            QThread::msleep(5);
         QThread::msleep(60); // let the stopped voice drain from the device
         g_firstVoiced = 0;
         const auto t0 = Clock::now();
@@ -73,10 +83,87 @@ void BM_SpeakToFirstMixedSamples(benchmark::State &state)
     engine->Stop();
     Mix_UnregisterEffect(sound::kSpeechChannel, WatchVoice);
 }
-BENCHMARK(BM_SpeakToFirstMixedSamples)
+BENCHMARK_CAPTURE(BM_SpeakToFirstMixedSamples, espeak, kEspeak)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+BENCHMARK_CAPTURE(BM_SpeakToFirstMixedSamples, openjtalk, kOpenJTalk)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// The CPU this process and the programs it ran have used so far, in seconds.
+double CpuSeconds()
+{
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
+}
+
+// Each text new, as at the first announcement after a route setting: Open JTalk from the
+// tape's request ahead until the text is ready, espeak-ng until its first sample is made.
+// Counters: the CPU one announcement costs and the seconds of speech it makes.
+void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
+{
+    auto reader = std::shared_ptr<KanaReader>(KanaReader::Create({}, {}));
+    sound::OpenJTalk::Installation where;
+    std::unique_ptr<sound::OpenJTalk::Steering> steering;
+    if (voice == kOpenJTalk && sound::OpenJTalk::Find({}, &where, nullptr))
+        steering = sound::OpenJTalk::Steering::Create(where.dicDir, nullptr);
+    QString error;
+    if (!reader || (voice == kOpenJTalk && !steering) ||
+        (voice == kEspeak && !sound::EspeakVoice::Load(QStringLiteral("ja"), &error))) {
+        state.SkipWithError("no such voice");
+        return;
+    }
+    int n = 0;
+    double cpu = 0, audio = 0, first = 0;
+    for (auto _ : state) {
+        // A new text each time: 1番 .. n番のりば.
+        const QString text =
+            kAnnouncement + QString::number(++n) + QStringLiteral("番のりばです。");
+        const double cpu0 = CpuSeconds();
+        const auto t0 = Clock::now();
+        if (voice == kOpenJTalk) {
+            const auto made = sound::OpenJTalk::Render(where, steering->Text(reader->Read(text)),
+                                                       sound::VoiceParams{});
+            audio += double(made.samples.size()) / std::max(1, made.rate);
+            first += std::chrono::duration<double>(Clock::now() - t0).count();
+        } else {
+            std::vector<qint16> samples;
+            bool seen = false;
+            std::promise<void> done;
+            sound::EspeakVoice::Post([&] {
+                const QString kana = reader->Read(text).kana;
+                sound::EspeakVoice::Synthesize(
+                    QStringLiteral("ja"), kana, {}, [&](const qint16 *s, int count) {
+                        if (!seen) {
+                            seen = true;
+                            first += std::chrono::duration<double>(Clock::now() - t0).count();
+                        }
+                        samples.insert(samples.end(), s, s + count);
+                        return true;
+                    });
+                done.set_value();
+            });
+            done.get_future().wait();
+            audio += double(samples.size()) / sound::EspeakVoice::SampleRate();
+        }
+        cpu += CpuSeconds() - cpu0;
+    }
+    state.counters["first_sample_ms"] = first * 1000 / n;
+    state.counters["cpu_ms"] = cpu * 1000 / n;
+    state.counters["speech_s"] = audio / n;
+}
+BENCHMARK_CAPTURE(BM_MakeAnnouncement, espeak, kEspeak)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_MakeAnnouncement, openjtalk, kOpenJTalk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The synthesis part alone: reading and the voice's first 20 ms block, on its own thread.
 // The counter says how much silence the voice puts before the first sound it makes.
