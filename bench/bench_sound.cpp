@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -164,6 +165,47 @@ BENCHMARK_CAPTURE(BM_MakeAnnouncement, espeak, kEspeak)
 BENCHMARK_CAPTURE(BM_MakeAnnouncement, openjtalk, kOpenJTalk)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+long ResidentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// Resident memory over many texts made ahead and spoken, each new: what a long ride costs.
+void BM_ManyAnnouncementsMemory(benchmark::State &state, const QString &voice)
+{
+    SpeechEngineConfig config;
+    config.settingsFile = QDir::temp().filePath(QStringLiteral("bench_sound.voice.ini"));
+    config.engine = voice;
+    auto engine = CreateSpeechEngine(config);
+    if (!engine || engine->VoiceName() != voice) {
+        state.SkipWithError("no such voice");
+        return;
+    }
+    int n = 0;
+    long first = 0, last = 0;
+    for (auto _ : state) {
+        const QString text = QStringLiteral("次は、%1丁目です。").arg(++n);
+        engine->Prepare(text);
+        while (!engine->Ready(text))
+            QThread::msleep(2);
+        engine->Speak(text);
+        engine->Stop();
+        QCoreApplication::processEvents();
+        if (n == 20)
+            first = ResidentKb();
+        last = ResidentKb();
+    }
+    state.counters["rss_first_mb"] = double(first) / 1024;
+    state.counters["rss_last_mb"] = double(last) / 1024;
+}
+BENCHMARK_CAPTURE(BM_ManyAnnouncementsMemory, openjtalk, kOpenJTalk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 // The synthesis part alone: reading and the voice's first 20 ms block, on its own thread.
 // The counter says how much silence the voice puts before the first sound it makes.

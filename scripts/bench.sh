@@ -75,6 +75,12 @@ row "  Open JTalk (rendered ahead while the entry before plays)" "$(bench bench_
 row "a new announcement (30 characters and 1番のりばです。):" "" ""
 row "  espeak-ng: to its first sample / CPU" "$(counter bench_sound 'BM_MakeAnnouncement/espeak' first_sample_ms) / $(counter bench_sound 'BM_MakeAnnouncement/espeak' cpu_ms) ms" ""
 row "  Open JTalk: rendered whole / CPU" "$(counter bench_sound 'BM_MakeAnnouncement/openjtalk' first_sample_ms) / $(counter bench_sound 'BM_MakeAnnouncement/openjtalk' cpu_ms) ms" "within the 3 s lamp test"
+speech_memory=$("$bin/bench_sound" --benchmark_filter='BM_ManyAnnouncementsMemory/openjtalk' \
+  --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+b = json.load(sys.stdin)["benchmarks"][0]
+print("%.1f → %.1f" % (b["rss_first_mb"], b["rss_last_mb"]))')
+row "  Open JTalk: resident memory after 20 and 300 new ones" "$speech_memory MB" ""
 row "GTFS-JP feed (100,000 fare rules, 200,000 stop times):" "" ""
 row "  read, patterns found and one pattern built" "$(bench bench_gtfs 'BM_LoadFeedAndBuildPattern' ms) ms" "well under 1 s"
 row "  the files' bytes alone" "$(bench bench_gtfs 'BM_ReadFeedBytes' ms) ms" ""

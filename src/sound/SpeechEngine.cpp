@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <malloc.h>
+
 #include <array>
 #include <condition_variable>
 #include <cstdlib>
@@ -205,6 +207,10 @@ private:
             }
             // Otherwise every new word read leaves more of the dictionaries resident.
             sound::ReleaseMappedPages(m_dictionaries);
+            // This thread runs no event loop: what the process handling left to one is done
+            // here, or it would pile up.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::sendPostedEvents();
             std::vector<Done> waiting;
             {
                 std::lock_guard lock(m_mutex);
@@ -215,6 +221,9 @@ private:
             }
             for (const Done &done : waiting)
                 done(result);
+            // Renderings are large and short-lived; the heap gives back the pages of those
+            // dropped instead of keeping them, so a long ride does not grow the program.
+            malloc_trim(0);
         }
     }
 
@@ -539,6 +548,8 @@ std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &confi
         if (steering) {
             QList<QString> all = dictionaries;
             all << where.dicDir;
+            // Loading it touched pages that the first rendering may not need.
+            sound::ReleaseMappedPages({where.dicDir});
             jtalk = std::make_shared<JTalkRenderer>(where, reader, std::move(steering), all);
         }
     }

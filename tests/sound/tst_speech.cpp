@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString kShort = QStringLiteral("終点です。");
@@ -124,6 +127,7 @@ private slots:
     void creationFailsWithoutVoiceOrDictionary();
     void voiceChoice_data();
     void voiceChoice();
+    void openJTalkTakesRatePitchAndVolume();
     void adjustmentDialogKeepsItsValues_data() { AddVoiceRows(); }
     void adjustmentDialogKeepsItsValues();
     void idleDeviceWaitsForTheSpeech_data() { AddVoiceRows(); }
@@ -348,6 +352,92 @@ void tst_speech::voiceChoice()
     QCOMPARE(offered, installed);
     QCOMPARE(shown, speaks);
     QCOMPARE(note.contains(QStringLiteral("hts-voice-nitech-jp-atr503-m001")), !installed);
+}
+
+namespace {
+
+struct Measured
+{
+    double seconds = 0; // first sound to last
+    double rms = 0;     // of the voiced frames
+    double pitch = 0;   // Hz, the median over voiced stretches
+};
+
+// A rough fundamental frequency: the autocorrelation's strongest lag between 60 and 400 Hz
+// in each voiced 40 ms stretch.
+Measured Measure(const sound::OpenJTalk::Rendered &r)
+{
+    Measured m;
+    const Voiced v = VoicedFrames(r.samples);
+    if (v.first < 0 || r.rate <= 0)
+        return m;
+    m.seconds = double(v.last - v.first) / r.rate;
+    double sum = 0;
+    for (qint16 x : r.samples)
+        sum += double(x) * x;
+    m.rms = std::sqrt(sum / double(v.frames));
+    const int window = r.rate / 25, minLag = r.rate / 400, maxLag = r.rate / 60;
+    std::vector<double> pitches;
+    for (qsizetype at = v.first; at + window + maxLag < v.last; at += window) {
+        const qint16 *s = r.samples.data() + at;
+        double energy = 0;
+        for (int i = 0; i < window; ++i)
+            energy += double(s[i]) * s[i];
+        if (std::sqrt(energy / window) < 1000)
+            continue;
+        int best = 0;
+        double bestScore = 0;
+        for (int lag = minLag; lag <= maxLag; ++lag) {
+            double c = 0, e = 0;
+            for (int i = 0; i < window; ++i) {
+                c += double(s[i]) * s[i + lag];
+                e += double(s[i + lag]) * s[i + lag];
+            }
+            const double score = c / std::sqrt(energy * e + 1);
+            if (score > bestScore) {
+                bestScore = score;
+                best = lag;
+            }
+        }
+        if (best && bestScore > 0.7)
+            pitches.push_back(double(r.rate) / best);
+    }
+    if (!pitches.empty()) {
+        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+        m.pitch = pitches[pitches.size() / 2];
+    }
+    return m;
+}
+
+} // namespace
+
+// The dialog's rate, pitch and volume reach Open JTalk as its speed, half-tones and gain.
+void tst_speech::openJTalkTakesRatePitchAndVolume()
+{
+    sound::OpenJTalk::Installation where;
+    if (!sound::OpenJTalk::Find({}, &where, nullptr))
+        QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
+    auto render = [&](int rate, int pitch, int volume) {
+        return Measure(sound::OpenJTalk::Render(where, kAnnouncement, {rate, pitch, volume}));
+    };
+    const Measured normal = render(175, 50, 100);
+    const Measured fast = render(350, 50, 100);
+    const Measured high = render(175, 80, 100);
+    const Measured low = render(175, 20, 100);
+    const Measured quiet = render(175, 50, 50);
+    qInfo("normal %.2f s, %.0f Hz, rms %.0f; twice the rate %.2f s; pitch 80 and 20: %.0f and "
+          "%.0f Hz; volume 50: rms %.0f",
+          normal.seconds, normal.pitch, normal.rms, fast.seconds, high.pitch, low.pitch, quiet.rms);
+    QVERIFY(normal.seconds > 1);
+    // Pauses shrink less than the sounds.
+    QVERIFY(fast.seconds < normal.seconds * 0.75);
+    QVERIFY(fast.seconds > normal.seconds * 0.45);
+    // Three half-tones up and down: 2^(6/12) = 1.41 apart.
+    QVERIFY(normal.pitch > 0);
+    QVERIFY(high.pitch > low.pitch * 1.25);
+    QVERIFY(high.pitch < low.pitch * 1.6);
+    QVERIFY(quiet.rms > normal.rms * 0.4);
+    QVERIFY(quiet.rms < normal.rms * 0.6);
 }
 
 void tst_speech::adjustmentDialogKeepsItsValues()
