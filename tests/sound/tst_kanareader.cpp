@@ -4,6 +4,9 @@
 
 #include "sound/KanaReader.h"
 #include "sound/OpenJTalkVoice.h"
+#include "sound/mdlM_Tape.h"
+
+#include <QFile>
 
 #include <QTest>
 
@@ -26,6 +29,8 @@ private slots:
     void longDigitRuns_data();
     void longDigitRuns();
     void piecesJoinToTheReading();
+    void sampleAnnouncementsThroughOpenJTalk_data();
+    void sampleAnnouncementsThroughOpenJTalk();
     void busPhrasesInOpenJTalksLabels_data();
     void busPhrasesInOpenJTalksLabels();
     void missingDictionaryFails_data();
@@ -419,6 +424,30 @@ void tst_kanareader::piecesJoinToTheReading()
     QCOMPARE(joined, r.kana);
     QCOMPARE(surfaces, QStringLiteral("次は、上町です。お降りの方は、1,000円札の両替　できません"));
     QCOMPARE(ours, (QStringList{"、", "上町", "。", "方", "、", "1,000円", "　"}));
+}
+
+void tst_kanareader::sampleAnnouncementsThroughOpenJTalk_data()
+{
+    QTest::addColumn<QString>("text");
+    QFile f(QStringLiteral(PERUMO_SOURCE_DIR "/samples/announce/1tp.csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const auto file = mdlM_Tape::ParseAnnouncementFile(f.readAll());
+    QCOMPARE(file.badLine, 0);
+    QVERIFY(file.entries.size() > 10);
+    int line = 0;
+    for (const AnnouncementEntry &e : file.entries)
+        QTest::addRow("line %d", ++line) << e.AnnounceText;
+}
+
+// The sample route's announcements: Open JTalk says every one as we read it.
+void tst_kanareader::sampleAnnouncementsThroughOpenJTalk()
+{
+    QFETCH(QString, text);
+    if (!m_steering)
+        QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
+    const KanaReader::Reading r = m_reader->Read(text);
+    QVERIFY(r.unreadable.isEmpty());
+    checkOpenJTalk(text, r);
 }
 
 void tst_kanareader::busPhrasesInOpenJTalksLabels_data()
