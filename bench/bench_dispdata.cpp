@@ -32,6 +32,25 @@ void FillRoute(RouteState &route)
     route.CurrentStop = 0;
 }
 
+// The longest route of shared tickets: 301 stops, five to a ticket, each row's fares under the
+// tickets taken before it, so that every display reads the whole table to find where the
+// section's fares start.
+void FillSharedTicketRoute(RouteState &route)
+{
+    route.ClearFareTable();
+    for (int r = 1; r <= DataIo::kTableRows; ++r) {
+        StopRecord &s = route.FareTable[r];
+        s.name = QString::fromUtf16(kNames[r % 6]);
+        s.ticketNumber = qint16(1 + (r - 1) / 5);
+        for (int t = 1; t <= s.ticketNumber; ++t)
+            if (1 + (t - 1) * 5 < r)
+                s.values[size_t(t - 1)] = qint16(160 + 10 * (r - (1 + (t - 1) * 5)));
+    }
+    route.StopCount = DataIo::kTableRows;
+    route.SectionNo = 100;
+    route.CurrentStop = 99;
+}
+
 void BM_DispData(benchmark::State &state, Startup *startup)
 {
     RouteState &route = startup->route();
@@ -40,6 +59,17 @@ void BM_DispData(benchmark::State &state, Startup *startup)
     for (auto _ : state) {
         startup->session().showRow(n);
         n = qint16(n % kStops + 1);
+    }
+}
+
+void BM_DispDataSharedTickets(benchmark::State &state, Startup *startup)
+{
+    RouteState &route = startup->route();
+    FillSharedTicketRoute(route);
+    qint16 n = 100;
+    for (auto _ : state) {
+        startup->session().showRow(n);
+        n = n == DataIo::kTableRows ? qint16(100) : qint16(n + 1);
     }
 }
 
@@ -61,6 +91,8 @@ int main(int argc, char **argv)
 {
     return RunStartupBenchmarks(argc, argv, [](Startup *startup) {
         benchmark::RegisterBenchmark("BM_DispData", BM_DispData, startup)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_DispDataSharedTickets", BM_DispDataSharedTickets, startup)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_StepForwardAndBack", BM_StepForwardAndBack, startup)
             ->Unit(benchmark::kMillisecond);

@@ -57,6 +57,7 @@ echo
 row "What" "Measured" "Budget"
 row "----" "--------" "------"
 row "DispData for a stop (72 cells, 6-character name)" "$(bench bench_dispdata 'BM_DispData$' ms) ms" "2 ms"
+row "  the same on a 301-stop route of shared tickets" "$(bench bench_dispdata 'BM_DispDataSharedTickets' ms) ms" "2 ms"
 row "one character unit of the stop-name display" "$(bench bench_chimei 'BM_DrawDot16/kanji_gothic' us) µs" "50 µs"
 row "  the same from the 16-dot bitmap face" "$(bench bench_chimei 'BM_DrawDot16Bitmap/kanji' us) µs" "50 µs"
 row "reading a 301-record fare file into the table" "$(bench bench_farefile 'BM_ReadFareFileIntoTable' ms) ms" "1 ms"
