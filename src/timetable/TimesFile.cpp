@@ -1,6 +1,5 @@
 #include "TimesFile.h"
 
-#include <QFile>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -8,6 +7,7 @@
 #include <cmath>
 
 #include "codec/FileNames.h"
+#include "codec/SafeFile.h"
 
 namespace timetable {
 
@@ -336,10 +336,12 @@ Result<Timetable> ParseTimes(QByteArrayView bytes, const QString &fileName)
 
 Result<Timetable> ReadTimes(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return TimesError{path, 0, 0, QStringLiteral("読めません（%1）。").arg(f.errorString())};
-    return ParseTimes(f.readAll(), path);
+    // Regular files only, bounded: a FIFO or a device in the file's place is an error at once.
+    constexpr qint64 kMaxBytes = 256 * 1024 * 1024;
+    const auto read = codec::ReadRegularFile(path, kMaxBytes);
+    if (const auto *e = std::get_if<codec::FileError>(&read))
+        return TimesError{path, 0, 0, QStringLiteral("読めません（%1）。").arg(e->reason)};
+    return ParseTimes(std::get<QByteArray>(read), path);
 }
 
 QByteArray EncodeTimes(const Timetable &timetable)

@@ -20,6 +20,7 @@
 #include "lcd/LcdSettings.h"
 #include "settings/mdlIniIo.h"
 #include "sound/mdlM_Tape.h"
+#include "timetable/TimesFile.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ void tst_SpecialFiles::refusedAtOnce_data()
         {"settings file", "perumo.in4"},
         {"display styles", "perumo.display.ini"},
         {"LCD readings", "10tp.csv"},
+        {"times file", "10times.csv"},
         {"hy3tool dump", "in.hy3"},
         {"hy3tool build", "in.csv"},
     };
@@ -174,6 +176,11 @@ void tst_SpecialFiles::refusedAtOnce()
         if (reader == u"display styles")
             return lcd::LoadSettings(path) == lcd::LcdSettings{} ? QStringLiteral("defaults")
                                                                  : QStringLiteral("changed");
+        if (reader == u"times file") {
+            const auto read = timetable::ReadTimes(path);
+            const auto *e = std::get_if<timetable::TimesError>(&read);
+            return e ? e->text() : QStringLiteral("read");
+        }
         if (reader == u"LCD readings") {
             RouteView route;
             route.routeText = route.routeFileName = QStringLiteral("10");
