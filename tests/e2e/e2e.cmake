@@ -5,7 +5,8 @@ find_package(X11 REQUIRED)
 perumo_add_test(tst_e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_e2e.cpp ${CMAKE_CURRENT_LIST_DIR}/XWindows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XWindows.h
-  LINKS perumo_fare perumo_settingsfile perumo_codec Qt6::Gui X11::X11
+  LINKS perumo_fare perumo_settingsfile perumo_codec perumo_gtfs perumo_gtfs_testfeeds Qt6::Gui
+    X11::X11
   TIMEOUT 240)
 target_compile_definitions(tst_e2e PRIVATE PERUMO_BINARY="$<TARGET_FILE:perumo>")
 add_dependencies(tst_e2e perumo)

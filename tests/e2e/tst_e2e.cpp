@@ -20,9 +20,12 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include "TestFeeds.h"
 #include "XWindows.h"
 #include "codec/Cp932.h"
 #include "fare/FareFile.h"
+#include "gtfs/Feed.h"
+#include "gtfs/RouteBuild.h"
 #include "settings/OptionState.h"
 #include "settings/SettingsFile.h"
 
@@ -127,6 +130,7 @@ private slots:
     void firstRunWritesItsSettings();
     void panelCloseAsksTheSameQuestion();
     void routeOnTheRealConsole();
+    void importedRoutePlaysAt60x();
     void quickClickLeavesTheWindowAlone();
 
 private:
@@ -489,6 +493,124 @@ void tst_e2e::panelCloseAsksTheSameQuestion()
     QCOMPARE(outer(console), consoleAt);
     shot(QStringLiteral("after-no"));
     closeWithYes(console);
+}
+
+void tst_e2e::importedRoutePlaysAt60x()
+{
+    ensureFirstRunSettings();
+    if (QTest::currentTestFailed())
+        return;
+    // A feed of our own: five stops a minute apart (the fourth untimed), fares 110 + 10 a zone.
+    testfeeds::Files files = testfeeds::Line(5);
+    files[QStringLiteral("stop_times.txt")] =
+        "trip_id,stop_id,stop_sequence,arrival_time,departure_time\n"
+        "T1,S1,10,08:00:00,08:00:00\nT1,S2,20,08:01:00,08:01:10\nT1,S3,30,08:02:10,08:02:20\n"
+        "T1,S4,40,,\nT1,S5,50,08:04:20,08:04:20\n";
+    const QString feedDir = m_dir.filePath(QStringLiteral("feed"));
+    QVERIFY(testfeeds::WriteFolder(feedDir, files));
+    auto feed = gtfs::LoadFeed(feedDir);
+    QVERIFY(std::holds_alternative<gtfs::Feed>(feed));
+    const gtfs::Feed &f = std::get<gtfs::Feed>(feed);
+    auto built = gtfs::BuildRoute(f, f.patterns[0], {});
+    QVERIFY(std::holds_alternative<gtfs::BuiltRoute>(built));
+    const QString fares = m_dir.filePath(QStringLiteral("ride-fares"));
+    const QString tape = m_dir.filePath(QStringLiteral("ride-tape"));
+    QVERIFY(QDir().mkpath(fares) && QDir().mkpath(tape));
+    QCOMPARE(gtfs::WriteRoute(std::get<gtfs::BuiltRoute>(built), fares, tape, QStringLiteral("23")),
+             QString());
+    const QString settings = QDir(m_folder).filePath(QStringLiteral("perumo.in4"));
+    SettingsRecord r;
+    QVERIFY(ReadSettingsRecord(readFile(settings), r).complete);
+    const QByteArray firstRun = readFile(settings);
+    r.Text2_0 = fares;
+    r.Text2_1 = tape;
+    QVERIFY(writeFile(settings, WriteSettingsRecord(r).bytes));
+    // The voice needs the bus vocabulary beside the program; what the mixer plays goes to a file.
+    QFile::remove(QDir(m_folder).filePath(QStringLiteral("perumo-bus.dic")));
+    QVERIFY(QFile::copy(
+        QFileInfo(QStringLiteral(PERUMO_BINARY)).dir().filePath(QStringLiteral("perumo-bus.dic")),
+        QDir(m_folder).filePath(QStringLiteral("perumo-bus.dic"))));
+    const QString audio = m_dir.filePath(QStringLiteral("ride-audio.raw"));
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(audio));
+    QString console, panel;
+    startPerumo(console, panel);
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    if (QTest::currentTestFailed())
+        return;
+    const QRgb lit = fromColorref(r.Command8[2]);
+    const QRgb ink = fromColorref(r.Command9[1]);
+    auto litCells = [lit](const QImage &img) {
+        int n = 0;
+        for (int cell = 1; cell <= 72; ++cell)
+            n += count(img, cellRect(cell), lit) > 15 ? 1 : 0;
+        return n;
+    };
+    auto inked = [ink](const QImage &img) { return count(img, kStopNameRect, ink) > 30; };
+
+    // 系統 2 3, 区間 1, リセット: stop 1 once the lamp test is over.
+    for (int k : {10, 2, 3, 11, 1})
+        QVERIFY(click(console, keypadKey(k)));
+    QVERIFY(click(console, kResetButton));
+    QVERIFY(!waitForPanel(QStringLiteral("ride-stop-1"), [&](const QImage &img) {
+                 return litCells(img) == 0 && inked(img);
+             }).isNull());
+    QTest::qWait(300);
+    const qint64 silentBytes = QFileInfo(audio).size();
+    // P plays; ] five times: 60×. The ride of four minutes takes about four seconds.
+    QVERIFY(key(console, QStringLiteral("p")));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(key(console, QStringLiteral("bracketright")));
+    // At stop k the fares of the k - 1 tickets taken before are lit, with the stop's name; the
+    // pictures follow the ride forward, stop by stop, to the terminus.
+    QList<int> seen{0};
+    QElapsedTimer t;
+    t.start();
+    while (seen.last() < 4 && t.elapsed() < 30000) {
+        const QImage img = shot(QStringLiteral("ride")).copy(m_panelRect);
+        const int n = litCells(img);
+        if (n != seen.last() && inked(img))
+            seen << n;
+    }
+    QVERIFY2(seen.last() == 4, qPrintable(QStringLiteral("stops seen: %1").arg(seen.size())));
+    for (qsizetype i = 1; i < seen.size(); ++i)
+        QVERIFY2(seen[i] > seen[i - 1], "the ride went back");
+    // The terminus stays on show.
+    QTest::qWait(1500);
+    QCOMPARE(litCells(shot(QStringLiteral("ride-terminus")).copy(m_panelRect)), 4);
+    // The announcements were spoken, none cut: at this speed they queue and go on after the
+    // ride, until the speaker falls silent; the mixer's output (44.1 kHz, 16-bit stereo) then
+    // holds the five (次は for stops 2 to 5, the terminus's greeting; まもなく dropped or not).
+    qint64 loud = 0, quiet = 0;
+    int stretches = 0;
+    t.restart();
+    do {
+        QTest::qWait(500);
+        QFile raw(audio);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        raw.seek(silentBytes);
+        const QByteArray bytes = raw.readAll();
+        const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+        loud = 0;
+        quiet = 0;
+        stretches = 0;
+        for (qsizetype i = 0; i < bytes.size() / 4; ++i) {
+            if (std::abs(int(samples[2 * i])) > 300) {
+                stretches += quiet > 44100 / 20 || loud == 0 ? 1 : 0;
+                ++loud;
+                quiet = 0;
+            } else {
+                ++quiet;
+            }
+        }
+    } while ((loud == 0 || quiet < 44100) && t.elapsed() < 30000);
+    closeWithYes(console);
+    QVERIFY(writeFile(settings, firstRun));
+    QFile::remove(QDir(m_folder).filePath(QStringLiteral("perumo-bus.dic")));
+    qInfo("%d stretches of sound, %.1f s loud", stretches, double(loud) / 44100);
+    QVERIFY2(quiet >= 44100, "the speaker did not fall silent");
+    QVERIFY2(stretches >= 5 && loud >= 4 * 44100,
+             qPrintable(QStringLiteral("%1 stretches of sound").arg(stretches)));
 }
 
 void tst_e2e::routeOnTheRealConsole()
