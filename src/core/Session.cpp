@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "CoreLog.h"
 #include "fare/ConsoleFunctions.h"
 #include "fare/DispData.h"
 #include "fare/Stepping.h"
@@ -245,6 +246,8 @@ RouteSetOutcome Session::setRoute(const QString &routeText, const QString &secti
     const RouteSetOutcome outcome =
         RouteSetting::BeginRouteSetting(*m_host, routeText, sectionText);
     if (!outcome.isSet()) {
+        qCInfo(lcCore).noquote() << "route" << routeText << "section" << sectionText
+                                 << "not set:" << RouteSetting::RouteSetMessage(outcome);
         emit routeSetDone(outcome);
         return outcome;
     }

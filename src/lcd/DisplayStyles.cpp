@@ -1,5 +1,7 @@
 #include "DisplayStyles.h"
 
+#include "LcdLog.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -563,6 +565,8 @@ void DisplayStyles::hideAll()
 void DisplayStyles::saveSettings(bool atExit)
 {
     const QString error = SaveSettings(m_settings, m_settingsPath);
+    if (!error.isEmpty())
+        qCWarning(lcLcd).noquote() << "display styles not saved:" << error;
     // Each reason once: a setting changed again on the same full disk says nothing new.
     if (error.isEmpty() || error == m_saveErrorShown)
         return;

@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include "PanelLog.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
@@ -39,7 +41,7 @@ static void InstallDigitFonts()
         // A missing face would silently fall back to some proportional font; say so where
         // a developer will see it.
         if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family))
-            qWarning("digit font %s could not be registered", face);
+            qCWarning(lcPanel, "digit font %s could not be registered", face);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "SettingsLog.h"
 #include "codec/FileNames.h"
 #include "codec/SafeFile.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 void showError(SettingsHost &host, const QString &text)
 {
+    qCWarning(lcSettings).noquote() << text;
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
                     host.MessageOwner());
     box.exec();

@@ -5,6 +5,7 @@
 #include "MappedPages.h"
 #include "Mixer.h"
 #include "OpenJTalkVoice.h"
+#include "SoundLog.h"
 #include "VoiceAdjustDialog.h"
 #include "codec/FileNames.h"
 
@@ -520,7 +521,12 @@ private:
 
 std::unique_ptr<SpeechEngine> CreateSpeechEngine()
 {
-    return CreateSpeechEngine(SpeechEngineConfig{});
+    QString why;
+    auto engine = CreateSpeechEngine(SpeechEngineConfig{}, &why);
+    // The console only says 音合使用不可; the reason goes to the log.
+    if (!engine)
+        qCWarning(lcSound).noquote() << "no speech engine:" << why;
+    return engine;
 }
 
 std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &config, QString *error)

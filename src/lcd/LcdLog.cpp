@@ -1,0 +1,3 @@
+#include "LcdLog.h"
+
+Q_LOGGING_CATEGORY(lcLcd, "perumo.lcd", QtInfoMsg)
