@@ -38,21 +38,31 @@ quint64 key(int a, int b)
 
 } // namespace
 
+namespace {
+
+template<class Key> void add(QHash<Key, NoticeCells::Cell> &cells, Key k, const check::Notice &n)
+{
+    const auto it = cells.find(k);
+    if (it == cells.end()) {
+        cells.insert(k, {n.severity, n.message});
+        return;
+    }
+    // Severities are ordered worst first.
+    if (int(n.severity) < int(it->worst))
+        it->worst = n.severity;
+    it->tip += u'\n' + n.message;
+}
+
+} // namespace
+
 void NoticeCells::set(std::span<const check::Notice> notices)
 {
-    m_cells.clear();
+    clear();
     for (const check::Notice &n : notices) {
-        if (n.a < 0 || n.b < 0)
-            continue;
-        const auto it = m_cells.find(key(n.a, n.b));
-        if (it == m_cells.end()) {
-            m_cells.insert(key(n.a, n.b), {n.severity, n.message});
-            continue;
-        }
-        // Severities are ordered worst first.
-        if (int(n.severity) < int(it->worst))
-            it->worst = n.severity;
-        it->tip += u'\n' + n.message;
+        if (n.a >= 0 && n.b >= 0)
+            add(m_cells, key(n.a, n.b), n);
+        else if (n.a >= 0)
+            add(m_rows, n.a, n);
     }
 }
 
@@ -60,6 +70,12 @@ const NoticeCells::Cell *NoticeCells::at(int a, int b) const
 {
     const auto it = m_cells.constFind(key(a, b));
     return it == m_cells.constEnd() ? nullptr : &*it;
+}
+
+const NoticeCells::Cell *NoticeCells::row(int a) const
+{
+    const auto it = m_rows.constFind(a);
+    return it == m_rows.constEnd() ? nullptr : &*it;
 }
 
 NoticeList::NoticeList(QWidget *parent)

@@ -17,7 +17,8 @@ QColor NoticeColor(check::Severity s);
 // "誤り", "注意", "情報"
 QString NoticeLabel(check::Severity s);
 
-// The notices of a matrix by cell (a, b): the worst severity and every message.
+// The notices of a matrix by cell (a, b), and those about one stop alone by its row (a, no b):
+// the worst severity and every message.
 class NoticeCells
 {
 public:
@@ -28,11 +29,17 @@ public:
     };
 
     void set(std::span<const check::Notice> notices);
-    void clear() { m_cells.clear(); }
+    void clear()
+    {
+        m_cells.clear();
+        m_rows.clear();
+    }
     const Cell *at(int a, int b) const;
+    const Cell *row(int a) const;
 
 private:
     QHash<quint64, Cell> m_cells;
+    QHash<int, Cell> m_rows;
 };
 
 // One notice a row: the kind, the code, the pair or subject, the message; coloured by kind.

@@ -1,6 +1,7 @@
 #include "frmFareTable.h"
 
 #include <QAbstractTableModel>
+#include <QFile>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,11 +9,13 @@
 #include <QVBoxLayout>
 
 #include "NoticeView.h"
+#include "fare/RouteNames.h"
 
 namespace {
 
 constexpr int kMaxTickets = 72;
-const QColor kCurrent(0xD6, 0xEE, 0xD0); // the stop shown: its row and column
+constexpr qint64 kMaxNamesBytes = 16 << 20; // far beyond 301 stops' names; more is not read
+const QColor kCurrent(0xD6, 0xEE, 0xD0);    // the stop shown: its row and column
 
 } // namespace
 
@@ -94,6 +97,11 @@ public:
     {
         if (!m_records || section >= rowCount())
             return {};
+        const NoticeCells::Cell *own = o == Qt::Vertical ? m_cells.row(section) : nullptr;
+        if (role == Qt::ToolTipRole)
+            return own ? own->tip : QVariant();
+        if (role == Qt::BackgroundRole && own)
+            return NoticeColor(own->worst);
         if (role == Qt::BackgroundRole || role == Qt::FontRole) {
             if (section != m_current)
                 return {};
@@ -177,6 +185,13 @@ void frmFareTable::RouteSet(const RouteView &route)
     // The route's rows are the route setting's; a copy outlives its next setting.
     m_records.assign(route.stops.begin(), route.stops.end());
     m_notices = check::CheckFareRecords(m_records);
+    // The names file beside the announcements, when the route has one: its readings.
+    QFile names(RouteNames::FilePath(route.announcementFolder, route.routeFileName));
+    if (names.exists() && names.size() < kMaxNamesBytes && names.open(QIODevice::ReadOnly)) {
+        std::vector<check::Notice> more = check::CheckRouteNames(m_records, names.readAll());
+        m_notices.insert(m_notices.end(), more.begin(), more.end());
+        check::Sort(m_notices);
+    }
     m_current = -1;
     m_model->setRoute(&m_records, m_notices);
     lstNotices->setNotices(m_notices);

@@ -3,7 +3,8 @@
 // (boarding stops down, alighting stops across, as the panel shows them by ticket), each cell
 // with a notice coloured and explained, the notices listed below, and the row and column of
 // the stop shown marked. It follows the route as a display does: the console's route setting
-// and steps reach it through the display fan-out, so it never reads a file of its own.
+// and steps reach it through the display fan-out; of files it reads only the route names file
+// beside the announcements, for the readings.
 
 #include <QWidget>
 

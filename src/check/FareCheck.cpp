@@ -133,6 +133,15 @@ Severity SeverityOf(const char *code)
     return Severity::Info;
 }
 
+bool AboutStop(const Notice &n)
+{
+    for (const char *code : {"stop-without-zone", "not-cp932", "missing-reading", "loop-stop"}) {
+        if (n.code == QLatin1String(code))
+            return !n.subject.isEmpty();
+    }
+    return false;
+}
+
 const char *SeverityName(Severity s)
 {
     switch (s) {
@@ -829,6 +838,41 @@ std::vector<Notice> CheckFareRecords(std::span<const StopRecord> records)
     return out;
 }
 
+std::vector<Notice> CheckRouteNames(std::span<const StopRecord> records, const QByteArray &names)
+{
+    std::vector<Notice> out;
+    const auto parsed = RouteNames::Parse(names);
+    if (const auto *e = std::get_if<RouteNames::Error>(&parsed)) {
+        out.push_back(notice(
+            "names-unreadable", {}, {}, {}, {},
+            e->line > 0 ? QStringLiteral("名前ファイルの %1 行目: %2").arg(e->line).arg(e->message)
+                        : QStringLiteral("名前ファイル: %1").arg(e->message)));
+    } else {
+        const auto &entries = std::get<std::vector<RouteNames::Entry>>(parsed);
+        if (entries.size() != records.size())
+            out.push_back(notice("names-mismatch", {}, {}, {}, {},
+                                 QStringLiteral("名前ファイルは %1 件、運賃データは %2 件です。")
+                                     .arg(entries.size())
+                                     .arg(records.size())));
+        for (size_t i = 0; i < std::min(entries.size(), records.size()); ++i) {
+            const QString rec = QString::number(i + 1);
+            if (entries[i].name != records[i].name)
+                out.push_back(notice("names-mismatch", {}, rec, {}, {},
+                                     QStringLiteral("%1 件目の停名は運賃データでは「%2」、名前"
+                                                    "ファイルでは「%3」です。")
+                                         .arg(rec, records[i].name, entries[i].name),
+                                     int(i)));
+            if (entries[i].reading.isEmpty())
+                out.push_back(notice(
+                    "missing-reading", {}, rec, {}, {},
+                    QStringLiteral("%1 件目「%2」に読みがありません。").arg(rec, records[i].name),
+                    int(i)));
+        }
+    }
+    Sort(out);
+    return out;
+}
+
 std::vector<Notice> CheckFareFile(const QByteArray &bytes, const std::optional<QByteArray> &names)
 {
     std::vector<Notice> out;
@@ -884,36 +928,8 @@ std::vector<Notice> CheckFareFile(const QByteArray &bytes, const std::optional<Q
     out.insert(out.end(), pairs.begin(), pairs.end());
 
     if (names) {
-        const auto parsed = RouteNames::Parse(*names);
-        if (const auto *e = std::get_if<RouteNames::Error>(&parsed)) {
-            out.push_back(notice(
-                "names-unreadable", {}, {}, {}, {},
-                e->line > 0
-                    ? QStringLiteral("名前ファイルの %1 行目: %2").arg(e->line).arg(e->message)
-                    : QStringLiteral("名前ファイル: %1").arg(e->message)));
-        } else {
-            const auto &entries = std::get<std::vector<RouteNames::Entry>>(parsed);
-            if (entries.size() != records.size())
-                out.push_back(
-                    notice("names-mismatch", {}, {}, {}, {},
-                           QStringLiteral("名前ファイルは %1 件、運賃データは %2 件です。")
-                               .arg(entries.size())
-                               .arg(records.size())));
-            for (size_t i = 0; i < std::min(entries.size(), records.size()); ++i) {
-                const QString rec = QString::number(i + 1);
-                if (entries[i].name != records[i].name)
-                    out.push_back(notice("names-mismatch", {}, rec, {}, {},
-                                         QStringLiteral("%1 件目の停名は運賃データでは「%2」、名前"
-                                                        "ファイルでは「%3」です。")
-                                             .arg(rec, records[i].name, entries[i].name),
-                                         int(i)));
-                if (entries[i].reading.isEmpty())
-                    out.push_back(notice("missing-reading", {}, rec, {}, {},
-                                         QStringLiteral("%1 件目「%2」に読みがありません。")
-                                             .arg(rec, records[i].name),
-                                         int(i)));
-            }
-        }
+        std::vector<Notice> more = CheckRouteNames(records, *names);
+        out.insert(out.end(), more.begin(), more.end());
     }
     Sort(out);
     return out;

@@ -48,6 +48,8 @@ struct CodeInfo
 };
 std::span<const CodeInfo> Codes();
 Severity SeverityOf(const char *code);
+// Whether the notice's subject is a stop_id (a stop's name, reading or zone, a second call).
+bool AboutStop(const Notice &n);
 const char *SeverityName(Severity s);
 
 // By pattern, from, to, code (then subject and message, so equal runs give equal output).
@@ -91,6 +93,10 @@ private:
 // The pairs of a fare table as the panel shows them: the stop that issues ticket t (the first
 // record with it) to every later stop.
 std::vector<Notice> CheckFareRecords(std::span<const StopRecord> records);
+
+// The route names file's bytes beside the fare file's records: readable, one entry a record
+// with its name, a reading for each.
+std::vector<Notice> CheckRouteNames(std::span<const StopRecord> records, const QByteArray &names);
 
 // A fare file's bytes as they stand, read as far as they go: the records the program's reader
 // would refuse, values the display cannot show, then the pairs (CheckFareRecords). names: the

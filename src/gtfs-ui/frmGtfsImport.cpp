@@ -83,7 +83,16 @@ public:
 
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (!m_route || role != Qt::DisplayRole || section >= rowCount())
+        if (!m_route || section >= rowCount())
+            return {};
+        // A boarding stop's own notices (its name, reading, zone, a second call) mark its row.
+        if (o == Qt::Vertical && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
+            const NoticeCells::Cell *c = m_cells.row(section);
+            if (!c)
+                return {};
+            return role == Qt::BackgroundRole ? QVariant(NoticeColor(c->worst)) : QVariant(c->tip);
+        }
+        if (role != Qt::DisplayRole)
             return {};
         const StopRecord &r = m_route->records[size_t(section)];
         if (o == Qt::Vertical)
@@ -446,10 +455,23 @@ void frmGtfsImport::rebuild()
     const gtfs::Pattern *pattern = currentPattern();
     if (!pattern)
         return;
+    std::vector<check::Notice> marks; // the notices, those about a stop at its rows too
     if (m_checks) {
         const gtfs::Pattern *one[] = {pattern};
         m_notices = m_checks->run(*m_feed, one, false);
         lstNotices->setNotices(m_notices);
+        marks = m_notices;
+        for (const check::Notice &n : m_notices) {
+            if (n.a >= 0 || !check::AboutStop(n))
+                continue;
+            for (size_t i = 0; i < pattern->stops.size(); ++i) {
+                if (QString::fromStdString(m_feed->stops[size_t(pattern->stops[i])].id) ==
+                    n.subject) {
+                    marks.push_back(n);
+                    marks.back().a = int(i);
+                }
+            }
+        }
     }
     gtfs::BuildOptions o;
     o.tickets = cboTickets->currentIndex() == 1 ? gtfs::Tickets::Stage : gtfs::Tickets::Stop;
@@ -465,14 +487,14 @@ void frmGtfsImport::rebuild()
             auto preview = gtfs::BuildRoute(*m_feed, *pattern, o);
             if (auto *built = std::get_if<gtfs::BuiltRoute>(&preview)) {
                 m_preview = std::move(*built);
-                m_matrix->setRoute(&*m_preview, m_notices);
+                m_matrix->setRoute(&*m_preview, marks);
             }
         }
         showMessage(text, true);
         return;
     }
     m_built = std::move(std::get<gtfs::BuiltRoute>(r));
-    m_matrix->setRoute(&*m_built, m_notices);
+    m_matrix->setRoute(&*m_built, marks);
     QStringList lines{pattern->id + QStringLiteral(": ") + m_built->summary()};
     for (const QString &w : m_built->warnings)
         lines << QStringLiteral("注意: ") + w;

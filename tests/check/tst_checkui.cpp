@@ -37,7 +37,8 @@ bool load(frmGtfsImport &d, const QString &path)
     return spy.wait(20000) && spy.first().first().toBool();
 }
 
-// 停留所1 → 停留所3 has no fare; 停留所1 → 停留所4 (110 yen) is cheaper than → 停留所2 (120).
+// 停留所1 → 停留所3 has no fare; 停留所1 → 停留所4 (110 yen) is cheaper than → 停留所2 (120);
+// 停留所2 has no reading.
 testfeeds::Files faulty()
 {
     testfeeds::Files f = testfeeds::Line(4);
@@ -45,6 +46,9 @@ testfeeds::Files faulty()
     rules.replace("F2,Z1,Z3\n", "");
     rules.replace("F1,Z1,Z2\n", "F2,Z1,Z2\n");
     rules.replace("F3,Z1,Z4\n", "F1,Z1,Z4\n");
+    // 停留所2 has no reading.
+    f[QStringLiteral("translations.txt")].replace("stops,stop_name,ja-Hrkt,ていりゅうじょ2,S2,,\n",
+                                                  "");
     return f;
 }
 
@@ -94,11 +98,20 @@ void tst_CheckUi::importDialogColours()
     QVERIFY(!cellData(m, 0, 1, Qt::BackgroundRole).isValid());
     QVERIFY(!cellData(m, 1, 3, Qt::ToolTipRole).isValid());
 
-    // The list below: one row a notice; activating one goes to its cell.
-    QCOMPARE(d.lstNotices->topLevelItemCount(), 2);
-    QCOMPARE(d.lstNotices->topLevelItem(0)->text(1), QStringLiteral("missing-fare"));
-    QCOMPARE(d.lstNotices->topLevelItem(1)->text(1), QStringLiteral("fare-decreases"));
-    emit d.lstNotices->itemActivated(d.lstNotices->topLevelItem(1), 0);
+    // A stop's own notice marks its row.
+    QCOMPARE(m->headerData(1, Qt::Vertical, Qt::BackgroundRole).value<QColor>(),
+             NoticeColor(check::Severity::Info));
+    QVERIFY(m->headerData(1, Qt::Vertical, Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("読み")));
+    QVERIFY(!m->headerData(0, Qt::Vertical, Qt::BackgroundRole).isValid());
+
+    // The list below: one row a notice; activating one about a pair goes to its cell.
+    QCOMPARE(d.lstNotices->topLevelItemCount(), 3);
+    QCOMPARE(d.lstNotices->topLevelItem(0)->text(1), QStringLiteral("missing-reading"));
+    QCOMPARE(d.lstNotices->topLevelItem(1)->text(1), QStringLiteral("missing-fare"));
+    QCOMPARE(d.lstNotices->topLevelItem(2)->text(1), QStringLiteral("fare-decreases"));
+    emit d.lstNotices->itemActivated(d.lstNotices->topLevelItem(2), 0);
     QCOMPARE(d.tblMatrix->currentIndex(), m->index(0, 3));
 }
 
@@ -133,25 +146,36 @@ void tst_CheckUi::fareTableFollowsRoute()
 {
     frmFareTable w;
     const std::vector<StopRecord> stops = records();
-    RouteView route{QStringLiteral("0012"), QStringLiteral("12"), {}, 1, stops};
+    // The names file beside the announcements: 停2 has no reading.
+    QTemporaryDir tape;
+    QFile names(tape.filePath(QStringLiteral("12names.csv")));
+    QVERIFY(names.open(QIODevice::WriteOnly));
+    names.write("name,reading,en,zh,ko\n停1,てい,,,\n停2,,,,\n停3,てい,,,\n停4,てい,,,\n");
+    names.close();
+    RouteView route{QStringLiteral("0012"), QStringLiteral("12"), tape.path(), 1, stops};
     w.RouteSet(route);
     const QAbstractItemModel *m = w.tblFares->model();
     QCOMPARE(m->rowCount(), 4);
     QCOMPARE(cellData(m, 0, 3, Qt::DisplayRole).toString(), QStringLiteral("250"));
     QCOMPARE(cellData(m, 0, 2, Qt::BackgroundRole).value<QColor>(),
              NoticeColor(check::Severity::Error));
-    QCOMPARE(w.lstNotices->topLevelItemCount(), 1);
+    QCOMPARE(m->headerData(1, Qt::Vertical, Qt::BackgroundRole).value<QColor>(),
+             NoticeColor(check::Severity::Info));
+    QCOMPARE(w.lstNotices->topLevelItemCount(), 2);
     QVERIFY(w.lblRoute->text().contains(QStringLiteral("誤り 1")));
 
     // The stop shown: its row and column marked, the others not.
-    w.RowShown(route, 2, false);
-    QCOMPARE(w.currentStop(), 1);
-    QVERIFY(m->headerData(1, Qt::Vertical).toString().startsWith(QStringLiteral("▶")));
+    w.RowShown(route, 3, false);
+    QCOMPARE(w.currentStop(), 2);
+    QVERIFY(m->headerData(2, Qt::Vertical).toString().startsWith(QStringLiteral("▶")));
     QVERIFY(!m->headerData(0, Qt::Vertical).toString().startsWith(QStringLiteral("▶")));
-    QVERIFY(cellData(m, 1, 3, Qt::BackgroundRole).isValid());
-    QVERIFY(cellData(m, 0, 1, Qt::BackgroundRole).isValid());
+    QVERIFY(cellData(m, 2, 3, Qt::BackgroundRole).isValid());
+    QVERIFY(cellData(m, 1, 2, Qt::BackgroundRole).isValid());
     QVERIFY(!cellData(m, 0, 3, Qt::BackgroundRole).isValid());
-    QVERIFY(cellData(m, 1, 3, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(cellData(m, 2, 3, Qt::FontRole).value<QFont>().bold());
+    // A notice's colour stands before the mark.
+    QCOMPARE(cellData(m, 0, 2, Qt::BackgroundRole).value<QColor>(),
+             NoticeColor(check::Severity::Error));
 
     // A route set afresh replaces the table and the mark.
     std::vector<StopRecord> two(stops.begin(), stops.begin() + 2);
