@@ -2,8 +2,11 @@
 // small feed of our own the rest of the input replaces; the feed is then read and every
 // pattern built. Whatever comes in, either an error naming a file, or route files that the
 // fare file and the announcement file can hold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <variant>
 
 #include "codec/Cp932.h"
@@ -47,6 +50,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString file = names[(data[0] & 0x7f) % names.size()];
     files[file] = QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
+    // The reader gives the same rows, or the same refusal, however the text is cut into
+    // pieces as it arrives.
+    {
+        static constexpr gtfs::Column cols[] = {
+            {"trip_id", false}, {"stop_id", false}, {"stop_name", false}, {"price", false}};
+        const auto readAll = [&](qint64 piece) {
+            const QByteArray bytes = files[file];
+            qint64 at = 0;
+            gtfs::CsvReader r(file, [&](char *buf, qint64 n, QString *) -> qint64 {
+                const qint64 k = std::min({n, piece, bytes.size() - at});
+                std::memcpy(buf, bytes.constData() + at, size_t(k));
+                at += k;
+                return k;
+            });
+            std::string out;
+            if (r.readHeader() && r.select(cols)) {
+                while (r.next()) {
+                    out += std::to_string(r.line());
+                    for (int c = 0; c < 4; ++c)
+                        out.append(1, '\x1f').append(r.at(c));
+                    out += '\x1e';
+                }
+            }
+            if (r.error())
+                out += "error " + std::to_string(r.error()->line);
+            return out;
+        };
+        check(readAll(1 << 20) == readAll(qint64(data[0] % 61) + 1));
+    }
+
     const auto loaded = gtfs::LoadFeed(files);
     if (const auto *e = std::get_if<gtfs::Error>(&loaded)) {
         check(!e->message.isEmpty() && names.contains(e->file) && e->line >= 0);
@@ -72,7 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   rec.ticketNumber <= gtfs::kMaxTickets);
             last = rec.ticketNumber;
         }
-        check(route.announcements.count('\n') == qsizetype(p.stops.size()) - 1);
+        // One stepping entry (its step flag 1) for each stop after the first; the other entries
+        // (まもなく, the terminus) step nothing.
+        qsizetype steps = 0;
+        for (const QByteArray &line : route.announcements.split('\n')) {
+            const QList<QByteArray> f = line.trimmed().split(',');
+            steps += f.size() >= 3 && f[f.size() - 2] == "1";
+        }
+        check(steps == qsizetype(p.stops.size()) - 1);
     }
     return 0;
 }

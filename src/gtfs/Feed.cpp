@@ -231,7 +231,7 @@ struct FeedLoader
             return {};
         }
         if (reserve) {
-            std::vector<char> buf(size_t(1) << 20);
+            std::vector<char> buf(size_t(1) << 18);
             qsizetype lf = 0, cr = 0;
             QString why;
             for (;;) {
@@ -240,8 +240,7 @@ struct FeedLoader
                     return Error{name, 0, {}, why};
                 if (n == 0)
                     break;
-                lf += std::count(buf.data(), buf.data() + n, '\n');
-                cr += std::count(buf.data(), buf.data() + n, '\r');
+                CountLineEnds(buf.data(), size_t(n), &lf, &cr);
                 if (cancelled())
                     return cancelError();
             }

@@ -138,8 +138,8 @@ private:
             h ^= h >> 29;
         }
         quint64 w = 0;
-        if (i < key.size())
-            std::memcpy(&w, key.data() + i, key.size() - i);
+        for (int shift = 0; i < key.size(); ++i, shift += 8)
+            w |= quint64(static_cast<unsigned char>(key[i])) << shift;
         h = (h ^ w) * 0x94D049BB133111EBull;
         h ^= h >> 32;
         return quint32(h);

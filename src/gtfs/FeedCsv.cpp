@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace gtfs {
@@ -39,7 +40,9 @@ QString Quoted(std::string_view value)
 
 namespace {
 
-constexpr size_t kFirstBuffer = size_t(1) << 20;
+// Small tables are read in one small piece; a large one soon in pieces of a megabyte.
+constexpr size_t kFirstBuffer = size_t(1) << 16;
+constexpr size_t kLargeBuffer = size_t(1) << 20;
 
 constexpr std::array<bool, 256> kSpecial = [] {
     std::array<bool, 256> t{};
@@ -134,14 +137,15 @@ bool CsvReader::fill()
     }
     if (m_buf.empty())
         m_buf.resize(kFirstBuffer);
-    else if (m_end == m_buf.size())
-        m_buf.resize(m_buf.size() * 2); // a row longer than what is held
+    else if (m_end == m_buf.size() || (m_lastFull && m_buf.size() < kLargeBuffer))
+        m_buf.resize(m_buf.size() * 2); // a row longer than what is held, or a large table
     QString why;
     const qint64 n = m_pull(m_buf.data() + m_end, qint64(m_buf.size() - m_end), &why);
     if (n < 0)
         return fail(0, why);
     if (n == 0)
         m_eof = true;
+    m_lastFull = n == qint64(m_buf.size() - m_end);
     m_end += size_t(n);
     if (!m_started && (m_end >= 3 || m_eof)) {
         m_started = true;
@@ -296,6 +300,11 @@ bool CsvReader::select(std::span<const Column> columns)
                 m_present[size_t(slot)] = true;
         }
     }
+    m_fieldOf.assign(columns.size(), std::numeric_limits<size_t>::max());
+    for (size_t i = 0; i < m_slotOf.size(); ++i) {
+        if (m_slotOf[i] >= 0)
+            m_fieldOf[size_t(m_slotOf[i])] = i;
+    }
     for (size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].required && !m_present[c]) {
             m_error = Error{m_file, 1, QString::fromLatin1(columns[c].name),
@@ -325,16 +334,16 @@ bool CsvReader::next()
         }
         break;
     }
-    std::fill(m_cells.begin(), m_cells.end(), std::string_view());
-    const size_t n = std::min(m_fieldCount, m_slotOf.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int slot = m_slotOf[i];
-        if (slot < 0)
+    for (size_t c = 0; c < m_cells.size(); ++c) {
+        const size_t i = m_fieldOf[c];
+        if (i >= m_fieldCount) {
+            m_cells[c] = {};
             continue;
+        }
         Field &f = m_fields[i];
         if (f.escaped)
             f.size = unescape(f.begin, f.size);
-        m_cells[size_t(slot)] = std::string_view(f.begin, f.size);
+        m_cells[c] = std::string_view(f.begin, f.size);
     }
     return true;
 }
@@ -344,11 +353,42 @@ Error CsvReader::fieldError(int c, const QString &message) const
     return Error{m_file, m_rowLine, columnName(c), message};
 }
 
+namespace {
+
+// Bytes of w equal to zero, eight at a time.
+int zeroBytes(quint64 w)
+{
+    constexpr quint64 low7 = 0x7F7F7F7F7F7F7F7Full;
+    const quint64 high = ~(((w & low7) + low7) | w | low7); // 0x80 where a byte is zero
+    return int(((high >> 7) * 0x0101010101010101ull) >> 56);
+}
+
+} // namespace
+
+void CountLineEnds(const char *b, size_t n, qsizetype *lf, qsizetype *cr)
+{
+    constexpr quint64 lfs = 0x0A0A0A0A0A0A0A0Aull, crs = 0x0D0D0D0D0D0D0D0Dull;
+    size_t i = 0;
+    qsizetype l = 0, c = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, b + i, 8);
+        l += zeroBytes(w ^ lfs);
+        c += zeroBytes(w ^ crs);
+    }
+    for (; i < n; ++i) {
+        l += b[i] == '\n';
+        c += b[i] == '\r';
+    }
+    *lf += l;
+    *cr += c;
+}
+
 qsizetype CountLineEnds(QByteArrayView bytes)
 {
-    const char *b = bytes.data();
-    const char *e = b + bytes.size();
-    return qsizetype(std::max(std::count(b, e, '\n'), std::count(b, e, '\r')));
+    qsizetype lf = 0, cr = 0;
+    CountLineEnds(bytes.data(), size_t(bytes.size()), &lf, &cr);
+    return std::max(lf, cr);
 }
 
 TextPull PullFrom(QByteArray bytes)

@@ -88,13 +88,14 @@ private:
     TextPull m_pull;
     std::vector<char> m_buf;
     size_t m_pos = 0, m_end = 0;
-    bool m_eof = false, m_started = false;
+    bool m_eof = false, m_started = false, m_lastFull = false;
     qsizetype m_line = 1;    // the line at m_pos
     qsizetype m_rowLine = 0; // the first line of the current row
     QString m_badWhy;
     std::vector<std::string> m_header;
     std::vector<Column> m_columns;
-    std::vector<int> m_slotOf; // field index -> asked-for column, or -1
+    std::vector<int> m_slotOf;     // field index -> asked-for column, or -1
+    std::vector<size_t> m_fieldOf; // asked-for column -> field index, or SIZE_MAX
     std::vector<bool> m_present;
     std::vector<std::string_view> m_cells;
     struct Field
@@ -110,6 +111,8 @@ private:
 
 // Line ends in a text (LF, CR LF or CR alone: the larger count), for reserving room.
 qsizetype CountLineEnds(QByteArrayView bytes);
+// The same over a piece, added to the counts of LF and CR so far.
+void CountLineEnds(const char *bytes, size_t n, qsizetype *lf, qsizetype *cr);
 
 // One table held whole: the asked-for columns of every data row, in file order (small
 // tables and tests; the feed reader reads rows as they come).

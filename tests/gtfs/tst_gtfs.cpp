@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,36 @@ int stopIndex(const Feed &feed, const char *id)
 QString text(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// A pull that hands the text over a few bytes at a time, so rows, quoted fields, CR LF
+// pairs and the BOM all get cut between two pieces somewhere.
+TextPull inPieces(const QByteArray &bytes, qint64 piece)
+{
+    auto at = std::make_shared<qint64>(0);
+    return [bytes, at, piece](char *buf, qint64 n, QString *) -> qint64 {
+        const qint64 k = std::min({n, piece, bytes.size() - *at});
+        std::memcpy(buf, bytes.constData() + *at, size_t(k));
+        *at += k;
+        return k;
+    };
+}
+
+// The rows as csv() writes them, or "error N" with the line of the refusal.
+QString readInPieces(const QByteArray &bytes, qint64 piece, std::span<const Column> cols)
+{
+    CsvReader r(QStringLiteral("t.txt"), inPieces(bytes, piece));
+    QStringList out;
+    if (r.readHeader() && r.select(cols)) {
+        while (r.next())
+            out << QStringLiteral("%1:%2|%3")
+                       .arg(r.line())
+                       .arg(QString::fromUtf8(r.at(0).data(), qsizetype(r.at(0).size())),
+                            QString::fromUtf8(r.at(1).data(), qsizetype(r.at(1).size())));
+    }
+    if (r.error())
+        return QStringLiteral("error %1").arg(r.error()->line);
+    return out.join(u';');
 }
 
 QString rows(const Table &t)
@@ -158,6 +190,13 @@ void tst_Gtfs::csv_data()
         << QByteArray("a,b\n,\n1,2\n , \n,,,\n3,\n") << QStringLiteral("3:1|2;6:3|");
     QTest::newRow("short and long rows")
         << QByteArray("a,b\n1\n2,3,4\n") << QStringLiteral("2:1|;3:2|3");
+    QTest::newRow("a field longer than the reader holds at first")
+        << "a,b\n\"" + QByteArray(3 << 20, 'x') + "\",2\n"
+        << QStringLiteral("2:%1|2").arg(QString(3 << 20, u'x'));
+    QTest::newRow("CR alone") << QByteArray("a,b\r1,2\r\r3,4") << QStringLiteral("2:1|2;4:3|4");
+    QTest::newRow("quoted CR LF and doubled quotes")
+        << QByteArray("a,b\r\n\"x\"\"\r\ny\",\"\"\"\"\r\n5,6\r\n")
+        << QStringLiteral("2:x\"\r\ny|\";4:5|6");
     QTest::newRow("utf-8 kept") << QByteArray("a,b\n本町,\"駅前\"\n")
                                 << QStringLiteral("2:本町|駅前");
 }
@@ -171,6 +210,11 @@ void tst_Gtfs::csv()
     QVERIFY2(std::holds_alternative<Table>(r),
              qPrintable(std::get_if<Error>(&r) ? std::get<Error>(r).text() : QString()));
     QCOMPARE(rows(std::get<Table>(r)), expected);
+    for (qint64 piece : {1, 2, 3, 7}) {
+        if (bytes.size() < 4096) // a byte at a time over megabytes would only take long
+            QCOMPARE(readInPieces(bytes, piece, cols), expected);
+    }
+    QCOMPARE(readInPieces(bytes, 1 << 16, cols), expected);
 }
 
 void tst_Gtfs::csvRefused_data()
@@ -202,6 +246,8 @@ void tst_Gtfs::csvRefused()
     QCOMPARE(e->line, qsizetype(line));
     QCOMPARE(e->column, column);
     QVERIFY(e->text().startsWith(QStringLiteral("t.txt: %1 行目").arg(line)));
+    for (qint64 piece : {1, 2, 3, 7})
+        QCOMPARE(readInPieces(bytes, piece, cols), QStringLiteral("error %1").arg(line));
 }
 
 void tst_Gtfs::folderAndZipAlike()
