@@ -769,7 +769,7 @@ void tst_e2e::routeOnTheRealConsole()
 
 // A click on the panel's surface is no drag: the mouse moved afterwards with no button held
 // leaves the panel where it stands. A drag with the button held moves it with the mouse,
-// less at most the distance the pointer travels before a move starts.
+// less at most the pointer's last step before the window system took the move over.
 void tst_e2e::quickClickLeavesTheWindowAlone()
 {
     ensureFirstRunSettings();
@@ -809,10 +809,10 @@ void tst_e2e::quickClickLeavesTheWindowAlone()
     }
     QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}));
     const QPoint wanted = at.topLeft() + QPoint(100, 80);
-    // Where the window system moves it, from the pointer as it is when the move starts.
+    // Where the window system moves it, from the pointer as it is when it takes over.
     auto arrived = [&] {
         const QPoint d = wanted - outer(panel).topLeft();
-        return d.x() >= 0 && d.y() >= 0 && d.manhattanLength() <= 2 * 18;
+        return d.x() >= 0 && d.y() >= 0 && d.manhattanLength() <= 18;
     };
     QTRY_VERIFY_WITH_TIMEOUT(arrived(), 5000);
     // The drag is over: the mouse moves on alone.

@@ -457,7 +457,8 @@ void tst_Form1::moveStartsOnlyAfterTheDragDistance_data()
     const QString within = QStringLiteral("m %1 0").arg(d - 1);
     for (const bool system : {true, false}) {
         const char *tag = system ? "window system" : "by hand";
-        const QPoint away = system ? QPoint() : QPoint(60, 30);
+        // The window follows by hand up to the move that hands it to the window system.
+        const QPoint away = system ? QPoint(30, 10) : QPoint(60, 30);
         QTest::addRow("%s: click", tag) << "p r" << system << 0 << QPoint();
         QTest::addRow("%s: click, then the mouse moves", tag)
             << "p r f 300 200 f 320 240" << system << 0 << QPoint();
@@ -466,6 +467,8 @@ void tst_Form1::moveStartsOnlyAfterTheDragDistance_data()
         QTest::addRow("%s: a drag", tag)
             << QStringLiteral("p %1 m 30 10 m 60 30 r f 200 200").arg(within) << system << 1
             << away;
+        QTest::addRow("%s: one move past the distance", tag)
+            << "p m 30 10 r f 200 200" << system << 0 << QPoint(30, 10);
         QTest::addRow("%s: a release not seen", tag)
             << "p f 40 40 m 60 30" << system << 0 << QPoint();
     }
