@@ -1,0 +1,194 @@
+// perumo-ride --frames on a short route of the test's own: times.csv against the playback's
+// event table (each state's first frame, exactly), the frames themselves, and the refusals.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+
+#include "codec/Cp932.h"
+#include "fare/FareFile.h"
+#include "timetable/EventTable.h"
+#include "timetable/TimesFile.h"
+
+using namespace timetable;
+
+namespace {
+
+const QByteArray kTimes =
+    "trip_id,record,stop_id,arrival,departure,pickup_type,drop_off_type,shape_dist_traveled\n"
+    "N1,1,A,24:58:00,24:58:00,0,0,\nN1,2,B,24:59:00,24:59:00,0,0,\n"
+    "N1,3,C,,,0,0,\nN1,4,D,25:02:00,25:02:00,0,0,\n"
+    "M1,1,A,06:00:00,06:00:00,0,0,\nM1,4,D,06:10:00,06:10:00,0,0,\n";
+
+struct Run
+{
+    int code = -1;
+    QString err;
+};
+
+Run ride(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PERUMO_RIDE_PATH), args);
+    Run r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class tst_PerumoRide : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void framesFollowTheEventTable();
+    void refused_data();
+    void refused();
+
+private:
+    QStringList base(const QString &frames) const
+    {
+        return {QStringLiteral("--fare-folder"),     m_dir.path(),
+                QStringLiteral("--announce-folder"), m_dir.path(),
+                QStringLiteral("--frames"),          frames,
+                QStringLiteral("--defaults")};
+    }
+    QTemporaryDir m_dir;
+};
+
+void tst_PerumoRide::initTestCase()
+{
+    std::vector<StopRecord> stops(4);
+    for (int i = 0; i < 4; ++i) {
+        stops[size_t(i)].name = QStringLiteral("停留所%1").arg(i + 1);
+        stops[size_t(i)].ticketNumber = qint16(i + 1);
+        for (int t = 0; t < i; ++t)
+            stops[size_t(i)].values[size_t(t)] = qint16(100 + 10 * (i - t));
+    }
+    QVERIFY(write(m_dir.filePath(QStringLiteral("7.hy3")), DataIo::EncodeFareFile(stops)));
+    QVERIFY(write(m_dir.filePath(QStringLiteral("8.hy3")), DataIo::EncodeFareFile(stops)));
+    QVERIFY(write(m_dir.filePath(QStringLiteral("7times.csv")), kTimes));
+    QVERIFY(write(
+        m_dir.filePath(QStringLiteral("7tp.csv")),
+        codec::toCp932(QStringLiteral("次は、停留所2です。,1,0\r\nまもなく、停留所2です。,0,0\r\n"
+                                      "次は、停留所3です。,1,0\r\n次は、終点、停留所4です。,1,0\r\n"
+                                      "終点です。,0,0\r\n"))));
+}
+
+void tst_PerumoRide::framesFollowTheEventTable()
+{
+    const QString frames = m_dir.filePath(QStringLiteral("frames"));
+    const int fps = 4;
+    const double speed = 30;
+    const Run r = ride(base(frames) + QStringList{"--route", "7", "--trip", "N1", "--fps",
+                                                  QString::number(fps), "--speed", "30"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    // What the table says: each event's first frame is the first at or after it.
+    const Result<Timetable> table = ParseTimes(kTimes, QString());
+    QVERIFY(std::holds_alternative<Timetable>(table));
+    const Trip &trip = *std::get<Timetable>(table).find(QStringLiteral("N1"));
+    const std::vector<Event> events = BuildEvents(trip, Offsets{});
+    const qint64 start = qint64(trip.stops.front().arrival) * 1000;
+    std::map<qint64, QString> expected; // frame -> the event that names it
+    qint64 terminusFrame = -1;
+    for (const Event &e : events) {
+        const double videoMs = double(e.ms - start) / speed;
+        const qint64 frame = qint64(std::ceil(videoMs * fps / 1000.0 - 1e-9));
+        QString &named = expected[frame];
+        if (e.kind != EventKind::Depart || named.isEmpty())
+            named = EventName(e.kind);
+        if (e.kind == EventKind::Terminus)
+            terminusFrame = frame;
+    }
+
+    QFile csv(QDir(frames).filePath(QStringLiteral("times.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("frame,t_ms,sim_time,record,state,event"));
+    std::map<qint64, QString> got;
+    qint64 rows = 0;
+    QString lastState;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const QList<QByteArray> f = lines[i].split(',');
+        QCOMPARE(f.size(), 6);
+        QCOMPARE(f[0].toLongLong(), rows);
+        QCOMPARE(f[1].toLongLong(), qint64(std::llround(rows * 1000.0 / fps)));
+        if (!f[5].isEmpty())
+            got[rows] = QString::fromLatin1(f[5]);
+        // 25:01:00 past midnight is kept as the feed writes it.
+        if (rows == 0)
+            QCOMPARE(f[2], QByteArray("24:58:00.000"));
+        lastState = QString::fromLatin1(f[4]);
+        ++rows;
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(lastState, QStringLiteral("terminus"));
+    // At least a second after the terminus, and every row has its picture.
+    QVERIFY(rows - 1 >= terminusFrame + fps);
+    QVERIFY(QFile::exists(
+        QDir(frames).filePath(QStringLiteral("frame_%1.png").arg(rows - 1, 6, 10, QChar(u'0')))));
+    QVERIFY(!QFile::exists(
+        QDir(frames).filePath(QStringLiteral("frame_%1.png").arg(rows, 6, 10, QChar(u'0')))));
+    // The まもなく frame of stop 2 shows something else than its 次は frame.
+    qint64 next2 = -1, soon2 = -1;
+    for (const auto &[frame, name] : got) {
+        if (name == u"next" && next2 < 0)
+            next2 = frame;
+        if (name == u"soon" && soon2 < 0)
+            soon2 = frame;
+    }
+    const QImage a(
+        QDir(frames).filePath(QStringLiteral("frame_%1.png").arg(next2, 6, 10, QChar(u'0'))));
+    const QImage b(
+        QDir(frames).filePath(QStringLiteral("frame_%1.png").arg(soon2, 6, 10, QChar(u'0'))));
+    QVERIFY(!a.isNull());
+    QCOMPARE(a.size(), b.size());
+    QVERIFY(a != b);
+}
+
+void tst_PerumoRide::refused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("no route file") << QStringList{"--route", "9"} << 1 << "";
+    QTest::newRow("no times file") << QStringList{"--route", "8"} << 1 << "8times.csv";
+    QTest::newRow("unknown trip") << QStringList{"--route", "7", "--trip", "X9"} << 1 << "X9";
+    QTest::newRow("led not yet") << QStringList{"--route", "7", "--style", "led"} << 2 << "lcd";
+    QTest::newRow("bad fps") << QStringList{"--route", "7", "--fps", "0"} << 2 << "使い方";
+}
+
+void tst_PerumoRide::refused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, words);
+    const QString frames = m_dir.filePath(QStringLiteral("refused"));
+    QDir(frames).removeRecursively();
+    const Run r = ride(base(frames) + args);
+    QCOMPARE(r.code, code);
+    QVERIFY2(!r.err.trimmed().isEmpty() && r.err.contains(words), qPrintable(r.err));
+    QVERIFY(!QFile::exists(QDir(frames).filePath(QStringLiteral("frame_000000.png"))));
+}
+
+QTEST_MAIN(tst_PerumoRide)
+#include "tst_perumo_ride.moc"

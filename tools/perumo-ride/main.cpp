@@ -1,0 +1,335 @@
+// perumo-ride: a whole ride along a route's timetable rendered offscreen, frame by frame, on
+// the same session, playback and event table as the program's playback group. Rendering runs
+// as fast as it can; the session's clock moves by one frame at a time.
+//
+//   perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]
+//               [--trip TRIP_ID | --departure HH:MM] [--style lcd] [--zoom 1..4] [--fps N]
+//               [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]
+//               [--quiet] --frames DIR
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
+#include "core/Clock.h"
+#include "core/Session.h"
+#include "lcd/LcdDisplay.h"
+#include "lcd/LcdPanel.h"
+#include "lcd/StopRequest.h"
+#include "sound/SpeechEngine.h"
+#include "sound/mdlM_Tape.h"
+#include "timetable/PlaybackSettings.h"
+#include "timetable/SessionPlayback.h"
+
+using namespace timetable;
+
+namespace {
+
+void say(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stderr);
+}
+
+int usage()
+{
+    say(QStringLiteral(
+        "使い方: perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]\n"
+        "        [--trip TRIP_ID | --departure HH:MM] [--style lcd] [--zoom 1..4] [--fps N]\n"
+        "        [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]\n"
+        "        [--quiet] --frames DIR"));
+    return 2;
+}
+
+// Speaks nothing aloud: an announcement lasts as long as it would take to say, on the
+// ride's clock, so the queue of announcements runs as in the program.
+class TimedSilence final : public SpeechEngine
+{
+public:
+    explicit TimedSilence(core::Clock &clock)
+        : m_clock(clock)
+    {}
+    void Speak(const QString &text) override
+    {
+        m_until = m_clock.elapsedMs() + EstimateSpeechMs(text);
+    }
+    void Stop() override { m_until = 0; }
+    qint32 Status() const override
+    {
+        return m_clock.elapsedMs() < m_until ? StatusSpeaking : StatusIdle;
+    }
+    void AdjustDialog(QWidget *, const QString &) override {}
+    qint64 until() const { return m_until; }
+
+private:
+    core::Clock &m_clock;
+    qint64 m_until = 0;
+};
+
+void noSound(const QString &, const QString &, qint16, qint16) {}
+
+QString simTime(qint64 ms)
+{
+    return FormatTime(qint32(ms / 1000)) + QStringLiteral(".%1").arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+QString stateName(RunningState s)
+{
+    switch (s) {
+    case RunningState::Next:
+        return QStringLiteral("next");
+    case RunningState::Soon:
+        return QStringLiteral("soon");
+    case RunningState::Arrived:
+        return QStringLiteral("arrived");
+    case RunningState::Terminus:
+        return QStringLiteral("terminus");
+    }
+    return {};
+}
+
+// Which state the screen shows, from the running states sent to the displays.
+class StateWatch final : public FareDisplay
+{
+public:
+    RunningState state = RunningState::Arrived;
+    qint64 shownAt = 0; // clock ms of the last stop or state shown
+    core::Clock *clock = nullptr;
+
+    void SetFareCell(int, qint16) override {}
+    void SetInfoCell(int, const QVariant &) override {}
+    void LampTest() override {}
+    void SetStopName(const QString &) override {}
+    void SetStopNameScroll(qint16, qint32) override {}
+    void ClearAll() override {}
+    void ResumeAfterClear() override {}
+    void RowShown(const RouteView &, qint16, bool) override { shownAt = clock->elapsedMs(); }
+    void RunningStateShown(const RouteView &, qint16, RunningState s) override { state = s; }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Our own options, --style among them, are read before Qt's: none of them goes to Qt.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(qtArgc, argv);
+    QString fareFolder, announceFolder, route, section = QStringLiteral("1"), tripId, departure;
+    QString style = QStringLiteral("lcd"), framesDir, settingsFile;
+    int zoom = 1, fps = 30;
+    double speed = 1;
+    bool defaults = false, quiet = false;
+    std::optional<int> nextAfter, soonBefore;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == u"--defaults") {
+            defaults = true;
+            continue;
+        }
+        if (a == u"--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (args.isEmpty())
+            return usage();
+        const QString v = args.takeFirst();
+        bool ok = true;
+        if (a == u"--fare-folder")
+            fareFolder = v;
+        else if (a == u"--announce-folder")
+            announceFolder = v;
+        else if (a == u"--route")
+            route = v;
+        else if (a == u"--section")
+            section = v;
+        else if (a == u"--trip")
+            tripId = v;
+        else if (a == u"--departure")
+            departure = v;
+        else if (a == u"--style")
+            style = v;
+        else if (a == u"--zoom")
+            zoom = v.toInt(&ok);
+        else if (a == u"--fps")
+            fps = v.toInt(&ok);
+        else if (a == u"--speed")
+            speed = v.toDouble(&ok);
+        else if (a == u"--settings")
+            settingsFile = v;
+        else if (a == u"--next-after")
+            nextAfter = v.toInt(&ok);
+        else if (a == u"--soon-before")
+            soonBefore = v.toInt(&ok);
+        else if (a == u"--frames")
+            framesDir = v;
+        else
+            return usage();
+        if (!ok)
+            return usage();
+    }
+    if (fareFolder.isEmpty() || announceFolder.isEmpty() || route.isEmpty() ||
+        framesDir.isEmpty() || (!tripId.isEmpty() && !departure.isEmpty()) ||
+        (defaults && !settingsFile.isEmpty()))
+        return usage();
+    if (style != u"lcd") {
+        say(QStringLiteral("perumo-ride: --style %1 はまだ書き出せません（lcd だけです）。")
+                .arg(style));
+        return 2;
+    }
+    if (zoom < 1 || zoom > 4 || fps < 1 || fps > 120 || !(speed > 0 && speed <= 600) ||
+        (nextAfter && (*nextAfter < 0 || *nextAfter > 3600)) ||
+        (soonBefore && (*soonBefore < 0 || *soonBefore > 3600)))
+        return usage();
+
+    OptionState options;
+    options.FareDataFolder = fareFolder;
+    options.AnnouncementFolder = announceFolder;
+    PlaybackSettings settings;
+    if (!defaults) {
+        const QString path =
+            settingsFile.isEmpty()
+                ? PlaybackSettingsPath(QDir(QCoreApplication::applicationDirPath())
+                                           .filePath(QStringLiteral("perumo.display.ini")))
+                : settingsFile;
+        if (!settingsFile.isEmpty() && !QFileInfo::exists(path)) {
+            say(QStringLiteral("perumo-ride: %1: ありません。").arg(path));
+            return 1;
+        }
+        settings = LoadPlaybackSettings(path);
+    }
+    if (nextAfter)
+        settings.defaults.nextAfter = *nextAfter;
+    if (soonBefore)
+        settings.defaults.soonBefore = *soonBefore;
+    if (nextAfter || soonBefore)
+        settings.path.clear(); // the command line's offsets, for every route
+
+    core::ManualClock clock;
+    mdlM_Tape tape(&noSound);
+    lcd::LcdPanel panel;
+    panel.setZoom(zoom);
+    lcd::StopRequest stop;
+    lcd::LcdDisplay lcdDisplay(panel, stop, [](int n) { return QString::number(n); });
+    StateWatch watch;
+    watch.clock = &clock;
+    FareDisplayFanOut displays;
+    displays.Add(lcdDisplay);
+    displays.Add(watch);
+    core::Session::Ports ports;
+    ports.options = [&options]() -> const OptionState & { return options; };
+    ports.playSound = &noSound;
+    core::Session session(displays, tape, clock, ports);
+    TimedSilence *voice = nullptr;
+    tape.InitSpeech(session.tapeHost(), [&] {
+        auto e = std::make_unique<TimedSilence>(clock);
+        voice = e.get();
+        return e;
+    });
+    session.setStopRequest(&stop);
+    SessionPlayback ride(
+        session, displays, &stop, [&options]() -> const OptionState & { return options; },
+        settings);
+    displays.Add(ride);
+    session.route().LampTestMs = 0;
+    const RouteSetting::RouteSetOutcome set = session.setRoute(route, section);
+    if (!set.isSet()) {
+        say(QStringLiteral("perumo-ride: %1").arg(RouteSetting::RouteSetMessage(set)));
+        return 1;
+    }
+    clock.advance(0);
+    if (!ride.timetable()) {
+        say(QStringLiteral("perumo-ride: %1").arg(ride.unavailableReason()));
+        return 1;
+    }
+    const std::vector<Trip> &trips = ride.timetable()->trips;
+    int chosen = 0;
+    if (!tripId.isEmpty() || !departure.isEmpty()) {
+        chosen = -1;
+        for (int i = 0; i < int(trips.size()) && chosen < 0; ++i) {
+            if (!tripId.isEmpty()
+                    ? trips[size_t(i)].id == tripId
+                    : FormatTime(trips[size_t(i)].firstDeparture()).left(5) == departure)
+                chosen = i;
+        }
+        if (chosen < 0) {
+            say(QStringLiteral("perumo-ride: 便「%1」は時刻表にありません。")
+                    .arg(tripId.isEmpty() ? departure : tripId));
+            return 1;
+        }
+    }
+    if (!QDir().mkpath(framesDir)) {
+        say(QStringLiteral("perumo-ride: %1: フォルダーを作れません。").arg(framesDir));
+        return 1;
+    }
+    QFile times(QDir(framesDir).filePath(QStringLiteral("times.csv")));
+    if (!times.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        say(QStringLiteral("perumo-ride: %1: 書き込めません（%2）。")
+                .arg(times.fileName(), times.errorString()));
+        return 1;
+    }
+    QTextStream out(&times);
+    out << "frame,t_ms,sim_time,record,state,event\n";
+
+    ride.selectTrip(chosen);
+    Playback &p = ride.playback();
+    p.setSpeed(speed);
+    QString lastEvent;
+    qint64 terminusAt = -1;
+    QObject::connect(&p, &Playback::eventFired, [&](const Event &e) {
+        // Of the events that fall on one frame, the last that changes what is shown names it.
+        if (e.kind == EventKind::Depart ? lastEvent.isEmpty() : e.kind != EventKind::Request)
+            lastEvent = EventName(e.kind);
+        if (e.kind == EventKind::Terminus)
+            terminusAt = clock.elapsedMs();
+    });
+    p.play();
+    const bool progress = !quiet && isatty(STDERR_FILENO);
+    const qint64 rideMs = trips[size_t(chosen)].stops.back().arrival * 1000LL -
+                          trips[size_t(chosen)].stops.front().arrival * 1000LL;
+    for (qint64 frame = 0;; ++frame) {
+        const qint64 t = qint64(std::llround(double(frame) * 1000.0 / fps));
+        clock.advance(t - clock.elapsedMs());
+        const bool speaking = voice && voice->Status() == SpeechEngine::StatusSpeaking;
+        if (terminusAt >= 0 && p.ended() && !speaking && t >= terminusAt + 1000)
+            break;
+        panel.seekPane(t - watch.shownAt);
+        const QString name = QStringLiteral("frame_%1.png").arg(frame, 6, 10, QChar(u'0'));
+        if (!panel.frame().save(QDir(framesDir).filePath(name), "PNG")) {
+            say(QStringLiteral("perumo-ride: %1: 書き込めません。")
+                    .arg(QDir(framesDir).filePath(name)));
+            return 1;
+        }
+        out << frame << ',' << t << ',' << simTime(p.simMs()) << ',' << session.shownRow() << ','
+            << stateName(watch.state) << ',' << lastEvent << '\n';
+        lastEvent.clear();
+        if (progress && frame % fps == 0)
+            std::fprintf(stderr, "\r%lld 枚、%s", qlonglong(frame + 1),
+                         qPrintable(FormatTime(qint32(p.simMs() / 1000))));
+        if (double(t) * speed > double(rideMs) + 3600.0 * 1000) {
+            say(QStringLiteral("perumo-ride: 終点に着きません。"));
+            return 1;
+        }
+    }
+    if (progress)
+        std::fputs("\n", stderr);
+    out.flush();
+    if (times.error() != QFileDevice::NoError) {
+        say(QStringLiteral("perumo-ride: %1: 書き込めません（%2）。")
+                .arg(times.fileName(), times.errorString()));
+        return 1;
+    }
+    return 0;
+}
