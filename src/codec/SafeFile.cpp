@@ -107,7 +107,9 @@ QString writeTarget(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isSymLink()) {
-        const QString target = info.symLinkTarget();
+        // Through every link of a chain; a dangling link is written at what it names.
+        const QString canonical = info.canonicalFilePath();
+        const QString target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
         if (!target.isEmpty())
             return target;
     }
@@ -280,9 +282,18 @@ std::optional<FileError> AtomicFileSet::commit()
     const std::vector<Item> items = std::exchange(m_items, {});
     // A folder where a file should go would refuse its rename only after the others had
     // taken their places.
+    // A device or a FIFO there is never renamed over: as root that would put a plain file in
+    // the place of /dev/null.
     for (const Item &item : items) {
-        if (QFileInfo(writeTarget(item.path)).isDir())
-            return makeError(FileError::Kind::Unwritable, item.path, systemReason(EISDIR));
+        struct stat st;
+        const QByteArray target = QFile::encodeName(writeTarget(item.path));
+        if (::stat(target.constData(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        return makeError(
+            FileError::Kind::Unwritable, item.path,
+            S_ISDIR(st.st_mode)
+                ? systemReason(EISDIR)
+                : QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(st.st_mode)));
     }
     std::vector<Temp> temps;
     // A second name for each old file; "" where there is none, or where the file system

@@ -8,6 +8,8 @@
 
 #include "codec/SafeFile.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray contents(const QString &path)
@@ -30,7 +32,7 @@ class tst_SafeFile : public QObject
     Q_OBJECT
 private slots:
     void unitIsWholeOrNothing();
-    void linksAndPermissionsKept();
+    void whatStandsAtTheTarget();
     void bound_data();
     void bound();
 };
@@ -65,8 +67,20 @@ void tst_SafeFile::unitIsWholeOrNothing()
         2);
 }
 
-void tst_SafeFile::linksAndPermissionsKept()
+void tst_SafeFile::whatStandsAtTheTarget()
 {
+    // A FIFO (or a device) in the target's place is refused, never renamed over.
+    QTemporaryDir fifoDir;
+    const QString fifo = fifoDir.filePath(QStringLiteral("out.png"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto refused = codec::WriteFileAtomically(fifo, "png");
+    QVERIFY(refused);
+    QVERIFY2(refused->reason.contains(QStringLiteral("FIFO")), qPrintable(refused->reason));
+    QVERIFY(!QFileInfo(fifo).isFile());
+    QCOMPARE(QDir(fifoDir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("out.png")});
+
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("real.ini"));
     const QString link = dir.filePath(QStringLiteral("link.ini"));

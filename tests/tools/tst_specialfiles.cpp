@@ -24,13 +24,20 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PERUMO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PERUMO_ASAN 1
+#endif
+#endif
+
 void limitMemory()
 {
-#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves far more address space than any limit would allow.
+#if !defined(PERUMO_ASAN)
     // Enough for the program, far too little for a device read without end.
-    struct rlimit r
-    {
-    };
+    rlimit r{};
     getrlimit(RLIMIT_AS, &r);
     r.rlim_cur = rlim_t(2) << 30;
     setrlimit(RLIMIT_AS, &r);
