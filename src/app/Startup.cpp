@@ -135,7 +135,9 @@ void Startup::SetupFareTable()
     QObject::connect(show, &QAction::triggered, m_fareTable.get(), &frmFareTable::showTable);
     m_ctl->addAction(show);
     m_ctl->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The key works from either display window too, as the console's keys do.
     m_panel->addAction(show);
+    m_styles->lcdPanel().addAction(show);
 }
 
 void Startup::SetupDisplayStyles()

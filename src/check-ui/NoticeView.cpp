@@ -103,7 +103,9 @@ void NoticeList::setNotices(std::span<const check::Notice> notices)
         item->setText(0, NoticeLabel(n.severity));
         item->setBackground(0, NoticeColor(n.severity));
         item->setText(1, n.code);
-        item->setText(2, n.from.isEmpty() ? n.subject : n.from + QStringLiteral(" → ") + n.to);
+        item->setText(2, n.from.isEmpty() ? n.subject
+                         : n.to.isEmpty() ? n.from
+                                          : n.from + QStringLiteral(" → ") + n.to);
         item->setText(3, n.message);
         item->setToolTip(3, n.message);
         item->setData(0, Qt::UserRole, n.a);

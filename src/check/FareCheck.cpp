@@ -863,10 +863,10 @@ std::vector<Notice> CheckRouteNames(std::span<const StopRecord> records, const Q
                                          .arg(rec, records[i].name, entries[i].name),
                                      int(i)));
             if (entries[i].reading.isEmpty())
-                out.push_back(notice(
-                    "missing-reading", {}, rec, {}, {},
-                    QStringLiteral("%1 件目「%2」に読みがありません。").arg(rec, records[i].name),
-                    int(i)));
+                out.push_back(notice("missing-reading", {}, rec, {}, {},
+                                     QStringLiteral("「%2」（%1 件目）に読みがありません。")
+                                         .arg(rec, records[i].name),
+                                     int(i)));
         }
     }
     Sort(out);
