@@ -115,7 +115,7 @@ bool parseDistance(std::string_view s, float *out)
 struct TextHash
 {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    size_t operator()(std::string_view s) const { return size_t(HashText(s)); }
 };
 
 // Ids of zones and routes as small numbers, so a rule's key is one integer; 0 is "empty".

@@ -75,6 +75,25 @@ struct StopNames
     QString ko;
 };
 
+// Text hashed eight bytes at a time; ids are short, and a library hash's call costs more
+// than this.
+inline quint64 HashText(std::string_view key)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ key.size();
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        quint64 w;
+        std::memcpy(&w, key.data() + i, 8);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    }
+    quint64 w = 0;
+    for (int shift = 0; i < key.size(); ++i, shift += 8)
+        w |= quint64(static_cast<unsigned char>(key[i])) << shift;
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    return h ^ (h >> 32);
+}
+
 // Ids to their indexes without a node or a string of its own per id: open addressing over
 // the indexes, the ids kept in their owner's vector (keyOf(index) gives one back).
 class IdIndex
@@ -126,24 +145,7 @@ private:
         quint32 hash = 0;
         qint32 index = -1;
     };
-    // Eight bytes at a time; ids are short, and a library hash's call costs more than this.
-    static quint32 hash(std::string_view key)
-    {
-        quint64 h = 0x9E3779B97F4A7C15ull ^ key.size();
-        size_t i = 0;
-        for (; i + 8 <= key.size(); i += 8) {
-            quint64 w;
-            std::memcpy(&w, key.data() + i, 8);
-            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 29;
-        }
-        quint64 w = 0;
-        for (int shift = 0; i < key.size(); ++i, shift += 8)
-            w |= quint64(static_cast<unsigned char>(key[i])) << shift;
-        h = (h ^ w) * 0x94D049BB133111EBull;
-        h ^= h >> 32;
-        return quint32(h);
-    }
+    static quint32 hash(std::string_view key) { return quint32(HashText(key)); }
     void rehash(size_t cap)
     {
         std::vector<Slot> old(cap);
