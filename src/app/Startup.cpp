@@ -107,6 +107,7 @@ Startup::Startup(const QString &settingsPath)
     core::Session::Ports ports;
     ports.options = [this]() -> const OptionState & { return m_optionsStore.options(); };
     ports.playSound = &mdlSndAPI::PlaySlotSound;
+    ports.startSound = &mdlSndAPI::StartSlotSound;
     ports.clearTicket = [this] { m_ctl->ClearTicketPreview(); };
     ports.drawTicket = [this](const TicketPrint &ticket) { m_ctl->DrawTicketPreview(ticket); };
     m_session = std::make_unique<core::Session>(m_displays, m_tape, m_clock, std::move(ports));

@@ -168,8 +168,8 @@ Session::Session(FareDisplay &display, mdlM_Tape &tape, Clock &clock, Ports port
 
 Session::~Session()
 {
-    if (m_lampTimer != 0)
-        m_clock.cancel(m_lampTimer);
+    if (m_timer != 0)
+        m_clock.cancel(m_timer);
 }
 
 TapeHost &Session::tapeHost()
@@ -251,15 +251,14 @@ RouteSetOutcome Session::setRoute(const QString &routeText, const QString &secti
         emit routeSetDone(outcome);
         return outcome;
     }
-    if (m_route.LampTestMs <= 0) {
-        finishLampTest();
-        return outcome;
-    }
-    m_lampTimer = m_clock.callAfter(m_route.LampTestMs, [this] {
-        m_lampTimer = 0;
-        finishLampTest();
-    });
-    emit busyChanged(true);
+    const auto finish = [this] {
+        RouteSetting::FinishRouteSetting(*m_host);
+        emit routeSetDone({});
+    };
+    if (m_route.LampTestMs <= 0)
+        finish();
+    else
+        holdFor(m_route.LampTestMs, finish);
     return outcome;
 }
 
@@ -268,19 +267,42 @@ RouteSetOutcome Session::setRouteFromEntry()
     return setRoute(m_routeEntry, m_sectionEntry);
 }
 
-void Session::finishLampTest()
+void Session::holdFor(int ms, std::function<void()> end)
 {
-    RouteSetting::FinishRouteSetting(*m_host);
-    emit busyChanged(false);
-    emit routeSetDone({});
-    runQueued();
+    m_timer = m_clock.callAfter(ms, [this, end = std::move(end)] {
+        m_timer = 0;
+        end();
+        emit busyChanged(false);
+        runQueued();
+    });
+    emit busyChanged(true);
 }
 
 void Session::step(int delta)
 {
     if (delta == 0)
         return;
-    runOrQueue([this, delta] { StepData(*m_host, delta > 0 ? 1 : 0); });
+    runOrQueue([this, delta] { stepNow(delta > 0 ? 1 : 0); });
+}
+
+void Session::stepNow(int k)
+{
+    const std::optional<StepPlan> plan = BeginStep(*m_host, k);
+    if (!plan)
+        return;
+    if (!plan->sound.isEmpty()) {
+        // A sound the fares wait for: its length on the clock, the stop shown at its end.
+        if (plan->sync && m_ports.startSound) {
+            const int ms = m_ports.startSound(plan->sound, QStringLiteral("S2"));
+            if (ms > 0) {
+                holdFor(ms, [this, row = plan->row] { DispData(*m_host, row); });
+                return;
+            }
+        } else {
+            m_host->PlaySound(plan->sound, QStringLiteral("S2"), plan->sync ? -1 : 0, 0);
+        }
+    }
+    DispData(*m_host, plan->row);
 }
 
 void Session::setDisplayCleared(bool cleared)
@@ -314,7 +336,7 @@ void Session::tapeNext()
         emit tapeChanged();
         // Also at the end of the list, where next stopped on the last entry.
         if (m_tape.StepFlag(m_tape.AnnouncementIndex) == 1)
-            StepData(*m_host, 1);
+            stepNow(1);
     });
 }
 
@@ -324,7 +346,7 @@ void Session::tapeBack()
         m_tape.AnnouncementBack(PreSounds(m_host->Options()));
         emit tapeChanged();
         if (m_tape.StepFlag(m_tape.AnnouncementIndex) == 1)
-            StepData(*m_host, 0);
+            stepNow(0);
     });
 }
 

@@ -7,8 +7,9 @@
 // through the ports it is given, and keeps time by a Clock, so a test or an export can run
 // it on a ManualClock.
 //
-// The lamp test is a timed state: while it runs the session is busy, and operations asked
-// for meanwhile wait and run in order when it ends, as the console's clicks did.
+// The lamp test and a stepping sound that the fares wait for are timed states: while one runs
+// the session is busy, and operations asked for meanwhile wait and run in order when it ends,
+// as the console's clicks did.
 
 #include <QObject>
 #include <QString>
@@ -80,6 +81,9 @@ public:
         std::function<const OptionState &()> options;
         // The console's key, route-set and stepping sounds.
         SoundPlayer playSound;
+        // Plays a sound without waiting and says how long it lasts (ms, 0: nothing plays),
+        // for the stepping sound the fares wait for; none: playSound waits for it.
+        std::function<int(const QString &file, const QString &slot)> startSound;
         // The ticket preview of a stop; both may be left empty.
         std::function<void()> clearTicket;
         std::function<void(const TicketPrint &)> drawTicket;
@@ -100,7 +104,7 @@ public:
     // The fare-table row last shown whole, 0 when none is (before a route, while cleared).
     qint16 shownRow() const { return m_shownRow; }
     // A timed state runs (the lamp test); operations wait for its end.
-    bool busy() const { return m_lampTimer != 0; }
+    bool busy() const { return m_timer != 0; }
     // The tape's window on the console: what it enables and captions lands in controls().
     TapeHost &tapeHost();
 
@@ -138,7 +142,14 @@ public:
     // The lamp that stopRequest() lights; its changes come as stopShown. None: no lamp.
     void setStopRequest(lcd::StopRequest *stop);
 
-    void setSoundPlayer(SoundPlayer playSound) { m_ports.playSound = std::move(playSound); }
+    // A player of every sound; one that also starts the waited-for ones, or none, so that
+    // playSound is given those too and waits for them (a test's recorder).
+    void setSoundPlayer(SoundPlayer playSound,
+                        std::function<int(const QString &, const QString &)> startSound = {})
+    {
+        m_ports.playSound = std::move(playSound);
+        m_ports.startSound = std::move(startSound);
+    }
 
 signals:
     // parts: the controls this change set (ConsoleControls::Part bits), also when one of them
@@ -160,7 +171,9 @@ private:
 
     // Runs op now, or when the timed state ends. Returns whether it ran now.
     bool runOrQueue(std::function<void()> op);
-    void finishLampTest();
+    // Busy for ms of the clock; then end, and what was asked for meanwhile.
+    void holdFor(int ms, std::function<void()> end);
+    void stepNow(int k);
     void runQueued();
     void updateControls(quint32 parts, const std::function<void(ConsoleControls &)> &change);
 
@@ -175,7 +188,7 @@ private:
     QString m_sectionEntry;
     qint16 m_shownRow = 0;
     bool m_lateNight = false;
-    int m_lampTimer = 0;
+    int m_timer = 0;
     std::deque<std::function<void()>> m_queued;
     lcd::StopRequest *m_stop = nullptr;
 };

@@ -21,23 +21,33 @@ QString StepSound(const RouteState &r, const OptionState &o, qint16 n)
 
 } // namespace
 
-void StepData(ConsoleHost &view, int k)
+std::optional<StepPlan> BeginStep(ConsoleHost &view, int k)
 {
     RouteState &r = view.Route();
     if (k == 0) {
         if (r.CurrentStop == 0)
-            return;
+            return std::nullopt;
         --r.CurrentStop;
     } else {
         // Also the case before any route is loaded (reachable from the tape buttons).
         if (r.CurrentStop + 1 >= r.StopCount)
-            return;
+            return std::nullopt;
         ++r.CurrentStop;
     }
-    const qint16 n = qint16(r.CurrentStop + 1);
+    StepPlan plan;
+    plan.row = qint16(r.CurrentStop + 1);
     const OptionState &o = view.Options();
-    const QString sound = StepSound(r, o, n);
-    if (!sound.isEmpty())
-        view.PlaySound(sound, QStringLiteral("S2"), o.StepSoundSync ? -1 : 0, 0);
-    DispData(view, n);
+    plan.sound = StepSound(r, o, plan.row);
+    plan.sync = o.StepSoundSync;
+    return plan;
+}
+
+void StepData(ConsoleHost &view, int k)
+{
+    const std::optional<StepPlan> plan = BeginStep(view, k);
+    if (!plan)
+        return;
+    if (!plan->sound.isEmpty())
+        view.PlaySound(plan->sound, QStringLiteral("S2"), plan->sync ? -1 : 0, 0);
+    DispData(view, plan->row);
 }

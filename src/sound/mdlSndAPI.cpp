@@ -13,7 +13,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <list>
 #include <memory>
 
@@ -180,25 +182,53 @@ QString SlotAlias(const QString &slot)
     return {};
 }
 
-void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
+namespace {
+
+// The file decoded into the slot, the slot's old sound closed; null when nothing is to play.
+// Nothing is touched for a missing file: what the slot plays goes on.
+Mix_Chunk *OpenOnSlot(const QString &file, const QString &slot, int *channelOut)
 {
-    // Nothing is touched for a missing file: what the slot plays goes on.
     if (file.isEmpty() || !QFileInfo::exists(file))
-        return;
+        return nullptr;
     const int channel = SlotChannel(slot);
     if (channel < 0)
-        return;
+        return nullptr;
     CloseSlot(channel);
 
     if (TypeOf(file) == SoundType::None)
-        return;
+        return nullptr;
     if (!EnsureMixer())
-        return;
+        return nullptr;
     const ChunkPtr decoded = Decode(file, TypeOf(file));
     if (!decoded)
-        return;
+        return nullptr;
     g_slots[size_t(channel)].chunk = decoded;
-    Mix_Chunk *chunk = decoded.get();
+    *channelOut = channel;
+    return decoded.get();
+}
+
+} // namespace
+
+int StartSlotSound(const QString &file, const QString &slot)
+{
+    int channel = -1;
+    Mix_Chunk *chunk = OpenOnSlot(file, slot, &channel);
+    if (!chunk)
+        return 0;
+    sound::NoteMixerUse();
+    const sound::SdlLib &sdl = sound::OpenSdl();
+    sdl.Mix_HaltChannel(channel);
+    if (sdl.Mix_PlayChannelTimed(channel, chunk, 0, -1) < 0)
+        return 0;
+    return int(std::min<qint64>(ChunkMilliseconds(chunk), std::numeric_limits<int>::max()));
+}
+
+void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16 pause)
+{
+    int channel = -1;
+    Mix_Chunk *chunk = OpenOnSlot(file, slot, &channel);
+    if (!chunk)
+        return;
 
     sound::NoteMixerUse();
     const sound::SdlLib &sdl = sound::OpenSdl();

@@ -15,6 +15,9 @@ namespace mdlSndAPI {
 
 // slot is "S1".."S4"; wait non-zero blocks until the sound has ended, then pauses for pause ms.
 void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16 pause);
+// Plays as PlaySlotSound does without waiting, and says how long the sound lasts in ms (0 when
+// nothing plays): a caller that waits for its end keeps the time itself.
+int StartSlotSound(const QString &file, const QString &slot);
 void CloseAllSounds();
 
 // The alias a slot is known by, e.g. "perumoS1"; empty for a name that is not a slot.

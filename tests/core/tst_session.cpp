@@ -104,6 +104,8 @@ private slots:
     void operationsWaitForTheLampTest_data();
     void operationsWaitForTheLampTest();
     void refusedRouteNeedsNoClock();
+    void stepSoundTheFaresWaitFor_data();
+    void stepSoundTheFaresWaitFor();
     void stopButtonGoesOutAtTheNextStop();
 
 private:
@@ -327,6 +329,58 @@ void tst_Session::refusedRouteNeedsNoClock()
     // No announcements for route 9: the tape goes out of reach.
     QVERIFY(!m_session->controls().tapeButtons);
     QVERIFY(!m_session->controls().tapeFrame);
+}
+
+// A stepping sound that the fares wait for holds the session for its length on the clock; a
+// step asked for meanwhile comes after it, with its own sound.
+void tst_Session::stepSoundTheFaresWaitFor_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::addColumn<int>("length"); // what the sound port says the sound lasts
+    QTest::newRow("waited for") << true << 800;
+    QTest::newRow("nothing played") << true << 0;
+    QTest::newRow("not waited for") << false << 800;
+}
+
+void tst_Session::stepSoundTheFaresWaitFor()
+{
+    QFETCH(bool, sync);
+    QFETCH(int, length);
+    m_options.StepSoundSync = sync;
+    QStringList started;
+    m_session->setSoundPlayer(&recordSound, [&](const QString &file, const QString &slot) {
+        started << file + u' ' + slot;
+        return length;
+    });
+    m_session->route().LampTestMs = 0;
+    QVERIFY(m_session->setRoute(QStringLiteral("45"), QStringLiteral("1")).isSet());
+    g_sounds.clear();
+    m_display.calls.clear();
+
+    m_session->step(+1);
+    m_session->step(+1);
+    const bool held = sync && length > 0;
+    QCOMPARE(m_session->busy(), held);
+    if (held) {
+        QCOMPARE(started, QStringList({QStringLiteral("step.wav S2")}));
+        QVERIFY(g_sounds.isEmpty());
+        QVERIFY(m_display.only(QStringLiteral("row ")).isEmpty());
+        m_clock->advance(length - 1);
+        QVERIFY(m_display.only(QStringLiteral("row ")).isEmpty());
+        m_clock->advance(1);
+        QCOMPARE(m_display.only(QStringLiteral("row ")), QStringList({"row 2"}));
+        // The second step's sound has begun; its stop shows at its end.
+        QCOMPARE(started.size(), 2);
+        QVERIFY(m_session->busy());
+        m_clock->advance(length);
+    } else if (sync) {
+        QCOMPARE(started.size(), 2);
+    } else {
+        QVERIFY(started.isEmpty());
+        QCOMPARE(g_sounds, QStringList(2, QStringLiteral("step.wav S2 0")));
+    }
+    QVERIFY(!m_session->busy());
+    QCOMPARE(m_display.only(QStringLiteral("row ")), QStringList({"row 2", "row 3"}));
 }
 
 void tst_Session::stopButtonGoesOutAtTheNextStop()
