@@ -142,8 +142,8 @@ void tst_PerumoRide::framesFollowTheEventTable()
     }
     QCOMPARE(got, expected);
     QCOMPARE(lastState, QStringLiteral("terminus"));
-    // At least a second after the terminus, and every row has its picture.
-    QVERIFY(rows - 1 >= terminusFrame + fps);
+    // The video lasts at least a second past the terminus, and every row has its picture.
+    QVERIFY(rows >= terminusFrame + fps);
     QVERIFY(QFile::exists(
         QDir(frames).filePath(QStringLiteral("frame_%1.png").arg(rows - 1, 6, 10, QChar(u'0')))));
     QVERIFY(!QFile::exists(
@@ -163,6 +163,42 @@ void tst_PerumoRide::framesFollowTheEventTable()
     QVERIFY(!a.isNull());
     QCOMPARE(a.size(), b.size());
     QVERIFY(a != b);
+
+    // The sound track: 48 kHz 16-bit stereo, as long as the video.
+    QFile wav(QDir(frames).filePath(QStringLiteral("audio.wav")));
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    const QByteArray w = wav.readAll();
+    QVERIFY(w.startsWith("RIFF") && w.mid(8, 4) == "WAVE");
+    const auto u16 = [&](int at) { return quint16(quint8(w[at]) | quint8(w[at + 1]) << 8); };
+    const auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    QCOMPARE(u16(22), quint16(2));
+    QCOMPARE(u32(24), quint32(48000));
+    QCOMPARE(u16(34), quint16(16));
+    const qsizetype data = w.indexOf("data");
+    QVERIFY(data > 0);
+    const qint64 frames48 = qint64(u32(int(data) + 4)) / 4;
+    QCOMPARE(frames48, qint64(std::llround(rows * 1000.0 / fps)) * 48);
+    const auto *pcm = reinterpret_cast<const qint16 *>(w.constData() + data + 8);
+    const auto loud = [&](double fromS, double toS) {
+        int n = 0;
+        for (qint64 i = qint64(fromS * 48000); i < std::min(frames48, qint64(toS * 48000)); ++i)
+            n += std::abs(int(pcm[2 * i])) > 300 ? 1 : 0;
+        return n;
+    };
+    if (r.err.contains(QStringLiteral("音声を作れない"))) {
+        qInfo("no voice here: the track is silent by design: %s", qPrintable(r.err));
+        QCOMPARE(loud(0, 1e9), 0);
+        return;
+    }
+    // Silence until the first 次は, which starts within half a second of its event; and the
+    // terminus's greeting after the terminus.
+    // (Speech starts at its event; the frame that shows the step is the first at or after it.)
+    const auto step = std::find_if(events.begin(), events.end(),
+                                   [](const Event &e) { return e.kind == EventKind::Next; });
+    const double firstNext = double(step->ms - start) / speed / 1000.0;
+    QCOMPARE(loud(0, firstNext - 0.05), 0);
+    QVERIFY(loud(firstNext, firstNext + 0.5) > 100);
+    QVERIFY(loud(double(terminusFrame) / fps, 1e9) > 1000);
 }
 
 void tst_PerumoRide::refused_data()

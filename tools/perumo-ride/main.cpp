@@ -14,8 +14,10 @@
 #include <QImage>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include <unistd.h>
@@ -25,7 +27,10 @@
 #include "lcd/LcdDisplay.h"
 #include "lcd/LcdPanel.h"
 #include "lcd/StopRequest.h"
+#include "sound/EspeakVoice.h"
+#include "sound/KanaReader.h"
 #include "sound/SpeechEngine.h"
+#include "sound/WavFile.h"
 #include "sound/mdlM_Tape.h"
 #include "timetable/PlaybackSettings.h"
 #include "timetable/SessionPlayback.h"
@@ -49,17 +54,52 @@ int usage()
     return 2;
 }
 
-// Speaks nothing aloud: an announcement lasts as long as it would take to say, on the
-// ride's clock, so the queue of announcements runs as in the program.
-class TimedSilence final : public SpeechEngine
+constexpr int kTrackRate = 48000;
+
+// One announcement on the sound track: where it starts (video ms) and its samples at the
+// voice's rate, mono.
+struct Clip
+{
+    qint64 startMs = 0;
+    const std::vector<qint16> *samples = nullptr;
+};
+
+// The voice rendered ahead, not played: each announcement lasts as long as its samples, on
+// the ride's clock, so the queue of announcements runs as in the program, and its samples go
+// on the sound track where it starts. Without a voice it lasts the estimated time, silent.
+class RenderedVoice final : public SpeechEngine
 {
 public:
-    explicit TimedSilence(core::Clock &clock)
+    explicit RenderedVoice(core::Clock &clock)
         : m_clock(clock)
-    {}
+    {
+        QString error;
+        m_reader = KanaReader::Create({}, {}, &error);
+        m_voiced = m_reader && sound::EspeakVoice::Load(QStringLiteral("ja"), &error);
+        if (!m_voiced)
+            m_why = error;
+    }
+    bool voiced() const { return m_voiced; }
+    const QString &why() const { return m_why; }
+    const std::vector<Clip> &clips() const { return m_clips; }
     void Speak(const QString &text) override
     {
-        m_until = m_clock.elapsedMs() + EstimateSpeechMs(text);
+        const qint64 now = m_clock.elapsedMs();
+        if (!m_voiced) {
+            m_until = now + EstimateSpeechMs(text);
+            return;
+        }
+        auto it = m_cache.find(text);
+        if (it == m_cache.end()) {
+            std::vector<qint16> samples;
+            const KanaReader::Reading r = m_reader->Read(text);
+            if (!r.kana.isEmpty())
+                sound::EspeakVoice::SynthesizeAll(QStringLiteral("ja"), r.kana,
+                                                  sound::VoiceParams{}, &samples);
+            it = m_cache.emplace(text, std::move(samples)).first;
+        }
+        m_clips.push_back({now, &it->second});
+        m_until = now + qint64(it->second.size()) * 1000 / sound::EspeakVoice::SampleRate();
     }
     void Stop() override { m_until = 0; }
     qint32 Status() const override
@@ -72,7 +112,37 @@ public:
 private:
     core::Clock &m_clock;
     qint64 m_until = 0;
+    std::unique_ptr<KanaReader> m_reader;
+    bool m_voiced = false;
+    QString m_why;
+    std::map<QString, std::vector<qint16>> m_cache;
+    std::vector<Clip> m_clips;
 };
+
+// The whole track: 48 kHz, 16-bit, stereo, as long as the video; clips mixed where they start.
+std::vector<qint16> MixTrack(const std::vector<Clip> &clips, qint64 lengthMs, int voiceRate)
+{
+    const qint64 frames = lengthMs * kTrackRate / 1000;
+    std::vector<qint32> mix(size_t(frames), 0);
+    for (const Clip &c : clips) {
+        const qint64 at = c.startMs * kTrackRate / 1000;
+        const std::vector<qint16> &in = *c.samples;
+        const qint64 n = qint64(in.size()) * kTrackRate / voiceRate;
+        for (qint64 i = 0; i < n && at + i < frames; ++i) {
+            // Linear between the voice's samples.
+            const double pos = double(i) * voiceRate / kTrackRate;
+            const size_t k = size_t(pos);
+            const double f = pos - double(k);
+            const double a = in[k];
+            const double b = k + 1 < in.size() ? in[k + 1] : a;
+            mix[size_t(at + i)] += qint32(std::lround(a + (b - a) * f));
+        }
+    }
+    std::vector<qint16> out(size_t(frames) * 2);
+    for (size_t i = 0; i < mix.size(); ++i)
+        out[2 * i] = out[2 * i + 1] = qint16(std::clamp(mix[i], -32768, 32767));
+    return out;
+}
 
 void noSound(const QString &, const QString &, qint16, qint16) {}
 
@@ -232,13 +302,17 @@ int main(int argc, char **argv)
     ports.options = [&options]() -> const OptionState & { return options; };
     ports.playSound = &noSound;
     core::Session session(displays, tape, clock, ports);
-    TimedSilence *voice = nullptr;
+    RenderedVoice *voice = nullptr;
     tape.InitSpeech(session.tapeHost(), [&] {
-        auto e = std::make_unique<TimedSilence>(clock);
+        auto e = std::make_unique<RenderedVoice>(clock);
         voice = e.get();
         return e;
     });
     session.setStopRequest(&stop);
+    if (voice && !voice->voiced())
+        say(QStringLiteral(
+                "perumo-ride: 注意: 音声を作れないので、音声の無い音声トラックにします（%1）。")
+                .arg(voice->why()));
     SessionPlayback ride(
         session, displays, &stop, [&options]() -> const OptionState & { return options; },
         settings);
@@ -299,7 +373,9 @@ int main(int argc, char **argv)
     const bool progress = !quiet && isatty(STDERR_FILENO);
     const qint64 rideMs = trips[size_t(chosen)].stops.back().arrival * 1000LL -
                           trips[size_t(chosen)].stops.front().arrival * 1000LL;
+    qint64 frames = 0;
     for (qint64 frame = 0;; ++frame) {
+        frames = frame;
         const qint64 t = qint64(std::llround(double(frame) * 1000.0 / fps));
         clock.advance(t - clock.elapsedMs());
         const bool speaking = voice && voice->Status() == SpeechEngine::StatusSpeaking;
@@ -325,6 +401,16 @@ int main(int argc, char **argv)
     }
     if (progress)
         std::fputs("\n", stderr);
+    // As long as the frames: frame n shows the time from n / fps to (n + 1) / fps.
+    const qint64 lengthMs = qint64(std::llround(double(frames) * 1000.0 / fps));
+    const std::vector<qint16> track = MixTrack(voice ? voice->clips() : std::vector<Clip>{},
+                                               lengthMs, sound::EspeakVoice::SampleRate());
+    QString wavError;
+    const QString wav = QDir(framesDir).filePath(QStringLiteral("audio.wav"));
+    if (!sound::WriteWav(wav, track, kTrackRate, 2, &wavError)) {
+        say(QStringLiteral("perumo-ride: %1: %2").arg(wav, wavError));
+        return 1;
+    }
     out.flush();
     if (times.error() != QFileDevice::NoError) {
         say(QStringLiteral("perumo-ride: %1: 書き込めません（%2）。")
