@@ -15,6 +15,7 @@
 
 #include "OptionPageKit.h"
 #include "OptionWidgets.h"
+#include "panel/DotFont.h"
 #include "panel/M_Degit.h"
 
 using namespace OptionPageKit;
@@ -269,6 +270,13 @@ void frmOption::setupPage4()
     grid->addWidget(Check4, 3, 1);
     chkBitmapFace =
         new QCheckBox(S(u"16ドットのビットマップ書体で表示する（ない文字は上の書体）"), page);
+    // The choice is kept either way: installed later, the faces are used.
+    if (!dotfont::StopNameFaces::Installed().fullWidthLoaded()) {
+        chkBitmapFace->setText(chkBitmapFace->text() + S(u"　※書体が見つかりません"));
+        chkBitmapFace->setToolTip(
+            S(u"16ドットの書体（Debian の xfonts-shinonome）が見つかりません。"
+              u"入っていない間は上の書体で表示します。"));
+    }
     grid->addWidget(chkBitmapFace, 4, 1);
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
