@@ -629,10 +629,15 @@ QPoint DisplayStyles::lcdPlace() const
                 return m_settings.lcdPosition;
         }
     }
+    return besideConsole(m_lcd->size());
+}
+
+QPoint DisplayStyles::besideConsole(QSize size) const
+{
     const QScreen *screen = m_panel.screen() ? m_panel.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return m_panel.pos();
-    return FirstLcdPlace(m_panel.pos(), m_lcd->size(), m_console.frameGeometry(),
+    return FirstLcdPlace(m_panel.pos(), size, m_console.frameGeometry(),
                          screen->availableGeometry());
 }
 
@@ -672,6 +677,11 @@ void DisplayStyles::applyStyle()
         if (m_settings.zoom > 1) {
             m_zoomView->setZoom(m_settings.zoom);
             m_zoomView->setPicture(ledPicture());
+            // Its first place keeps off the console, as the LCD's does.
+            if (!m_zoomPlaced) {
+                m_zoomPlaced = true;
+                m_zoomView->move(besideConsole(m_zoomView->size()));
+            }
             m_zoomView->show();
         } else {
             m_zoomView->hide();

@@ -103,6 +103,7 @@ private:
     void updateDone();
     void refreshMenu();
     QPoint lcdPlace() const;
+    QPoint besideConsole(QSize size) const;
     // The largest zoom of a style that fits the screen its window stands on.
     int largestZoom(DisplayStyle style) const;
     QImage ledPicture() const;
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<FareDisplay> m_updateWatch;
     bool m_updating = false;
     bool m_frameHeld = false;
+    bool m_zoomPlaced = false;
     QString m_saveErrorShown;
     quint64 m_updates = 0;
     bool m_started = false;

@@ -111,6 +111,7 @@ private slots:
     void firstLcdPlace_data();
     void firstLcdPlace();
     void menuOffersOnlyZoomsThatFit();
+    void windowsKeepOffTheConsole();
 };
 
 void tst_LcdDisplay::ticketLabels_data()
@@ -975,6 +976,33 @@ void tst_LcdDisplay::menuOffersOnlyZoomsThatFit()
     QCOMPARE(offered(), (QList<int>{1, 2, 3}));
     QCOMPARE(styles.settings().zoom, 3);
     QCOMPARE(styles.lcdPanel().size(), QSize(3840, 1200));
+}
+
+// The console stands where the LED panel does: the zoom window and the LCD, shown for the
+// first time, stand beside it.
+void tst_LcdDisplay::windowsKeepOffTheConsole()
+{
+    QTemporaryDir dir;
+    Form1 panel;
+    QWidget console;
+    FareDisplayFanOut displays;
+    panel.move(0, 0);
+    panel.show();
+    console.setGeometry(200, 100, 460, 300);
+    console.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&console));
+    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    styles.start();
+    LcdSettings s = styles.settings();
+    s.zoom = 2;
+    styles.setSettings(s);
+    QVERIFY(styles.zoomView().isVisible());
+    QVERIFY(!styles.zoomView().frameGeometry().intersects(console.frameGeometry()));
+    s.style = DisplayStyle::Lcd;
+    s.zoom = 1;
+    styles.setSettings(s);
+    QVERIFY(styles.lcdPanel().isVisible());
+    QVERIFY(!styles.lcdPanel().frameGeometry().intersects(console.frameGeometry()));
 }
 
 QTEST_MAIN(tst_LcdDisplay)
