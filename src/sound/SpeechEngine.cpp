@@ -17,6 +17,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdlib>
@@ -205,6 +206,9 @@ private:
             if (!reading.kana.isEmpty()) {
                 const QString given = m_steering->Text(reading);
                 *result = sound::OpenJTalk::Render(m_where, given, params);
+                // Only the samples are kept: the analysis is for perumo-speak.
+                result->words.clear();
+                result->labels.clear();
             }
             // Otherwise every new word read leaves more of the dictionaries resident.
             sound::ReleaseMappedPages(m_dictionaries);
@@ -228,7 +232,8 @@ private:
         }
     }
 
-    static constexpr int kKept = 4;
+    // The entry spoken and the two a tape button speaks next.
+    static constexpr int kKept = 3;
 
     const sound::OpenJTalk::Installation m_where;
     const std::shared_ptr<KanaReader> m_reader;
@@ -253,8 +258,13 @@ void PutVoice(SpeechOutput &out, const qint16 *samples, int count, bool *leading
         }
         *leading = count == 0;
     }
-    if (count > 0 && out.stream)
-        sound::OpenSdl().SDL_AudioStreamPut(out.stream, samples, count * int(sizeof(qint16)));
+    // In blocks: the stream keeps a conversion buffer as large as the largest put, which for a
+    // whole rendering would be megabytes.
+    constexpr int kBlock = 4096;
+    for (int at = 0; at < count && out.stream; at += kBlock) {
+        const int n = std::min(kBlock, count - at);
+        sound::OpenSdl().SDL_AudioStreamPut(out.stream, samples + at, n * int(sizeof(qint16)));
+    }
 }
 
 class DefaultSpeechEngine final : public SpeechEngine
