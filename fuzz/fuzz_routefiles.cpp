@@ -72,7 +72,9 @@ void readBack(const gtfs::BuiltRoute &route)
             if (!s.annotated)
                 continue;
             ++readings;
-            check(s.base == route.records[size_t(stop)].name);
+            // A text with a comma is quoted, and a quote inside it written as ”.
+            const QString &name = route.records[size_t(stop)].name;
+            check(s.base == name || s.base == QString(name).replace(u'"', u'”'));
         }
         check(readings <= 1);
     }
