@@ -107,7 +107,7 @@ void BM_LoadFeedAndBuildPattern(benchmark::State &state)
 BENCHMARK(BM_LoadFeedAndBuildPattern)->Unit(benchmark::kMillisecond);
 
 // What `hy3tool gtfs list` does, and what `hy3tool gtfs check` does on the same feed: the
-// feed, the fare tables once more, then every pattern's pairs and the tables checked.
+// feed with its fare tables prepared beside it, then every pattern's pairs checked.
 void BM_ListFeed(benchmark::State &state)
 {
     const QString path = feedPath();
@@ -127,28 +127,71 @@ void BM_CheckFeed(benchmark::State &state)
 {
     const QString path = feedPath();
     for (auto _ : state) {
-        auto feed = gtfs::LoadFeed(path);
-        const auto *f = std::get_if<gtfs::Feed>(&feed);
-        auto files = gtfs::ReadFeedFiles(path, check::FareTableNames());
-        const auto *bytes = std::get_if<gtfs::FeedFiles>(&files);
-        if (!f || !bytes) {
+        auto loaded = check::LoadFeedForCheck(path);
+        const auto *l = std::get_if<check::FeedForCheck>(&loaded);
+        if (!l) {
             state.SkipWithError("feed refused");
             break;
         }
-        auto checker = check::FeedCheck::make(*f, *bytes);
-        if (!std::holds_alternative<check::FeedCheck>(checker)) {
-            state.SkipWithError("fare tables refused");
-            break;
-        }
         std::vector<const gtfs::Pattern *> all;
-        for (const gtfs::Pattern &p : f->patterns)
+        for (const gtfs::Pattern &p : l->feed.patterns)
             all.push_back(&p);
-        auto notices = std::get<check::FeedCheck>(checker).run(*f, all);
+        auto notices = l->check.run(l->feed, all);
         state.counters["notices"] = double(notices.size());
         benchmark::DoNotOptimize(notices);
     }
 }
 BENCHMARK(BM_CheckFeed)->Unit(benchmark::kMillisecond);
+
+void BM_PhaseRead(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
+        benchmark::DoNotOptimize(files);
+    }
+}
+BENCHMARK(BM_PhaseRead)->Unit(benchmark::kMillisecond);
+void BM_PhaseMake(benchmark::State &state)
+{
+    auto feed = gtfs::LoadFeed(feedPath());
+    auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
+    for (auto _ : state) {
+        auto c =
+            check::FeedCheck::make(std::get<gtfs::Feed>(feed), std::get<gtfs::FeedFiles>(files));
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_PhaseMake)->Unit(benchmark::kMillisecond);
+void BM_PhaseParse(benchmark::State &state)
+{
+    auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
+    static constexpr gtfs::Column ruleCols[] = {{"fare_id", true},
+                                                {"route_id", false},
+                                                {"origin_id", false},
+                                                {"destination_id", false},
+                                                {"contains_id", false}};
+    for (auto _ : state) {
+        auto t = gtfs::ParseCsv(std::get<gtfs::FeedFiles>(files)[QStringLiteral("fare_rules.txt")],
+                                QStringLiteral("x"), ruleCols);
+        benchmark::DoNotOptimize(t);
+    }
+}
+BENCHMARK(BM_PhaseParse)->Unit(benchmark::kMillisecond);
+void BM_PhaseRun(benchmark::State &state)
+{
+    auto feed = gtfs::LoadFeed(feedPath());
+    auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
+    const auto &f = std::get<gtfs::Feed>(feed);
+    auto c = check::FeedCheck::make(f, std::get<gtfs::FeedFiles>(files));
+    std::vector<const gtfs::Pattern *> all;
+    for (const gtfs::Pattern &p : f.patterns)
+        all.push_back(&p);
+    for (auto _ : state) {
+        auto n = std::get<check::FeedCheck>(c).run(f, all);
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_PhaseRun)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

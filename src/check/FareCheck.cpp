@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <map>
 #include <set>
 #include <string_view>
@@ -237,10 +238,18 @@ struct FeedCheck::Data
         }
     };
 
+    static constexpr quint32 kNone = ~quint32(0); // a route or zone no rule names
+
     std::vector<Attr> attrs;
     std::vector<Rule> rules;
-    // The rules the import prices by: per key the first, then Rule::next in file order.
+    // The rules the import prices by: per key the first, then Rule::next in file order. Keys
+    // number the rules' route and zone texts from 1; 0 is "empty".
     std::unordered_map<Key, int, KeyHash> byKey;
+    std::unordered_map<std::string, quint32> routeIds, zoneIds;
+    std::vector<bool> zonedRouteId; // per route id: a rule of it names a zone
+    bool zonedForAll = false;       // a rule for every route names a zone
+    // The feed's side, once bound.
+    std::vector<quint32> routeKey; // per route
     std::vector<quint32> stopZone; // per stop; 0: none
     std::vector<bool> zonePriced;  // per route: some rule it may use names a zone
     std::vector<Notice> tableNotices;
@@ -256,7 +265,7 @@ struct FeedCheck::Data
 
     Priced lookup(int route, int a, int b, std::vector<int> *tied = nullptr) const
     {
-        const quint32 routes[2] = {quint32(route + 1), 0};
+        const quint32 routes[2] = {routeKey[size_t(route)], 0};
         const quint32 origins[2] = {stopZone[size_t(a)], 0};
         const quint32 destinations[2] = {stopZone[size_t(b)], 0};
         Priced p;
@@ -272,7 +281,8 @@ struct FeedCheck::Data
                 for (int d = 0; d < 2; ++d) {
                     if (d == 1 && destinations[0] == 0)
                         continue;
-                    if (!forms[routes[r] == 0][origins[o] == 0][destinations[d] == 0])
+                    if (!forms[routes[r] == 0][origins[o] == 0][destinations[d] == 0] ||
+                        routes[r] == kNone || origins[o] == kNone || destinations[d] == kNone)
                         continue;
                     const auto it = byKey.find(Key{routes[r], origins[o], destinations[d]});
                     if (it == byKey.end())
@@ -316,7 +326,7 @@ FeedCheck::FeedCheck(FeedCheck &&) noexcept = default;
 FeedCheck &FeedCheck::operator=(FeedCheck &&) noexcept = default;
 FeedCheck::~FeedCheck() = default;
 
-gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::FeedFiles &files)
+gtfs::Result<FeedCheck> FeedCheck::prepare(const gtfs::FeedFiles &files)
 {
     FeedCheck fc;
     Data &d = *fc.d;
@@ -355,28 +365,21 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
                            icText.empty() ? -1 : price(icText), ta.line(i)});
     }
 
-    std::unordered_map<std::string_view, quint32> zones;
-    const auto zoneOf = [&](std::string_view z) -> quint32 {
-        if (z.empty())
+    std::unordered_map<std::string_view, quint32> zones, routes;
+    const auto idOf = [](std::unordered_map<std::string_view, quint32> &ids,
+                         std::string_view text) -> quint32 {
+        if (text.empty())
             return 0;
-        return zones.try_emplace(z, quint32(zones.size() + 1)).first->second;
+        return ids.try_emplace(text, quint32(ids.size() + 1)).first->second;
     };
-    for (const gtfs::Stop &s : feed.stops)
-        d.stopZone.push_back(zoneOf(s.zone));
-    const quint32 stopZones = quint32(zones.size());
-    std::unordered_map<std::string_view, int> routeIndex;
-    for (size_t r = 0; r < feed.routes.size(); ++r)
-        routeIndex.emplace(feed.routes[r].id, int(r));
-    d.zonePriced.assign(feed.routes.size(), false);
-    bool anyZonedForAll = false;
 
-    std::set<std::string_view> unknownFares, unknownRoutes, unknownZones;
+    std::set<std::string_view> unknownFares;
     // Rows equal in every field: found among rows of one hash, sorted.
     std::vector<std::pair<quint64, int>> hashes;
-    hashes.reserve(tr.rows());
     d.byKey.reserve(tr.rows());
     d.rules.reserve(tr.rows());
     std::vector<int> lastOfHead(tr.rows(), -1); // for a key's first rule: its last one
+    std::vector<bool> zonedRouteId(1, false);
     for (size_t i = 0; i < tr.rows(); ++i) {
         const std::string_view fareId = tr.at(i, 0), routeId = tr.at(i, 1);
         const std::string_view origin = tr.at(i, 2), destination = tr.at(i, 3);
@@ -390,27 +393,21 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
             d.attrs[size_t(rule.attr)].used = true;
         else
             unknownFares.insert(fareId);
-        const auto route = routeId.empty() ? routeIndex.end() : routeIndex.find(routeId);
-        const bool routeKnown = routeId.empty() || route != routeIndex.end();
-        if (!routeKnown)
-            unknownRoutes.insert(routeId);
-        const quint32 zo = zoneOf(origin), zd = zoneOf(destination), zc = zoneOf(contains);
-        for (auto [text, z] : {std::pair{origin, zo}, {destination, zd}, {contains, zc}}) {
-            if (z > stopZones)
-                unknownZones.insert(text);
-        }
-        rule.specificity = int(!routeId.empty()) + int(zo != 0) + int(zd != 0);
-        // What the import skips: unknown fares and routes, rules by the zones passed through.
-        // Equal rows among the rest are found by hash below; equal rows the import uses share
-        // a key and a fare, so they are found along the key's chain.
-        if (rule.attr < 0 || !routeKnown || !contains.empty()) {
+        const quint32 route = idOf(routes, routeId);
+        const quint32 zo = idOf(zones, origin), zd = idOf(zones, destination);
+        idOf(zones, contains);
+        rule.specificity = int(route != 0) + int(zo != 0) + int(zd != 0);
+        // What the import skips: unknown fares, rules by the zones passed through (and, once
+        // bound, rules of routes the feed lacks: no route reaches their keys). Equal rows
+        // the import uses share a key and a fare, so they are found along the key's chain;
+        // among the rest by hash below.
+        if (rule.attr < 0 || !contains.empty()) {
             quint64 h = 0;
             for (std::string_view f : {fareId, routeId, origin, destination, contains})
                 h = (h ^ std::hash<std::string_view>()(f)) * 0x100000001B3ull;
             hashes.emplace_back(h, index);
         } else {
-            const quint32 routeKey = routeId.empty() ? 0 : quint32(route->second + 1);
-            const Data::Key key{routeKey, zo, zd};
+            const Data::Key key{route, zo, zd};
             d.forms[key.route == 0][key.origin == 0][key.destination == 0] = true;
             const auto [head, fresh] = d.byKey.try_emplace(key, index);
             if (fresh) {
@@ -421,14 +418,20 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
                 last = index;
             }
             if (zo != 0 || zd != 0) {
-                if (routeKey == 0)
-                    anyZonedForAll = true;
-                else
-                    d.zonePriced[routeKey - 1] = true;
+                if (route == 0)
+                    d.zonedForAll = true;
+                zonedRouteId.resize(std::max(zonedRouteId.size(), size_t(route) + 1), false);
+                zonedRouteId[route] = true;
             }
         }
         d.rules.push_back(rule);
     }
+    d.zonedRouteId = std::move(zonedRouteId);
+    for (const auto &[text, id] : zones)
+        d.zoneIds.emplace(std::string(text), id);
+    for (const auto &[text, id] : routes)
+        d.routeIds.emplace(std::string(text), id);
+
     const auto sameFields = [&tr](size_t x, size_t y) {
         for (int c = 0; c < 5; ++c) {
             if (tr.at(x, c) != tr.at(y, c))
@@ -469,8 +472,6 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
         }
         i = j;
     }
-    if (anyZonedForAll)
-        d.zonePriced.assign(feed.routes.size(), true);
 
     std::vector<Notice> &out = d.tableNotices;
     for (const Data::Attr &a : d.attrs) {
@@ -490,14 +491,6 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
                              QStringLiteral("fare_rules.txt の運賃「%1」が fare_attributes.txt "
                                             "にないので、その規則は使いません。")
                                  .arg(qs(f))));
-    for (std::string_view r : unknownRoutes)
-        out.push_back(notice(
-            "unknown-route", {}, {}, {}, qs(r),
-            QStringLiteral("fare_rules.txt の路線「%1」が routes.txt にありません。").arg(qs(r))));
-    for (std::string_view z : unknownZones)
-        out.push_back(notice(
-            "unknown-zone", {}, {}, {}, qs(z),
-            QStringLiteral("fare_rules.txt のゾーン「%1」の停留所がありません。").arg(qs(z))));
     for (const auto &[first, later] : sameRows) {
         QStringList lines{QString::number(d.rules[size_t(first)].line)};
         for (int r : later)
@@ -507,6 +500,81 @@ gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::Feed
                                  .arg(lines.join(QStringLiteral("、")))));
     }
     return fc;
+}
+
+void FeedCheck::bind(const gtfs::Feed &feed)
+{
+    Data &d = *this->d;
+    const auto find = [](const std::unordered_map<std::string, quint32> &ids,
+                         const std::string &text) -> quint32 {
+        if (text.empty())
+            return 0;
+        const auto it = ids.find(text);
+        return it == ids.end() ? Data::kNone : it->second;
+    };
+    // A route with an empty id is reached by the rules for every route alone.
+    d.routeKey.clear();
+    d.zonePriced.clear();
+    std::set<quint32> routesFound;
+    for (const gtfs::Route &r : feed.routes) {
+        const quint32 key = r.id.empty() ? Data::kNone : find(d.routeIds, r.id);
+        d.routeKey.push_back(key);
+        routesFound.insert(key);
+        d.zonePriced.push_back(
+            d.zonedForAll ||
+            (key != Data::kNone && key < d.zonedRouteId.size() && d.zonedRouteId[key]));
+    }
+    d.stopZone.clear();
+    std::set<quint32> zonesFound;
+    for (const gtfs::Stop &s : feed.stops) {
+        d.stopZone.push_back(find(d.zoneIds, s.zone));
+        zonesFound.insert(d.stopZone.back());
+    }
+    std::vector<Notice> &out = d.tableNotices;
+    std::erase_if(out, [](const Notice &n) {
+        return n.code == QLatin1String("unknown-route") || n.code == QLatin1String("unknown-zone");
+    });
+    for (const auto &[text, id] : d.routeIds) {
+        if (!routesFound.count(id))
+            out.push_back(notice("unknown-route", {}, {}, {}, qs(text),
+                                 QStringLiteral("fare_rules.txt の路線「%1」が routes.txt "
+                                                "にありません。")
+                                     .arg(qs(text))));
+    }
+    for (const auto &[text, id] : d.zoneIds) {
+        if (!zonesFound.count(id))
+            out.push_back(
+                notice("unknown-zone", {}, {}, {}, qs(text),
+                       QStringLiteral("fare_rules.txt のゾーン「%1」の停留所がありません。")
+                           .arg(qs(text))));
+    }
+}
+
+gtfs::Result<FeedCheck> FeedCheck::make(const gtfs::Feed &feed, const gtfs::FeedFiles &files)
+{
+    auto prepared = prepare(files);
+    if (auto *fc = std::get_if<FeedCheck>(&prepared))
+        fc->bind(feed);
+    return prepared;
+}
+
+gtfs::Result<FeedForCheck> LoadFeedForCheck(const QString &path, const gtfs::LoadLimits &limits)
+{
+    // The fare tables are prepared on a thread of their own while the feed is read.
+    auto tables = gtfs::ReadFeedFiles(path, FareTableNames(), limits.maxTextBytes);
+    std::future<gtfs::Result<FeedCheck>> prepared;
+    if (const auto *files = std::get_if<gtfs::FeedFiles>(&tables))
+        prepared = std::async(std::launch::async, [files] { return FeedCheck::prepare(*files); });
+    auto feed = gtfs::LoadFeed(path, {}, limits);
+    auto check =
+        prepared.valid() ? prepared.get() : gtfs::Result<FeedCheck>(std::get<gtfs::Error>(tables));
+    if (auto *e = std::get_if<gtfs::Error>(&feed))
+        return *e;
+    if (auto *e = std::get_if<gtfs::Error>(&check))
+        return *e;
+    FeedForCheck out{std::move(std::get<gtfs::Feed>(feed)), std::move(std::get<FeedCheck>(check))};
+    out.check.bind(out.feed);
+    return out;
 }
 
 std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
@@ -551,7 +619,7 @@ std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
 
     struct IcSeen
     {
-        QString with, without; // a fare_id of each kind
+        int with = -1, without = -1; // a fare of each kind
     };
     std::map<int, IcSeen> icByRoute;
     std::set<int> stopsSeen;
@@ -602,18 +670,19 @@ std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
                         a, b));
                     continue;
                 }
-                const QString fareId = qs(d->attrOf(f).id);
-                (d->ic(f) >= 0 ? ic.with : ic.without) = fareId;
+                // The fare_id's text is made only for a notice.
+                const auto fareId = [&] { return qs(d->attrOf(f).id); };
+                (d->ic(f) >= 0 ? ic.with : ic.without) = d->rules[size_t(f.rule)].attr;
                 if (d->cash(f) == 0)
                     out.push_back(notice(
-                        "zero-fare", pid, id(sa), id(sb), fareId,
+                        "zero-fare", pid, id(sa), id(sb), fareId(),
                         QStringLiteral("%1から%2までの運賃が 0 円です。").arg(name(sa), name(sb)),
                         a, b));
                 if (before >= 0) {
                     const Data::Priced &prev = priced[size_t(a) * size_t(n) + size_t(before)];
                     if (d->cash(f) < d->cash(prev))
                         out.push_back(notice(
-                            "fare-decreases", pid, id(sa), id(sb), fareId,
+                            "fare-decreases", pid, id(sa), id(sb), fareId(),
                             QStringLiteral("%1から%2までは %3で、手前の%4までの %5より安いです。")
                                 .arg(name(sa), name(sb), yen(d->cash(f)),
                                      name(p.stops[size_t(before)]), yen(d->cash(prev))),
@@ -631,12 +700,12 @@ std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
                             rivals << item;
                     }
                     out.push_back(notice(
-                        "conflicting-rule", pid, id(sa), id(sb), fareId,
+                        "conflicting-rule", pid, id(sa), id(sb), fareId(),
                         QStringLiteral("%1から%2までに同じ詳しさの規則が%3"
                                        "とあり、いちばん安い %4 の %5を使います。")
                             .arg(name(sa), name(sb),
                                  QStringLiteral("（%1）").arg(rivals.join(QStringLiteral("、"))),
-                                 fareId, yen(d->cash(f))),
+                                 fareId(), yen(d->cash(f))),
                         a, b));
                 }
                 for (const gtfs::Pattern *q : others) {
@@ -649,7 +718,7 @@ std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
                     const Data::Priced back = d->lookup(p.route, sb, sa);
                     if (back.rule >= 0 && (d->cash(back) != d->cash(f) || d->ic(back) != d->ic(f)))
                         out.push_back(
-                            notice("direction-differs", pid, id(sa), id(sb), fareId,
+                            notice("direction-differs", pid, id(sa), id(sb), fareId(),
                                    QStringLiteral("%1から%2までは %3、逆向き（%4）は %5"
                                                   "です。")
                                        .arg(name(sa), name(sb), fareText(f), q->id, fareText(back)),
@@ -713,14 +782,15 @@ std::vector<Notice> FeedCheck::run(const gtfs::Feed &feed,
     }
 
     for (const auto &[route, seen] : icByRoute) {
-        if (seen.with.isEmpty() || seen.without.isEmpty())
+        if (seen.with < 0 || seen.without < 0)
             continue;
         const gtfs::Route &r = feed.routes[size_t(route)];
         out.push_back(
             notice("ic-partial", {}, {}, {}, qs(r.id),
                    QStringLiteral("路線「%1」の運賃には IC 運賃のあるもの（%2 など）とない"
                                   "もの（%3 など）があります。")
-                       .arg(r.displayName(), seen.with, seen.without)));
+                       .arg(r.displayName(), qs(d->attrs[size_t(seen.with)].id),
+                            qs(d->attrs[size_t(seen.without)].id))));
     }
     for (int s : stopsSeen) {
         const gtfs::Stop &stop = feed.stops[size_t(s)];

@@ -74,6 +74,10 @@ public:
     // The feed as read, and its files (at least fare_attributes.txt and fare_rules.txt when
     // the feed has them). The feed must be the one given to run(); it is not kept.
     static gtfs::Result<FeedCheck> make(const gtfs::Feed &feed, const gtfs::FeedFiles &files);
+    // The same in two steps: the fare tables alone (no feed needed, so it can run while the
+    // feed is read), then the feed's routes and stops bound to them.
+    static gtfs::Result<FeedCheck> prepare(const gtfs::FeedFiles &files);
+    void bind(const gtfs::Feed &feed);
 
     FeedCheck(FeedCheck &&) noexcept;
     FeedCheck &operator=(FeedCheck &&) noexcept;
@@ -89,6 +93,17 @@ private:
     struct Data;
     std::unique_ptr<Data> d;
 };
+
+struct FeedForCheck
+{
+    gtfs::Feed feed;
+    FeedCheck check;
+};
+
+// The feed at path as gtfs list reads it, with its fare tables read once more and prepared
+// meanwhile on a second thread; the feed's error first, then the tables'.
+gtfs::Result<FeedForCheck> LoadFeedForCheck(const QString &path,
+                                            const gtfs::LoadLimits &limits = {});
 
 // The pairs of a fare table as the panel shows them: the stop that issues ticket t (the first
 // record with it) to every later stop.

@@ -356,21 +356,16 @@ int gtfsCheck(QStringList args)
     }
     if (feedPath.isEmpty())
         return usage();
-    // The feed as gtfs list reads it, then the fare tables once more as they stand: the
+    // The feed as gtfs list reads it, the fare tables once more as they stand beside it: the
     // checks look at every rule, the feed keeps only the winning ones.
     gtfs::LoadLimits limits;
     limits.maxTextBytes = g_textBudget;
-    const auto loaded = gtfs::LoadFeed(feedPath, {}, limits);
+    auto loaded = check::LoadFeedForCheck(feedPath, limits);
     if (const auto *e = std::get_if<gtfs::Error>(&loaded)) {
         sayFeedError(feedPath, *e);
         return 2;
     }
-    auto files = gtfs::ReadFeedFiles(feedPath, check::FareTableNames(), g_textBudget);
-    if (const auto *e = std::get_if<gtfs::Error>(&files)) {
-        sayFeedError(feedPath, *e);
-        return 2;
-    }
-    const gtfs::Feed &feed = std::get<gtfs::Feed>(loaded);
+    const gtfs::Feed &feed = std::get<check::FeedForCheck>(loaded).feed;
     std::vector<const gtfs::Pattern *> patterns;
     for (const QString &id : patternIds) {
         const gtfs::Pattern *p = feed.findPattern(id);
@@ -387,12 +382,7 @@ int gtfsCheck(QStringList args)
         for (const gtfs::Pattern &p : feed.patterns)
             patterns.push_back(&p);
     }
-    const auto checker = check::FeedCheck::make(feed, std::get<gtfs::FeedFiles>(files));
-    if (const auto *e = std::get_if<gtfs::Error>(&checker)) {
-        say(QStringLiteral("hy3tool: %1: %2").arg(feedPath, oneLine(e->text())));
-        return 2;
-    }
-    return printNotices(std::get<check::FeedCheck>(checker).run(feed, patterns));
+    return printNotices(std::get<check::FeedForCheck>(loaded).check.run(feed, patterns));
 }
 
 std::optional<QByteArray> readWhole(const QString &path)
