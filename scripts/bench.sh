@@ -299,3 +299,44 @@ row "LCD style: playback at 1×, between two events (20 s)" "$ride_1x_cpu %" "th
 row "  wake-ups of all threads meanwhile" "$ride_1x_wakeups /s" ""
 row "LCD style: playback at 60× (20 s)" "$ride_60x_cpu %" "5 % of one core"
 row "  wake-ups of all threads meanwhile" "$ride_60x_wakeups /s" ""
+
+# perumo-ride --frames on a 64-stop route of 40-second legs (42 minutes of ride) at 30 fps and
+# --speed 1, LCD style: how many times faster than real time it renders, and its peak memory.
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+mkdir -p "$work/ride"
+python3 - "$work/ride" <<'EOF2'
+import sys
+d = sys.argv[1]
+n = 64
+zeros = lambda k: ",".join(["0"] * k)
+rows = ["name,ticket," + ",".join(f"v{i}" for i in range(1, 151))]
+for s in range(n):
+    fares = [str(150 + 10 * (s - t)) if t < s else "0" for t in range(min(n, 150))]
+    rows.append(f"停留所{s + 1},{s + 1}," + ",".join((fares + ["0"] * 150)[:150]))
+open(f"{d}/64.csv", "w", encoding="utf-8").write("\n".join(rows) + "\n")
+tape = []
+for s in range(2, n + 1):
+    tape += [f"次は、停留所{s}です。,1,0", f"まもなく、停留所{s}です。,0,0"]
+tape.append("終点です。ご乗車ありがとうございました。,0,0")
+open(f"{d}/64tp.csv", "w", encoding="cp932").write("\r\n".join(tape) + "\r\n")
+times = ["trip_id,record,stop_id,arrival,departure,pickup_type,drop_off_type,shape_dist_traveled"]
+t = 8 * 3600
+for s in range(1, n + 1):
+    times.append(f"T,{s},{s},{t // 3600:02d}:{t // 60 % 60:02d}:{t % 60:02d},"
+                 f"{t // 3600:02d}:{t // 60 % 60:02d}:{t % 60:02d},0,0,")
+    t += 40
+open(f"{d}/64times.csv", "w").write("\n".join(times) + "\n")
+EOF2
+"$bin/hy3tool" build "$work/ride/64.csv" -o "$work/ride/64.hy3" 2>/dev/null
+ride_start=$(date +%s.%N)
+/usr/bin/time -f '%M' -o "$work/ride.rss" "$bin/perumo-ride" --fare-folder "$work/ride" \
+  --announce-folder "$work/ride" --route 64 --fps 30 --speed 1 --defaults --quiet \
+  --frames "$work/ride/frames" 2>/dev/null
+ride_end=$(date +%s.%N)
+ride_video=$(($(wc -l <"$work/ride/frames/times.csv") - 1))
+row "perumo-ride --frames, 64 stops, 30 fps, --speed 1 (LCD)" \
+  "$(awk -v f="$ride_video" -v a="$ride_start" -v b="$ride_end" \
+    'BEGIN {printf "%.1f", f / 30 / (b - a)}') ×" "10 × real time"
+row "  peak memory" "$(awk '{printf "%.0f", $1 / 1024}' "$work/ride.rss") MB" "300 MB"

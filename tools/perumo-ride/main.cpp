@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -30,7 +31,6 @@
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
 #include "sound/SpeechEngine.h"
-#include "sound/WavFile.h"
 #include "sound/mdlM_Tape.h"
 #include "timetable/PlaybackSettings.h"
 #include "timetable/SessionPlayback.h"
@@ -119,29 +119,69 @@ private:
     std::vector<Clip> m_clips;
 };
 
-// The whole track: 48 kHz, 16-bit, stereo, as long as the video; clips mixed where they start.
-std::vector<qint16> MixTrack(const std::vector<Clip> &clips, qint64 lengthMs, int voiceRate)
+// The whole track as a WAV file: 48 kHz, 16-bit, stereo, as long as the video, each clip
+// mixed in where it starts. Written a second at a time, so a long ride needs no whole track
+// in memory; whole or not at all.
+QString WriteTrack(const QString &path, const std::vector<Clip> &clips, qint64 lengthMs,
+                   int voiceRate)
 {
     const qint64 frames = lengthMs * kTrackRate / 1000;
-    std::vector<qint32> mix(size_t(frames), 0);
-    for (const Clip &c : clips) {
-        const qint64 at = c.startMs * kTrackRate / 1000;
-        const std::vector<qint16> &in = *c.samples;
-        const qint64 n = qint64(in.size()) * kTrackRate / voiceRate;
-        for (qint64 i = 0; i < n && at + i < frames; ++i) {
-            // Linear between the voice's samples.
-            const double pos = double(i) * voiceRate / kTrackRate;
-            const size_t k = size_t(pos);
-            const double f = pos - double(k);
-            const double a = in[k];
-            const double b = k + 1 < in.size() ? in[k + 1] : a;
-            mix[size_t(at + i)] += qint32(std::lround(a + (b - a) * f));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    QByteArray head;
+    const auto u16 = [&](quint32 v) { head.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    const auto u32 = [&](quint32 v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const quint32 bytes = quint32(frames * 4);
+    head += "RIFF";
+    u32(36 + bytes);
+    head += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(kTrackRate);
+    u32(kTrackRate * 4);
+    u16(4);
+    u16(16);
+    head += "data";
+    u32(bytes);
+    f.write(head);
+    std::vector<qint32> mix;
+    QByteArray chunk;
+    for (qint64 from = 0; from < frames; from += kTrackRate) {
+        const qint64 to = std::min(frames, from + kTrackRate);
+        mix.assign(size_t(to - from), 0);
+        for (const Clip &c : clips) {
+            const qint64 at = c.startMs * kTrackRate / 1000;
+            const std::vector<qint16> &in = *c.samples;
+            const qint64 n = qint64(in.size()) * kTrackRate / voiceRate;
+            for (qint64 i = std::max(from, at); i < std::min(to, at + n); ++i) {
+                // Linear between the voice's samples.
+                const double pos = double(i - at) * voiceRate / kTrackRate;
+                const size_t k = size_t(pos);
+                const double x = pos - double(k);
+                const double va = in[k];
+                const double vb = k + 1 < in.size() ? in[k + 1] : va;
+                mix[size_t(i - from)] += qint32(std::lround(va + (vb - va) * x));
+            }
         }
+        chunk.resize(qsizetype(mix.size()) * 4);
+        for (size_t i = 0; i < mix.size(); ++i) {
+            const qint16 v = qint16(std::clamp(mix[i], -32768, 32767));
+            for (int ch = 0; ch < 2; ++ch) {
+                chunk[qsizetype(4 * i + 2 * ch)] = char(v & 0xFF);
+                chunk[qsizetype(4 * i + 2 * ch + 1)] = char(v >> 8 & 0xFF);
+            }
+        }
+        if (f.write(chunk) != chunk.size())
+            return f.errorString();
     }
-    std::vector<qint16> out(size_t(frames) * 2);
-    for (size_t i = 0; i < mix.size(); ++i)
-        out[2 * i] = out[2 * i + 1] = qint16(std::clamp(mix[i], -32768, 32767));
-    return out;
+    if (!f.commit())
+        return f.errorString();
+    return {};
 }
 
 void noSound(const QString &, const QString &, qint16, qint16) {}
@@ -374,6 +414,8 @@ int main(int argc, char **argv)
     const qint64 rideMs = trips[size_t(chosen)].stops.back().arrival * 1000LL -
                           trips[size_t(chosen)].stops.front().arrival * 1000LL;
     qint64 frames = 0;
+    QImage lastPicture;
+    QString lastPath;
     for (qint64 frame = 0;; ++frame) {
         frames = frame;
         const qint64 t = qint64(std::llround(double(frame) * 1000.0 / fps));
@@ -382,12 +424,20 @@ int main(int argc, char **argv)
         if (terminusAt >= 0 && p.ended() && !speaking && t >= terminusAt + 1000)
             break;
         panel.seekPane(t - watch.shownAt);
-        const QString name = QStringLiteral("frame_%1.png").arg(frame, 6, 10, QChar(u'0'));
-        if (!panel.frame().save(QDir(framesDir).filePath(name), "PNG")) {
-            say(QStringLiteral("perumo-ride: %1: 書き込めません。")
-                    .arg(QDir(framesDir).filePath(name)));
+        const QString path =
+            QDir(framesDir).filePath(QStringLiteral("frame_%1.png").arg(frame, 6, 10, QChar(u'0')));
+        // Most frames show what the one before showed: that file again, as a hard link.
+        const QImage picture = panel.frame();
+        QFile::remove(path);
+        const bool same = !lastPath.isEmpty() && picture == lastPicture &&
+                          ::link(QFile::encodeName(lastPath).constData(),
+                                 QFile::encodeName(path).constData()) == 0;
+        if (!same && !picture.save(path, "PNG")) {
+            say(QStringLiteral("perumo-ride: %1: 書き込めません。").arg(path));
             return 1;
         }
+        lastPicture = picture;
+        lastPath = path;
         out << frame << ',' << t << ',' << simTime(p.simMs()) << ',' << session.shownRow() << ','
             << stateName(watch.state) << ',' << lastEvent << '\n';
         lastEvent.clear();
@@ -403,11 +453,10 @@ int main(int argc, char **argv)
         std::fputs("\n", stderr);
     // As long as the frames: frame n shows the time from n / fps to (n + 1) / fps.
     const qint64 lengthMs = qint64(std::llround(double(frames) * 1000.0 / fps));
-    const std::vector<qint16> track = MixTrack(voice ? voice->clips() : std::vector<Clip>{},
-                                               lengthMs, sound::EspeakVoice::SampleRate());
-    QString wavError;
     const QString wav = QDir(framesDir).filePath(QStringLiteral("audio.wav"));
-    if (!sound::WriteWav(wav, track, kTrackRate, 2, &wavError)) {
+    const QString wavError = WriteTrack(wav, voice ? voice->clips() : std::vector<Clip>{}, lengthMs,
+                                        sound::EspeakVoice::SampleRate());
+    if (!wavError.isEmpty()) {
         say(QStringLiteral("perumo-ride: %1: %2").arg(wav, wavError));
         return 1;
     }
