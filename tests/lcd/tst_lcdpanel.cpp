@@ -411,6 +411,23 @@ void tst_LcdPanel::pagesTurnOnTheirOwn()
     panel.hide();
     QVERIFY(!panel.animating());
 
+    // A turn paints the grids alone; at a zoom too, the picture is the one drawn whole.
+    LcdContent children = content;
+    children.childRow = true;
+    for (FareCell &c : children.cells)
+        c.childCash = ChildCashFare(c.cash);
+    LcdPanel zoomed, fresh;
+    for (LcdPanel *p : {&zoomed, &fresh}) {
+        p->setZoom(2);
+        p->setContent(children);
+    }
+    QCOMPARE(zoomed.layout().pages, 3);
+    zoomed.frame();
+    zoomed.showPage(1); // both grids in use before and after: the turn paints them alone
+    QVERIFY(zoomed.layout().rightInUse());
+    fresh.showPage(1);
+    QVERIFY(nearlyEqual(zoomed.frame(), fresh.frame()));
+
     // Without IC the same 72 cells fit the left screen: no pages, the next stops stay.
     content.icRow = false;
     for (FareCell &c : content.cells)
