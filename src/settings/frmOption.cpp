@@ -28,7 +28,6 @@
 #include "OptionWidgets.h"
 #include "codec/Cp932.h"
 #include "panel/Fonts.h"
-#include "panel/Form1.h"
 #include "panel/M_Degit.h"
 #include "panel/PanelAppearance.h"
 #include "panel/TicketNumbering.h"
