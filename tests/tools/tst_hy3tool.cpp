@@ -223,6 +223,8 @@ void tst_hy3tool::buildRefuses_data()
     QTest::newRow("wrong header") << QByteArray("name,ticket,v1\n") + line("x", 1, 0)
                                   << QStringLiteral("1 行目");
     QTest::newRow("unclosed quote") << ok + line("\"x", 1, 0) << QStringLiteral("3 行目");
+    QTest::newRow("lines ended by CR alone")
+        << QByteArray(ok + line("x", 1, 0)).replace('\n', '\r') << QStringLiteral("CR だけ");
     QTest::newRow("stray quote") << ok + line("x\"y", 1, 0) << QStringLiteral("3 行目");
     QTest::newRow("text after quote") << ok + line("\"x\"y", 1, 0) << QStringLiteral("3 行目");
     QTest::newRow("not UTF-8") << ok + line("\x89\x77", 1, 0) << QStringLiteral("3 行目");

@@ -204,6 +204,11 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
 
     if (rows.empty())
         return errorAt(1, QStringLiteral("見出し行がありません。"));
+    // Lines ended by CR alone (an old Mac editor's) make one long line; say why.
+    if (rows[0].fields.join(u',').toUtf8() != header() && !text.contains(u'\n') &&
+        text.contains(u'\r'))
+        return errorAt(1, QStringLiteral("改行が CR だけなので行に分けられません。"
+                                         "LF か CR LF の改行で保存してください。"));
     if (rows[0].fields.join(u',').toUtf8() != header())
         return errorAt(rows[0].line,
                        QStringLiteral("見出し行が name,ticket,v1,v2,...,v150 ではありません。"));
