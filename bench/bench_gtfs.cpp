@@ -143,56 +143,6 @@ void BM_CheckFeed(benchmark::State &state)
 }
 BENCHMARK(BM_CheckFeed)->Unit(benchmark::kMillisecond);
 
-void BM_PhaseRead(benchmark::State &state)
-{
-    for (auto _ : state) {
-        auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
-        benchmark::DoNotOptimize(files);
-    }
-}
-BENCHMARK(BM_PhaseRead)->Unit(benchmark::kMillisecond);
-void BM_PhaseMake(benchmark::State &state)
-{
-    auto feed = gtfs::LoadFeed(feedPath());
-    auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
-    for (auto _ : state) {
-        auto c =
-            check::FeedCheck::make(std::get<gtfs::Feed>(feed), std::get<gtfs::FeedFiles>(files));
-        benchmark::DoNotOptimize(c);
-    }
-}
-BENCHMARK(BM_PhaseMake)->Unit(benchmark::kMillisecond);
-void BM_PhaseParse(benchmark::State &state)
-{
-    auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
-    static constexpr gtfs::Column ruleCols[] = {{"fare_id", true},
-                                                {"route_id", false},
-                                                {"origin_id", false},
-                                                {"destination_id", false},
-                                                {"contains_id", false}};
-    for (auto _ : state) {
-        auto t = gtfs::ParseCsv(std::get<gtfs::FeedFiles>(files)[QStringLiteral("fare_rules.txt")],
-                                QStringLiteral("x"), ruleCols);
-        benchmark::DoNotOptimize(t);
-    }
-}
-BENCHMARK(BM_PhaseParse)->Unit(benchmark::kMillisecond);
-void BM_PhaseRun(benchmark::State &state)
-{
-    auto feed = gtfs::LoadFeed(feedPath());
-    auto files = gtfs::ReadFeedFiles(feedPath(), check::FareTableNames());
-    const auto &f = std::get<gtfs::Feed>(feed);
-    auto c = check::FeedCheck::make(f, std::get<gtfs::FeedFiles>(files));
-    std::vector<const gtfs::Pattern *> all;
-    for (const gtfs::Pattern &p : f.patterns)
-        all.push_back(&p);
-    for (auto _ : state) {
-        auto n = std::get<check::FeedCheck>(c).run(f, all);
-        benchmark::DoNotOptimize(n);
-    }
-}
-BENCHMARK(BM_PhaseRun)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 BENCHMARK_MAIN();
