@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "codec/FileNames.h"
 #include "core/Clock.h"
 #include "core/Session.h"
 #include "lcd/LcdDisplay.h"
@@ -237,6 +238,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(qtArgc, argv);
+    // The same settings folder as the program's.
+    QApplication::setApplicationName(QStringLiteral("perumo"));
     QString fareFolder, announceFolder, route, section = QStringLiteral("1"), tripId, departure;
     QString style = QStringLiteral("lcd"), framesDir, settingsFile;
     int zoom = 1, fps = 30;
@@ -309,10 +312,10 @@ int main(int argc, char **argv)
     options.AnnouncementFolder = announceFolder;
     PlaybackSettings settings;
     if (!defaults) {
+        // The program's own file: where perumo keeps its settings, under its name.
         const QString path =
             settingsFile.isEmpty()
-                ? PlaybackSettingsPath(QDir(QCoreApplication::applicationDirPath())
-                                           .filePath(QStringLiteral("perumo.display.ini")))
+                ? QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.playback.ini"))
                 : settingsFile;
         if (!settingsFile.isEmpty() && !QFileInfo::exists(path)) {
             say(QStringLiteral("perumo-ride: %1: ありません。").arg(path));
