@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include "BenchHelpers.h"
 #include "panel/ChimeiCtl_A.h"
 #include "panel/Fonts.h"
 
@@ -55,30 +56,6 @@ BENCHMARK_CAPTURE(BM_SetChimei, six_characters, "市役所前駅東");
 BENCHMARK_CAPTURE(BM_SetChimei, five_units_half_width, "1-2-3番地");
 // Draws the name and starts its scroll; the next call stops it again.
 BENCHMARK_CAPTURE(BM_SetChimei, ten_characters, "県立中央病院前北口通");
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-class EventCounter : public QObject
-{
-public:
-    int timers = 0;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Timer)
-            ++timers;
-        else if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // Runs the event loop for a while with the display shown and reports the timer events it
 // woke for, the paints, and the CPU time as a share of one core.

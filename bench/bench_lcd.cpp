@@ -11,6 +11,7 @@
 
 #include <ctime>
 
+#include "BenchHelpers.h"
 #include "fare/FareDisplay.h"
 #include "lcd/LcdDisplay.h"
 #include "lcd/LcdPanel.h"
@@ -130,30 +131,6 @@ void BM_LcdBuildContent(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LcdBuildContent)->Unit(benchmark::kMicrosecond);
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-class EventCounter : public QObject
-{
-public:
-    int timers = 0;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Timer)
-            ++timers;
-        else if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // The screen shown for ms with the names given; timer events, paints and CPU share of a core.
 void runShown(benchmark::State &state, const std::array<QString, lcd::kLanguages> &texts, int ms,
