@@ -177,7 +177,8 @@ bool Find(const Installation &wanted, Installation *found, QString *why)
     return true;
 }
 
-Rendered Render(const Installation &where, const QString &text, const VoiceParams &params)
+Rendered Render(const Installation &where, const QString &text, const VoiceParams &params,
+                const QString &keepWav)
 {
     Rendered r;
     QTemporaryDir dir;
@@ -186,7 +187,7 @@ Rendered Render(const Installation &where, const QString &text, const VoiceParam
         return r;
     }
     const QString in = dir.filePath(QStringLiteral("text.txt"));
-    const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+    const QString wav = keepWav.isEmpty() ? dir.filePath(QStringLiteral("speech.wav")) : keepWav;
     const QString trace = dir.filePath(QStringLiteral("trace.txt"));
     {
         QFile f(in);
@@ -196,28 +197,28 @@ Rendered Render(const Installation &where, const QString &text, const VoiceParam
         }
     }
     // Rate 175 words a minute is the voice's own speed; pitch moves by half-tones, a tenth
-    // of the scale each; volume in decibels.
+    // of the scale each; volume in decibels, nothing heard at 0.
     const double speed = qBound(80, params.rate, 450) / 175.0;
     const double halfTones = (qBound(0, params.pitch, 100) - 50) / 10.0;
     const int volume = qBound(0, params.volume, 100);
-    const double gain = volume > 0 ? 20.0 * std::log10(volume / 100.0) : 0.0;
-    const QStringList args = {QStringLiteral("-s"),
-                              QString::number(kSampleRate),
-                              QStringLiteral("-x"),
-                              where.dicDir,
-                              QStringLiteral("-m"),
-                              where.voice,
-                              QStringLiteral("-ow"),
-                              wav,
-                              QStringLiteral("-ot"),
-                              trace,
-                              QStringLiteral("-r"),
-                              QString::number(speed, 'f', 3),
-                              QStringLiteral("-fm"),
-                              QString::number(halfTones, 'f', 2),
-                              QStringLiteral("-g"),
-                              QString::number(gain, 'f', 2),
-                              in};
+    const double gain = volume > 0 ? 20.0 * std::log10(volume / 100.0) : -200.0;
+    QStringList args = {QStringLiteral("-s"),
+                        QString::number(kSampleRate),
+                        QStringLiteral("-x"),
+                        where.dicDir,
+                        QStringLiteral("-m"),
+                        where.voice,
+                        QStringLiteral("-ow"),
+                        wav,
+                        QStringLiteral("-r"),
+                        QString::number(speed, 'f', 3),
+                        QStringLiteral("-fm"),
+                        QString::number(halfTones, 'f', 2),
+                        QStringLiteral("-g"),
+                        QString::number(gain, 'f', 2),
+                        in};
+    if (keepWav.isEmpty())
+        args << QStringLiteral("-ot") << trace;
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -229,17 +230,30 @@ Rendered Render(const Installation &where, const QString &text, const VoiceParam
         r.error = QStringLiteral("open_jtalk が失敗しました");
         return r;
     }
-    QFile w(wav);
-    QFile t(trace);
-    if (!w.open(QIODevice::ReadOnly) || !ReadWav(w.readAll(), &r.samples, &r.rate)) {
+    if (!keepWav.isEmpty()) {
+        QFile w(wav);
+        if (!w.open(QIODevice::ReadOnly) || !w.read(4).startsWith("RIFF")) {
+            r.error = QStringLiteral("open_jtalk の音声を読めません");
+            return r;
+        }
+        r.rate = kSampleRate;
+        r.wavFile = wav;
+        return r;
+    }
+    if (!ReadWavFile(wav, &r.samples, &r.rate)) {
         r.error = QStringLiteral("open_jtalk の音声を読めません");
         return r;
     }
+    QFile t(trace);
     if (t.open(QIODevice::ReadOnly))
         ReadTrace(t.readAll(), &r.words, &r.labels);
-    if (volume == 0)
-        std::fill(r.samples.begin(), r.samples.end(), qint16(0));
     return r;
+}
+
+bool ReadWavFile(const QString &path, std::vector<qint16> *samples, int *rate)
+{
+    QFile w(path);
+    return w.open(QIODevice::ReadOnly) && ReadWav(w.readAll(), samples, rate);
 }
 
 QString Phonemes(const QStringList &labels)

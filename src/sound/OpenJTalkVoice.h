@@ -37,12 +37,15 @@ struct Rendered
     int rate = 0;
     QStringList words;  // the synthesiser's own analysis: one line a word
     QStringList labels; // and its full-context labels, one a phoneme
+    QString wavFile;    // where the samples were left instead, when asked to
     QString error;      // empty when it worked
 };
 
-// Runs the synthesiser on a text as it is to be given (SteeredText). Blocking; safe from any
-// thread.
-Rendered Render(const Installation &where, const QString &text, const VoiceParams &params);
+// Runs the synthesiser on a text as it is to be given (Steering::Text). Blocking; safe from
+// any thread. With keepWav the samples stay in that file, unread, and there is no analysis.
+Rendered Render(const Installation &where, const QString &text, const VoiceParams &params,
+                const QString &keepWav = {});
+bool ReadWavFile(const QString &path, std::vector<qint16> *samples, int *rate);
 
 // The phonemes of full-context labels, pauses left out, devoiced vowels in lower case: what
 // the voice says.

@@ -12,8 +12,10 @@
 #include "NativeLibs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -201,14 +203,21 @@ private:
                 text = e->text;
                 params = e->params;
             }
-            auto result = std::make_shared<sound::OpenJTalk::Rendered>();
+            // The samples wait in a file of their own (the page cache), not in this
+            // process's memory; the file goes with the last holder of the rendering.
+            std::shared_ptr<sound::OpenJTalk::Rendered> result(new sound::OpenJTalk::Rendered,
+                                                               [](sound::OpenJTalk::Rendered *r) {
+                                                                   if (!r->wavFile.isEmpty())
+                                                                       QFile::remove(r->wavFile);
+                                                                   delete r;
+                                                               });
             const KanaReader::Reading reading = m_reader->Read(text);
             if (!reading.kana.isEmpty()) {
                 const QString given = m_steering->Text(reading);
-                *result = sound::OpenJTalk::Render(m_where, given, params);
-                // Only the samples are kept: the analysis is for perumo-speak.
-                result->words.clear();
-                result->labels.clear();
+                const QString file = m_files.filePath(QStringLiteral("%1.wav").arg(++m_rendered));
+                *result = sound::OpenJTalk::Render(m_where, given, params, file);
+                if (result->wavFile.isEmpty())
+                    QFile::remove(file);
             }
             // Otherwise every new word read leaves more of the dictionaries resident.
             sound::ReleaseMappedPages(m_dictionaries);
@@ -239,6 +248,8 @@ private:
     const std::shared_ptr<KanaReader> m_reader;
     const std::unique_ptr<sound::OpenJTalk::Steering> m_steering; // the thread's alone
     const QList<QString> m_dictionaries;
+    QTemporaryDir m_files;
+    quint64 m_rendered = 0; // the thread's alone
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::list<Entry> m_entries;
@@ -444,16 +455,21 @@ private:
             m_jtalk->request(
                 text, params,
                 [out = m_out, generation](const JTalkRenderer::Result &r) {
+                    std::vector<qint16> samples;
+                    int rate = 0;
+                    const bool ok = r->error.isEmpty() &&
+                                    sound::OpenJTalk::ReadWavFile(r->wavFile, &samples, &rate) &&
+                                    rate == sound::OpenJTalk::kSampleRate;
                     std::lock_guard lock(out->mutex);
                     if (out->generation != generation)
                         return;
                     bool leading = true;
-                    if (r->error.isEmpty())
-                        PutVoice(*out, r->samples.data(), int(r->samples.size()), &leading);
+                    if (ok)
+                        PutVoice(*out, samples.data(), int(samples.size()), &leading);
                     if (out->stream)
                         sound::OpenSdl().SDL_AudioStreamFlush(out->stream);
                     out->producing = false;
-                    out->failed = !r->error.isEmpty();
+                    out->failed = !ok;
                 },
                 true);
             return;
