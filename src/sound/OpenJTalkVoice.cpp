@@ -5,13 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 namespace sound::OpenJTalk {
@@ -144,6 +152,47 @@ bool IsPause(QChar c)
     return c == u'、' || c == u'。';
 }
 
+// Runs a program with these arguments, its input and output the null device, errors where
+// ours go; true when it ran and exited with 0. No shell, and nothing of ours stays open in it
+// or after it: the render thread may run it while the program is otherwise quiet.
+bool RunProgram(const QString &program, const QStringList &args)
+{
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString &a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return false;
+    // A minute is far beyond any sentence; a program that hangs is ended.
+    int status = 0;
+    for (int waited = 0;; waited += 2) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            return false;
+        if (waited > 60000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 bool Find(const Installation &wanted, Installation *found, QString *why)
@@ -219,14 +268,7 @@ Rendered Render(const Installation &where, const QString &text, const VoiceParam
                         in};
     if (keepWav.isEmpty())
         args << QStringLiteral("-ot") << trace;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(where.program, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000) ||
-        p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        p.kill();
-        p.waitForFinished(1000);
+    if (!RunProgram(where.program, args)) {
         r.error = QStringLiteral("open_jtalk が失敗しました");
         return r;
     }

@@ -221,10 +221,6 @@ private:
             }
             // Otherwise every new word read leaves more of the dictionaries resident.
             sound::ReleaseMappedPages(m_dictionaries);
-            // This thread runs no event loop: what the process handling left to one is done
-            // here, or it would pile up.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::sendPostedEvents();
             std::vector<Done> waiting;
             {
                 std::lock_guard lock(m_mutex);
@@ -460,12 +456,20 @@ private:
                     const bool ok = r->error.isEmpty() &&
                                     sound::OpenJTalk::ReadWavFile(r->wavFile, &samples, &rate) &&
                                     rate == sound::OpenJTalk::kSampleRate;
+                    // Block by block, so that the audio thread and a Stop never wait for a
+                    // whole rendering's conversion.
+                    bool leading = true;
+                    constexpr int kBlock = 4096;
+                    for (size_t at = 0; ok && at < samples.size(); at += kBlock) {
+                        std::lock_guard lock(out->mutex);
+                        if (out->generation != generation)
+                            return;
+                        PutVoice(*out, samples.data() + at,
+                                 int(std::min(samples.size() - at, size_t(kBlock))), &leading);
+                    }
                     std::lock_guard lock(out->mutex);
                     if (out->generation != generation)
                         return;
-                    bool leading = true;
-                    if (ok)
-                        PutVoice(*out, samples.data(), int(samples.size()), &leading);
                     if (out->stream)
                         sound::OpenSdl().SDL_AudioStreamFlush(out->stream);
                     out->producing = false;
