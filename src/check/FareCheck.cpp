@@ -269,7 +269,7 @@ struct FeedCheck::Data
         const quint32 origins[2] = {stopZone[size_t(a)], 0};
         const quint32 destinations[2] = {stopZone[size_t(b)], 0};
         Priced p;
-        int bestSpec = -1;
+        int bestSpecificity = -1;
         qint64 low[4] = {-1, -1, -1, -1}, high[4] = {-1, -1, -1, -1};
         // As the import chooses: the most fields given, then the lowest price, the first
         // such rule of a key and the first key in this order. A zone left empty is visited
@@ -294,11 +294,11 @@ struct FeedCheck::Data
                         if (low[s] < 0 || cash < low[s])
                             low[s] = cash;
                         high[s] = std::max(high[s], cash);
-                        if (p.rule < 0 || s > bestSpec ||
-                            (s == bestSpec &&
+                        if (p.rule < 0 || s > bestSpecificity ||
+                            (s == bestSpecificity &&
                              cash < attrs[size_t(rules[size_t(p.rule)].attr)].cash)) {
                             p.rule = i;
-                            bestSpec = s;
+                            bestSpecificity = s;
                         }
                         if (tied)
                             tied->push_back(i);
@@ -308,9 +308,10 @@ struct FeedCheck::Data
         }
         if (p.rule < 0)
             return p;
-        p.conflict = low[bestSpec] != high[bestSpec];
+        p.conflict = low[bestSpecificity] != high[bestSpecificity];
         if (tied)
-            std::erase_if(*tied, [&](int i) { return rules[size_t(i)].specificity != bestSpec; });
+            std::erase_if(*tied,
+                          [&](int i) { return rules[size_t(i)].specificity != bestSpecificity; });
         return p;
     }
 
