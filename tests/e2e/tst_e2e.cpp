@@ -603,7 +603,9 @@ void tst_e2e::importedRoutePlaysAt60x()
                 ++quiet;
             }
         }
-    } while ((loud == 0 || quiet < 44100) && t.elapsed() < 30000);
+        // A gap between two announcements can pass a second on a loaded machine, while the
+        // next one is still being rendered: wait for all of them, not for the first silence.
+    } while ((stretches < 5 || loud < 4 * 44100 || quiet < 44100) && t.elapsed() < 30000);
     closeWithYes(console);
     QVERIFY(writeFile(settings, firstRun));
     QFile::remove(QDir(m_folder).filePath(QStringLiteral("perumo-bus.dic")));
