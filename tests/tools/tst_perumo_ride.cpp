@@ -58,6 +58,7 @@ class tst_PerumoRide : public QObject
 private slots:
     void initTestCase();
     void framesFollowTheEventTable();
+    void ledStyleWalksTheSameTable();
     void refused_data();
     void refused();
 
@@ -201,6 +202,25 @@ void tst_PerumoRide::framesFollowTheEventTable()
     QVERIFY(loud(double(terminusFrame) / fps, 1e9) > 1000);
 }
 
+void tst_PerumoRide::ledStyleWalksTheSameTable()
+{
+    // The same ride on the LED panel at zoom 2: the same rows, even-sided pictures.
+    const QStringList ride7{"--route", "7", "--trip", "N1", "--fps", "4", "--speed", "30"};
+    const QString lcd = m_dir.filePath(QStringLiteral("lcd"));
+    const QString led = m_dir.filePath(QStringLiteral("led"));
+    QCOMPARE(ride(base(lcd) + ride7).code, 0);
+    const Run r = ride(base(led) + ride7 + QStringList{"--style", "led", "--zoom", "2"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const auto read = [](const QString &dir) {
+        QFile f(QDir(dir).filePath(QStringLiteral("times.csv")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QVERIFY(!read(led).isEmpty());
+    QCOMPARE(read(led), read(lcd));
+    const QImage first(QDir(led).filePath(QStringLiteral("frame_000000.png")));
+    QCOMPARE(first.size(), QSize(827 * 2, 284 * 2)); // the panel at zoom 2
+}
+
 void tst_PerumoRide::refused_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -209,7 +229,7 @@ void tst_PerumoRide::refused_data()
     QTest::newRow("no route file") << QStringList{"--route", "9"} << 1 << "";
     QTest::newRow("no times file") << QStringList{"--route", "8"} << 1 << "8times.csv";
     QTest::newRow("unknown trip") << QStringList{"--route", "7", "--trip", "X9"} << 1 << "X9";
-    QTest::newRow("led not yet") << QStringList{"--route", "7", "--style", "led"} << 2 << "lcd";
+    QTest::newRow("unknown style") << QStringList{"--route", "7", "--style", "crt"} << 2 << "lcd";
     QTest::newRow("bad fps") << QStringList{"--route", "7", "--fps", "0"} << 2 << "使い方";
 }
 

@@ -3,7 +3,7 @@
 // as fast as it can; the session's clock moves by one frame at a time.
 //
 //   perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]
-//               [--trip TRIP_ID | --departure HH:MM] [--style lcd] [--zoom 1..4] [--fps N]
+//               [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]
 //               [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]
 //               [--quiet] --frames DIR
 
@@ -29,6 +29,11 @@
 #include "lcd/LcdDisplay.h"
 #include "lcd/LcdPanel.h"
 #include "lcd/StopRequest.h"
+#include "panel/Fonts.h"
+#include "panel/Form1.h"
+#include "panel/M_Degit.h"
+#include "panel/PanelAppearance.h"
+#include "panel/PanelDisplay.h"
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
 #include "sound/SpeechEngine.h"
@@ -49,7 +54,7 @@ int usage()
 {
     say(QStringLiteral(
         "使い方: perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]\n"
-        "        [--trip TRIP_ID | --departure HH:MM] [--style lcd] [--zoom 1..4] [--fps N]\n"
+        "        [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]\n"
         "        [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]\n"
         "        [--quiet] --frames DIR"));
     return 2;
@@ -297,11 +302,11 @@ int main(int argc, char **argv)
         framesDir.isEmpty() || (!tripId.isEmpty() && !departure.isEmpty()) ||
         (defaults && !settingsFile.isEmpty()))
         return usage();
-    if (style != u"lcd") {
-        say(QStringLiteral("perumo-ride: --style %1 はまだ書き出せません（lcd だけです）。")
-                .arg(style));
+    if (style != u"lcd" && style != u"led") {
+        say(QStringLiteral("perumo-ride: --style は led か lcd です。"));
         return 2;
     }
+    const bool led = style == u"led";
     if (zoom < 1 || zoom > 4 || fps < 1 || fps > 120 || !(speed > 0 && speed <= 600) ||
         (nextAfter && (*nextAfter < 0 || *nextAfter > 3600)) ||
         (soonBefore && (*soonBefore < 0 || *soonBefore > 3600)))
@@ -338,8 +343,26 @@ int main(int argc, char **argv)
     lcd::LcdDisplay lcdDisplay(panel, stop, [](int n) { return QString::number(n); });
     StateWatch watch;
     watch.clock = &clock;
+    // The LED panel as the program shows it at start-up: the built-in face, the options'
+    // colours and labels.
+    std::unique_ptr<Form1> ledPanel;
+    std::unique_ptr<PanelDisplay> ledDisplay;
     FareDisplayFanOut displays;
-    displays.Add(lcdDisplay);
+    if (led) {
+        InstallPanelFonts();
+        ledPanel = std::make_unique<Form1>();
+        ledPanel->setPicture(Form1::BuiltInPicture());
+        PanelAppearance look;
+        look.ticketNumbersShown = true;
+        look.ticketNumberColor = 0x008000;
+        ApplyAppearance(*ledPanel, look);
+        for (int n = 1; n <= 72; ++n)
+            ledPanel->Degit[n]->ResetDegit(false);
+        ledDisplay = std::make_unique<PanelDisplay>(*ledPanel);
+        displays.Add(*ledDisplay);
+    } else {
+        displays.Add(lcdDisplay);
+    }
     displays.Add(watch);
     core::Session::Ports ports;
     ports.options = [&options]() -> const OptionState & { return options; };
@@ -426,11 +449,25 @@ int main(int argc, char **argv)
         const bool speaking = voice && voice->Status() == SpeechEngine::StatusSpeaking;
         if (terminusAt >= 0 && p.ended() && !speaking && t >= terminusAt + 1000)
             break;
-        panel.seekPane(t - watch.shownAt);
+        QImage picture;
+        if (led) {
+            // Painted as the screen would show it; the cells and the name are widgets.
+            QCoreApplication::processEvents();
+            picture = ledPanel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (zoom > 1)
+                picture = picture.scaled(picture.size() * zoom, Qt::IgnoreAspectRatio,
+                                         Qt::FastTransformation);
+        } else {
+            panel.seekPane(t - watch.shownAt);
+            picture = panel.frame();
+        }
+        // Even sides, as video encoders need them.
+        if (picture.width() % 2 || picture.height() % 2)
+            picture = picture.copy(0, 0, picture.width() + picture.width() % 2,
+                                   picture.height() + picture.height() % 2);
         const QString path =
             QDir(framesDir).filePath(QStringLiteral("frame_%1.png").arg(frame, 6, 10, QChar(u'0')));
         // Most frames show what the one before showed: that file again, as a hard link.
-        const QImage picture = panel.frame();
         QFile::remove(path);
         const bool same = !lastPath.isEmpty() && picture == lastPicture &&
                           ::link(QFile::encodeName(lastPath).constData(),
