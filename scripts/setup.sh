@@ -17,6 +17,7 @@ packages=(
   tesseract-ocr tesseract-ocr-jpn-vert  # scripts/bench.sh reads stop names off the panel
   libbenchmark-dev
   libzip-dev  # the GTFS feed reader: zip archives
+  ffmpeg  # perumo-ride -o encodes its frames and sound track with the ffmpeg program
   time  # scripts/bench.sh reads the importer's peak memory through /usr/bin/time
   xvfb xauth x11-utils xdotool imagemagick libx11-dev libfontconfig-dev
   libxtst6  # scripts/soak.py's clicks and keys

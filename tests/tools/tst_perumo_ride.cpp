@@ -59,6 +59,7 @@ private slots:
     void initTestCase();
     void framesFollowTheEventTable();
     void ledStyleWalksTheSameTable();
+    void encodedFile();
     void refused_data();
     void refused();
 
@@ -230,6 +231,11 @@ void tst_PerumoRide::refused_data()
     QTest::newRow("no times file") << QStringList{"--route", "8"} << 1 << "8times.csv";
     QTest::newRow("unknown trip") << QStringList{"--route", "7", "--trip", "X9"} << 1 << "X9";
     QTest::newRow("unknown style") << QStringList{"--route", "7", "--style", "crt"} << 2 << "lcd";
+    QTest::newRow("avi") << QStringList{"--route", "7", "-o", m_dir.filePath("ride.avi")} << 2
+                         << ".mp4";
+    QTest::newRow("unwritable output")
+        << QStringList{"--route", "7", "-o", m_dir.filePath("no/such/folder/ride.mp4")} << 1
+        << "ride.mp4";
     QTest::newRow("bad fps") << QStringList{"--route", "7", "--fps", "0"} << 2 << "使い方";
 }
 
@@ -240,10 +246,53 @@ void tst_PerumoRide::refused()
     QFETCH(QString, words);
     const QString frames = m_dir.filePath(QStringLiteral("refused"));
     QDir(frames).removeRecursively();
-    const Run r = ride(base(frames) + args);
+    const bool encoded = args.contains(QStringLiteral("-o"));
+    const Run r = ride((encoded ? QStringList{"--fare-folder", m_dir.path(), "--announce-folder",
+                                              m_dir.path(), "--defaults"}
+                                : base(frames)) +
+                       args);
     QCOMPARE(r.code, code);
     QVERIFY2(!r.err.trimmed().isEmpty() && r.err.contains(words), qPrintable(r.err));
     QVERIFY(!QFile::exists(QDir(frames).filePath(QStringLiteral("frame_000000.png"))));
+}
+
+void tst_PerumoRide::encodedFile()
+{
+    // -o: one file with a video and an audio stream, both as long as the frames would be.
+    const QString out = m_dir.filePath(QStringLiteral("ride.mp4"));
+    const QStringList args{"--fare-folder",
+                           m_dir.path(),
+                           "--announce-folder",
+                           m_dir.path(),
+                           "--defaults",
+                           "--route",
+                           "7",
+                           "--trip",
+                           "N1",
+                           "--fps",
+                           "4",
+                           "--speed",
+                           "30"};
+    const Run r = ride(args + QStringList{"-o", out});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const Run frames = ride(args + QStringList{"--frames", m_dir.filePath(QStringLiteral("enc"))});
+    QCOMPARE(frames.code, 0);
+    const double seconds =
+        double(QDir(m_dir.filePath(QStringLiteral("enc"))).entryList({"frame_*.png"}).size()) / 4;
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                            "stream=codec_type,duration", "-of", "csv=p=0", out});
+    QVERIFY(probe.waitForFinished(30000));
+    const QStringList streams =
+        QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(u'\n');
+    QCOMPARE(streams.size(), 2);
+    for (const QString &stream : streams) {
+        const QStringList f = stream.split(u',');
+        QVERIFY2(f.size() == 2 && (f[0] == u"video" || f[0] == u"audio"), qPrintable(stream));
+        QVERIFY2(std::abs(f[1].toDouble() - seconds) <= 0.3, qPrintable(stream));
+    }
+    // Nothing left beside it.
+    QCOMPARE(QDir(m_dir.path()).entryList({".*part*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(tst_PerumoRide)

@@ -5,19 +5,23 @@
 //   perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]
 //               [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]
 //               [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]
-//               [--quiet] --frames DIR
+//               [--quiet] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -56,7 +60,7 @@ int usage()
         "使い方: perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]\n"
         "        [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]\n"
         "        [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]\n"
-        "        [--quiet] --frames DIR"));
+        "        [--quiet] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)"));
     return 2;
 }
 
@@ -192,6 +196,62 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips, qint64 l
 
 void noSound(const QString &, const QString &, qint16, qint16) {}
 
+// The frames and the track into one file with the ffmpeg program, run with a list of
+// arguments (never a shell line; every path absolute, so none reads as an option): H.264 and
+// AAC in .mp4 and .mkv, VP9 and Opus in .webm. The file is written beside the output and
+// renamed over it only when ffmpeg ended well.
+int Encode(const QString &frames, int fps, const QString &wav, const QString &output,
+           const QString &suffix)
+{
+    const QFileInfo out(output);
+    const QString part =
+        out.dir().filePath(QStringLiteral(".%1.part.%2").arg(out.completeBaseName(), suffix));
+    const bool webm = suffix == u"webm";
+    const QStringList args = {QStringLiteral("-hide_banner"),
+                              QStringLiteral("-loglevel"),
+                              QStringLiteral("error"),
+                              QStringLiteral("-y"),
+                              QStringLiteral("-framerate"),
+                              QString::number(fps),
+                              QStringLiteral("-i"),
+                              QDir(frames).filePath(QStringLiteral("frame_%06d.png")),
+                              QStringLiteral("-i"),
+                              wav,
+                              QStringLiteral("-c:v"),
+                              webm ? QStringLiteral("libvpx-vp9") : QStringLiteral("libx264"),
+                              QStringLiteral("-pix_fmt"),
+                              QStringLiteral("yuv420p"),
+                              QStringLiteral("-c:a"),
+                              webm ? QStringLiteral("libopus") : QStringLiteral("aac"),
+                              QStringLiteral("-f"),
+                              webm               ? QStringLiteral("webm")
+                              : suffix == u"mkv" ? QStringLiteral("matroska")
+                                                 : QStringLiteral("mp4"),
+                              part};
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForStarted()) {
+        say(QStringLiteral("perumo-ride: ffmpeg を起動できません（%1）。")
+                .arg(ffmpeg.errorString()));
+        return 1;
+    }
+    ffmpeg.waitForFinished(-1);
+    const QString said = QString::fromLocal8Bit(ffmpeg.readAll()).trimmed();
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        QFile::remove(part);
+        say(QStringLiteral("perumo-ride: %1: 書けません（ffmpeg: %2）。").arg(output, said));
+        return 1;
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(output).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        say(QStringLiteral("perumo-ride: %1: 書けません（%2）。").arg(output, why));
+        return 1;
+    }
+    return 0;
+}
+
 QString simTime(qint64 ms)
 {
     return FormatTime(qint32(ms / 1000)) + QStringLiteral(".%1").arg(ms % 1000, 3, 10, QChar(u'0'));
@@ -246,7 +306,7 @@ int main(int argc, char **argv)
     // The same settings folder as the program's.
     QApplication::setApplicationName(QStringLiteral("perumo"));
     QString fareFolder, announceFolder, route, section = QStringLiteral("1"), tripId, departure;
-    QString style = QStringLiteral("lcd"), framesDir, settingsFile;
+    QString style = QStringLiteral("lcd"), framesDir, settingsFile, output;
     int zoom = 1, fps = 30;
     double speed = 1;
     bool defaults = false, quiet = false;
@@ -293,15 +353,33 @@ int main(int argc, char **argv)
             soonBefore = v.toInt(&ok);
         else if (a == u"--frames")
             framesDir = v;
+        else if (a == u"-o")
+            output = v;
         else
             return usage();
         if (!ok)
             return usage();
     }
     if (fareFolder.isEmpty() || announceFolder.isEmpty() || route.isEmpty() ||
-        framesDir.isEmpty() || (!tripId.isEmpty() && !departure.isEmpty()) ||
+        framesDir.isEmpty() == output.isEmpty() || (!tripId.isEmpty() && !departure.isEmpty()) ||
         (defaults && !settingsFile.isEmpty()))
         return usage();
+    // -o: the frames and the track in a folder of our own, encoded by the ffmpeg program at the
+    // end into a temporary file beside the output, which takes its place only when whole.
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    QTemporaryDir work;
+    if (!output.isEmpty()) {
+        if (suffix != u"mp4" && suffix != u"webm" && suffix != u"mkv") {
+            say(QStringLiteral("perumo-ride: -o は .mp4、.webm か .mkv です。"));
+            return 2;
+        }
+        if (!work.isValid()) {
+            say(QStringLiteral("perumo-ride: 作業フォルダーを作れません（%1）。")
+                    .arg(work.errorString()));
+            return 1;
+        }
+        framesDir = work.path();
+    }
     if (style != u"lcd" && style != u"led") {
         say(QStringLiteral("perumo-ride: --style は led か lcd です。"));
         return 2;
@@ -506,5 +584,7 @@ int main(int argc, char **argv)
                 .arg(times.fileName(), times.errorString()));
         return 1;
     }
+    if (!output.isEmpty())
+        return Encode(work.path(), fps, wav, QFileInfo(output).absoluteFilePath(), suffix);
     return 0;
 }
