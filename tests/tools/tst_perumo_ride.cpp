@@ -60,6 +60,7 @@ private slots:
     void framesFollowTheEventTable();
     void ledStyleWalksTheSameTable();
     void encodedFile();
+    void fromTo();
     void refused_data();
     void refused();
 
@@ -236,6 +237,8 @@ void tst_PerumoRide::refused_data()
     QTest::newRow("unwritable output")
         << QStringList{"--route", "7", "-o", m_dir.filePath("no/such/folder/ride.mp4")} << 1
         << "ride.mp4";
+    QTest::newRow("from after to")
+        << QStringList{"--route", "7", "--trip", "N1", "--from", "3", "--to", "2"} << 2 << "--from";
     QTest::newRow("bad fps") << QStringList{"--route", "7", "--fps", "0"} << 2 << "使い方";
 }
 
@@ -293,6 +296,26 @@ void tst_PerumoRide::encodedFile()
     }
     // Nothing left beside it.
     QCOMPARE(QDir(m_dir.path()).entryList({".*part*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void tst_PerumoRide::fromTo()
+{
+    // Stops 2 to 3 of N1: from stop 2 shown at its arrival to the doors of stop 3.
+    const QString frames = m_dir.filePath(QStringLiteral("part"));
+    const Run r = ride(base(frames) + QStringList{"--route", "7", "--trip", "N1", "--from", "2",
+                                                  "--to", "3", "--fps", "4", "--speed", "30"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QFile f(QDir(frames).filePath(QStringLiteral("times.csv")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines[1], QByteArray("0,0,24:59:00.000,2,arrived,depart"));
+    QByteArray events;
+    for (const QByteArray &l : lines.mid(1))
+        if (!l.endsWith(','))
+            events += l.split(',').at(3) + ' ' + l.split(',').at(5) + ' ';
+    QCOMPARE(events, QByteArray("2 depart 3 next 3 soon 3 arrive "));
+    QVERIFY(lines.last().contains(",3,arrived,"));
 }
 
 QTEST_MAIN(tst_PerumoRide)

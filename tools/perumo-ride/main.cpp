@@ -4,11 +4,13 @@
 //
 //   perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]
 //               [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]
-//               [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]
+//               [--speed X] [--from RECORD] [--to RECORD] [--settings FILE | --defaults]
+//               [--next-after S] [--soon-before S]
 //               [--quiet] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -59,7 +61,8 @@ int usage()
     say(QStringLiteral(
         "使い方: perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]\n"
         "        [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]\n"
-        "        [--speed X] [--settings FILE | --defaults] [--next-after S] [--soon-before S]\n"
+        "        [--speed X] [--from RECORD] [--to RECORD] [--settings FILE | --defaults]\n"
+        "        [--next-after S] [--soon-before S]\n"
         "        [--quiet] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)"));
     return 2;
 }
@@ -310,7 +313,7 @@ int main(int argc, char **argv)
     int zoom = 1, fps = 30;
     double speed = 1;
     bool defaults = false, quiet = false;
-    std::optional<int> nextAfter, soonBefore;
+    std::optional<int> nextAfter, soonBefore, fromRecord, toRecord;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--defaults") {
@@ -355,6 +358,10 @@ int main(int argc, char **argv)
             framesDir = v;
         else if (a == u"-o")
             output = v;
+        else if (a == u"--from")
+            fromRecord = v.toInt(&ok);
+        else if (a == u"--to")
+            toRecord = v.toInt(&ok);
         else
             return usage();
         if (!ok)
@@ -502,6 +509,26 @@ int main(int argc, char **argv)
     out << "frame,t_ms,sim_time,record,state,event\n";
 
     ride.selectTrip(chosen);
+    const Trip &trip = trips[size_t(chosen)];
+    const auto indexOf = [&](int record) {
+        for (int i = 0; i < int(trip.stops.size()); ++i)
+            if (trip.stops[size_t(i)].record == record)
+                return i;
+        return -1;
+    };
+    const int fromIndex = fromRecord ? indexOf(*fromRecord) : 0;
+    const int toIndex = toRecord ? indexOf(*toRecord) : int(trip.stops.size()) - 1;
+    if (fromIndex < 0 || toIndex < 0 || fromIndex >= toIndex) {
+        say(QStringLiteral(
+            "perumo-ride: --from と --to は便の停留所（record）で、--from が先です。"));
+        return 2;
+    }
+    if (fromIndex > 0) {
+        // The ride starts at the stop shown, as the program's playback does.
+        session.route().CurrentStop = qint16(*fromRecord - 1);
+        session.showRow(qint16(*fromRecord));
+        clock.advance(0);
+    }
     Playback &p = ride.playback();
     p.setSpeed(speed);
     QString lastEvent;
@@ -510,13 +537,20 @@ int main(int argc, char **argv)
         // Of the events that fall on one frame, the last that changes what is shown names it.
         if (e.kind == EventKind::Depart ? lastEvent.isEmpty() : e.kind != EventKind::Request)
             lastEvent = EventName(e.kind);
-        if (e.kind == EventKind::Terminus)
+        if (e.kind == EventKind::Terminus ||
+            (e.kind == EventKind::Arrive && e.stop == toIndex && terminusAt < 0)) {
             terminusAt = clock.elapsedMs();
+            // A ride that ends before the terminus ends at that stop's doors.
+            if (e.kind == EventKind::Arrive)
+                p.pause();
+        }
     });
     p.play();
     const bool progress = !quiet && isatty(STDERR_FILENO);
-    const qint64 rideMs = trips[size_t(chosen)].stops.back().arrival * 1000LL -
-                          trips[size_t(chosen)].stops.front().arrival * 1000LL;
+    const qint64 rideMs = trip.stops[size_t(toIndex)].arrival * 1000LL -
+                          trip.stops[size_t(fromIndex)].arrival * 1000LL;
+    QElapsedTimer wall;
+    wall.start();
     qint64 frames = 0;
     QImage lastPicture;
     QString lastPath;
@@ -525,7 +559,7 @@ int main(int argc, char **argv)
         const qint64 t = qint64(std::llround(double(frame) * 1000.0 / fps));
         clock.advance(t - clock.elapsedMs());
         const bool speaking = voice && voice->Status() == SpeechEngine::StatusSpeaking;
-        if (terminusAt >= 0 && p.ended() && !speaking && t >= terminusAt + 1000)
+        if (terminusAt >= 0 && (p.ended() || !p.playing()) && !speaking && t >= terminusAt + 1000)
             break;
         QImage picture;
         if (led) {
@@ -559,9 +593,12 @@ int main(int argc, char **argv)
         out << frame << ',' << t << ',' << simTime(p.simMs()) << ',' << session.shownRow() << ','
             << stateName(watch.state) << ',' << lastEvent << '\n';
         lastEvent.clear();
-        if (progress && frame % fps == 0)
-            std::fprintf(stderr, "\r%lld 枚、%s", qlonglong(frame + 1),
-                         qPrintable(FormatTime(qint32(p.simMs() / 1000))));
+        if (progress && frame % fps == 0 && t > 0) {
+            const double left = std::max(0.0, double(rideMs) / speed - double(t)) *
+                                double(wall.elapsed()) / double(t) / 1000.0;
+            std::fprintf(stderr, "\r%lld 枚、%s、残り約 %.0f 秒  ", qlonglong(frame + 1),
+                         qPrintable(FormatTime(qint32(p.simMs() / 1000))), left);
+        }
         if (double(t) * speed > double(rideMs) + 3600.0 * 1000) {
             say(QStringLiteral("perumo-ride: 終点に着きません。"));
             return 1;
