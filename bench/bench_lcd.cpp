@@ -9,14 +9,21 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <ctime>
 
 #include "BenchHelpers.h"
 #include "fare/FareDisplay.h"
+#include "lcd/DisplayStyles.h"
 #include "lcd/LcdDisplay.h"
 #include "lcd/LcdPanel.h"
 #include "lcd/StopRequest.h"
+#include "panel/ChimeiCtl_A.h"
 #include "panel/Fonts.h"
+#include "panel/Form1.h"
 
 namespace {
 
@@ -193,12 +200,122 @@ void BM_LcdIdle(benchmark::State &state)
 }
 BENCHMARK(BM_LcdIdle)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+bool within(const QObject *o, const QObject *a, const QObject *b)
+{
+    for (; o; o = o->parent())
+        if (o == a || o == b)
+            return true;
+    return false;
+}
+
+// Timer events and paints of the hidden style's windows, beside all of them.
+class StyleCounter : public QObject
+{
+public:
+    const QObject *hiddenA = nullptr;
+    const QObject *hiddenB = nullptr;
+    int timers = 0;
+    int hiddenTimers = 0;
+    int hiddenPaints = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        const bool hidden = within(o, hiddenA, hiddenB);
+        if (e->type() == QEvent::Timer) {
+            ++timers;
+            hiddenTimers += hidden;
+        } else if (e->type() == QEvent::Paint) {
+            hiddenPaints += hidden;
+        }
+        return false;
+    }
+};
+
+// Both styles driven as the program drives them, a twelve-character name scrolling on the LED
+// panel (speed 5, 100 pixels a second) and a long name scrolling on the LCD, for 10 s. Args:
+// style (0 LED, 1 LCD) and zoom. The LED style at a zoom shows the zoom window as well.
+void BM_StylesScrolling(benchmark::State &state)
+{
+    const auto style = lcd::DisplayStyle(state.range(0));
+    const int zoom = int(state.range(1));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        Form1 panel;
+        QWidget console;
+        FareDisplayFanOut displays;
+        lcd::DisplayStyles styles(panel, console, displays, {},
+                                  dir.filePath(QStringLiteral("d.ini")));
+        panel.show();
+        styles.start();
+        lcd::LcdSettings s = styles.settings();
+        s.style = style;
+        s.zoom = zoom;
+        styles.setSettings(s);
+        if (styles.settings().zoom != zoom) {
+            state.SkipWithError("the screen is too small for this zoom");
+            return;
+        }
+        const QString name = QStringLiteral("県立中央病院前東口バス停");
+        std::vector<StopRecord> stops(2);
+        stops[0].name = name;
+        stops[0].ticketNumber = 1;
+        stops[1].name = QStringLiteral("市役所前");
+        stops[1].ticketNumber = 2;
+        const RouteView v = view(stops);
+        displays.RouteSet(v);
+        displays.RowShown(v, 1, false);
+        panel.ChimeiCtl->setScrollStartWait(0);
+        panel.ChimeiCtl->setSpeed(5);
+        panel.ChimeiCtl->SetChimei(name);
+        QCoreApplication::processEvents();
+
+        StyleCounter counter;
+        if (style == lcd::DisplayStyle::Lcd) {
+            counter.hiddenA = &panel;
+            counter.hiddenB = &styles.zoomView();
+        } else {
+            counter.hiddenA = &styles.lcdPanel();
+        }
+        qApp->installEventFilter(&counter);
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(10000, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = processCpuSeconds() - cpu0;
+        qApp->removeEventFilter(&counter);
+        state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+        state.counters["timer_events_per_s"] = (counter.timers - 1) / seconds;
+        state.counters["hidden_timer_events_per_s"] = counter.hiddenTimers / seconds;
+        state.counters["hidden_paints_per_s"] = counter.hiddenPaints / seconds;
+    }
+}
+BENCHMARK(BM_StylesScrolling)
+    ->ArgsProduct({{0, 1}, {1, 4}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, a screen on which both styles fit at zoom 4 (the LCD is 5120 pixels wide).
+    QTemporaryDir screenDir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString config = QDir(screenDir.path()).filePath(QStringLiteral("screen.json"));
+        QFile f(config);
+        if (f.open(QIODevice::WriteOnly) &&
+            f.write(R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 5400, )"
+                    R"("height": 2400, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") > 0) {
+            f.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+        }
+    }
     QApplication app(argc, argv);
     InstallPanelFonts();
     benchmark::Initialize(&argc, argv);

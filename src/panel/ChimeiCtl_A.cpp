@@ -417,6 +417,11 @@ qint64 ChimeiCtl_A::holdNs() const
 
 void ChimeiCtl_A::scheduleTick()
 {
+    // Nobody sees a hidden display: showing it takes up the time that has passed.
+    if (!isVisible()) {
+        m_timer->stop();
+        return;
+    }
     qint64 ns;
     if (m_phase != ScrollPhase::Move) {
         ns = m_holdLeftNs;
@@ -438,6 +443,42 @@ void ChimeiCtl_A::scrollTick()
     advanceScroll(std::chrono::nanoseconds(dt));
     if (m_scrolling)
         scheduleTick();
+}
+
+qint64 ChimeiCtl_A::cycleNs() const
+{
+    if (m_speed <= 0) // a name going down never comes back
+        return 0;
+    // The same arithmetic as scrollStep, from a jump back until the next.
+    double top = 0;
+    qint64 steps = 0;
+    do {
+        top -= m_speed / 200.0;
+        ++steps;
+    } while (-height() < top + m_canvas.height());
+    return steps * kStepNs + holdNs();
+}
+
+void ChimeiCtl_A::showEvent(QShowEvent *)
+{
+    if (!m_scrolling)
+        return;
+    const qint64 now = m_clock.nsecsElapsed();
+    qint64 dt = now - m_lastTickNs;
+    m_lastTickNs = now;
+    // Past the first hold the scroll repeats itself: whole turns change nothing.
+    if (m_phase != ScrollPhase::FirstHold) {
+        if (const qint64 cycle = cycleNs(); cycle > 0)
+            dt %= cycle;
+    }
+    advanceScroll(std::chrono::nanoseconds(dt));
+    if (m_scrolling)
+        scheduleTick();
+}
+
+void ChimeiCtl_A::hideEvent(QHideEvent *)
+{
+    m_timer->stop();
 }
 
 void ChimeiCtl_A::advanceScroll(std::chrono::nanoseconds dt)

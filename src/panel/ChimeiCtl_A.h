@@ -72,6 +72,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Hidden, the scroll holds no timer; shown again, it stands where its clock says.
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
 
 private:
     enum class ScrollPhase { FirstHold, Move, Hold };
@@ -87,6 +90,8 @@ private:
     void scheduleTick();
     void scrollStep();
     qint64 holdNs() const;
+    // One turn of the scroll from a jump back to the next, in ns; 0 while speed is 0.
+    qint64 cycleNs() const;
 
     Colorref m_backColor = 0x808080;
     Colorref m_foreColor = 0x00BEFF;

@@ -141,6 +141,37 @@ void Form1::Timer1_Timer()
     TimeDegit[1]->setValue(QVariant::fromValue<qint16>(qint16(now.mid(3, 2).toShort())));
 }
 
+void Form1::startClock()
+{
+    if (isVisible())
+        Timer1->start();
+    else
+        m_clockHeld = true;
+}
+
+void Form1::stopClock()
+{
+    Timer1->stop();
+    m_clockHeld = false;
+}
+
+void Form1::showEvent(QShowEvent *)
+{
+    if (!m_clockHeld)
+        return;
+    m_clockHeld = false;
+    Timer1_Timer();
+    Timer1->start();
+}
+
+void Form1::hideEvent(QHideEvent *)
+{
+    if (Timer1->isActive()) {
+        Timer1->stop();
+        m_clockHeld = true;
+    }
+}
+
 void Form1::Degit_DblClick(int index)
 {
     M_Degit *clicked = Degit[index];

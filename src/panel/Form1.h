@@ -48,12 +48,18 @@ public:
 
     // The clock tick: hours and minutes of the present time into the two clock cells.
     void Timer1_Timer();
+    // The clock cells' timer; while the panel is hidden it waits, and showing the panel
+    // brings the clock up to the present time.
+    void startClock();
+    void stopClock();
 
     // The built-in face, as bundled.
     static QImage BuiltInPicture();
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -63,6 +69,7 @@ private:
 
     QImage m_picture;
     QWidget *m_console = nullptr;
+    bool m_clockHeld = false;
     // Dragging by hand where the platform cannot move the window itself.
     WindowDrag m_drag;
 };

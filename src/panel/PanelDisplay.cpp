@@ -48,7 +48,7 @@ void PanelDisplay::ClearAll()
     m_panel.ChimeiCtl->SetChimei(QString());
     for (int i = 1; i <= kCells; ++i)
         m_panel.Degit[i]->ResetDegit(false);
-    m_panel.Timer1->stop();
+    m_panel.stopClock();
     for (M_Degit *clock : m_panel.TimeDegit)
         clock->setValue(QVariant(QStringLiteral("")));
 }
@@ -56,5 +56,5 @@ void PanelDisplay::ClearAll()
 void PanelDisplay::ResumeAfterClear()
 {
     if (!m_panel.TimeDegit[0]->isHidden())
-        m_panel.Timer1->start();
+        m_panel.startClock();
 }

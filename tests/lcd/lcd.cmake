@@ -13,3 +13,8 @@ target_include_directories(tst_lcddisplay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 perumo_add_test(tst_lcdapp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdapp.cpp
   LINKS perumo_app perumo_lcd perumo_gtfs perumo_gtfs_testfeeds GUI)
 target_include_directories(tst_lcdapp PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/app)
+# Both styles at zoom 4 on one screen: the LCD is 5120 pixels wide there.
+perumo_add_test(tst_hiddendisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hiddendisplay.cpp
+  LINKS perumo_lcd perumo_panel perumo_fare
+  ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/data/offscreen-5400x2400.json")

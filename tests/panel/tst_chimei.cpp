@@ -165,6 +165,7 @@ void tst_Chimei::layout()
     QFETCH(int, canvasHeight);
 
     ChimeiCtl_A w;
+    w.show(); // a hidden display runs no timer
     w.setMode(qint16(mode));
     w.SetChimei(text);
 
@@ -487,6 +488,7 @@ void tst_Chimei::newText()
     QFETCH(int, canvasHeight);
 
     ChimeiCtl_A w;
+    w.show();
     w.setSpeed(200);
     w.SetChimei(kSeven);
     w.advanceScroll(1500ms + kStep * 100);
@@ -514,11 +516,18 @@ void tst_Chimei::newText()
 void tst_Chimei::timerDrivesScroll()
 {
     ChimeiCtl_A w;
+    w.show();
     w.setScrollStartWait(0);
     w.setSpeed(2000);
     w.SetChimei(kSeven);
     QVERIFY(timerRunning(w));
     QTRY_VERIFY_WITH_TIMEOUT(w.canvasTop() < 0, 2000);
+    // Hidden, it holds no timer but keeps its name; shown again, it goes on.
+    w.hide();
+    QVERIFY(!timerRunning(w));
+    QVERIFY(w.isScrolling());
+    w.show();
+    QVERIFY(timerRunning(w));
     w.SetChimei(QStringLiteral("駅"));
     QVERIFY(!timerRunning(w));
     QCOMPARE(w.canvasTop(), 0.0);

@@ -846,7 +846,14 @@ void tst_Form1::fanOutDrivesEveryPanel()
     QCOMPARE(a.TimeDegit[1]->Value(), QVariant(QString()));
     QVERIFY(b.Timer1->isActive());
     displays.ResumeAfterClear();
+    // A hidden panel's clock waits until the panel is shown.
+    QVERIFY(!a.Timer1->isActive());
+    a.TimeDegit[1]->setValue(QStringLiteral("x"));
+    a.show();
     QVERIFY(a.Timer1->isActive());
+    QCOMPARE(a.TimeDegit[1]->Value().metaType(), QMetaType::fromType<qint16>());
+    a.hide();
+    QVERIFY(!a.Timer1->isActive());
 }
 
 // The colours alone leave the labels and the stop name's font as they are; the whole
