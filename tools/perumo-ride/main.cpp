@@ -6,7 +6,7 @@
 //               [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]
 //               [--speed X] [--from RECORD] [--to RECORD] [--settings FILE | --defaults]
 //               [--next-after S] [--soon-before S]
-//               [--quiet] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)
+//               [--quiet] [--progress] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)
 
 #include <QApplication>
 #include <QDir>
@@ -14,16 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 
@@ -47,6 +43,8 @@
 #include "timetable/PlaybackSettings.h"
 #include "timetable/SessionPlayback.h"
 
+#include "VideoFile.h"
+
 using namespace timetable;
 
 namespace {
@@ -63,7 +61,7 @@ int usage()
         "        [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]\n"
         "        [--speed X] [--from RECORD] [--to RECORD] [--settings FILE | --defaults]\n"
         "        [--next-after S] [--soon-before S]\n"
-        "        [--quiet] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)"));
+        "        [--quiet] [--progress] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)"));
     return 2;
 }
 
@@ -199,62 +197,6 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips, qint64 l
 
 void noSound(const QString &, const QString &, qint16, qint16) {}
 
-// The frames and the track into one file with the ffmpeg program, run with a list of
-// arguments (never a shell line; every path absolute, so none reads as an option): H.264 and
-// AAC in .mp4 and .mkv, VP9 and Opus in .webm. The file is written beside the output and
-// renamed over it only when ffmpeg ended well.
-int Encode(const QString &frames, int fps, const QString &wav, const QString &output,
-           const QString &suffix)
-{
-    const QFileInfo out(output);
-    const QString part =
-        out.dir().filePath(QStringLiteral(".%1.part.%2").arg(out.completeBaseName(), suffix));
-    const bool webm = suffix == u"webm";
-    const QStringList args = {QStringLiteral("-hide_banner"),
-                              QStringLiteral("-loglevel"),
-                              QStringLiteral("error"),
-                              QStringLiteral("-y"),
-                              QStringLiteral("-framerate"),
-                              QString::number(fps),
-                              QStringLiteral("-i"),
-                              QDir(frames).filePath(QStringLiteral("frame_%06d.png")),
-                              QStringLiteral("-i"),
-                              wav,
-                              QStringLiteral("-c:v"),
-                              webm ? QStringLiteral("libvpx-vp9") : QStringLiteral("libx264"),
-                              QStringLiteral("-pix_fmt"),
-                              QStringLiteral("yuv420p"),
-                              QStringLiteral("-c:a"),
-                              webm ? QStringLiteral("libopus") : QStringLiteral("aac"),
-                              QStringLiteral("-f"),
-                              webm               ? QStringLiteral("webm")
-                              : suffix == u"mkv" ? QStringLiteral("matroska")
-                                                 : QStringLiteral("mp4"),
-                              part};
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    if (!ffmpeg.waitForStarted()) {
-        say(QStringLiteral("perumo-ride: ffmpeg を起動できません（%1）。")
-                .arg(ffmpeg.errorString()));
-        return 1;
-    }
-    ffmpeg.waitForFinished(-1);
-    const QString said = QString::fromLocal8Bit(ffmpeg.readAll()).trimmed();
-    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
-        QFile::remove(part);
-        say(QStringLiteral("perumo-ride: %1: 書けません（ffmpeg: %2）。").arg(output, said));
-        return 1;
-    }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(output).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(part);
-        say(QStringLiteral("perumo-ride: %1: 書けません（%2）。").arg(output, why));
-        return 1;
-    }
-    return 0;
-}
-
 QString simTime(qint64 ms)
 {
     return FormatTime(qint32(ms / 1000)) + QStringLiteral(".%1").arg(ms % 1000, 3, 10, QChar(u'0'));
@@ -312,7 +254,7 @@ int main(int argc, char **argv)
     QString style = QStringLiteral("lcd"), framesDir, settingsFile, output;
     int zoom = 1, fps = 30;
     double speed = 1;
-    bool defaults = false, quiet = false;
+    bool defaults = false, quiet = false, progressLines = false;
     std::optional<int> nextAfter, soonBefore, fromRecord, toRecord;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
@@ -322,6 +264,10 @@ int main(int argc, char **argv)
         }
         if (a == u"--quiet") {
             quiet = true;
+            continue;
+        }
+        if (a == u"--progress") {
+            progressLines = true;
             continue;
         }
         if (args.isEmpty())
@@ -368,24 +314,15 @@ int main(int argc, char **argv)
             return usage();
     }
     if (fareFolder.isEmpty() || announceFolder.isEmpty() || route.isEmpty() ||
-        framesDir.isEmpty() == output.isEmpty() || (!tripId.isEmpty() && !departure.isEmpty()) ||
+        (framesDir.isEmpty() && output.isEmpty()) || (!tripId.isEmpty() && !departure.isEmpty()) ||
         (defaults && !settingsFile.isEmpty()))
         return usage();
-    // -o: the frames and the track in a folder of our own, encoded by the ffmpeg program at the
-    // end into a temporary file beside the output, which takes its place only when whole.
-    const QString suffix = QFileInfo(output).suffix().toLower();
-    QTemporaryDir work;
+    // -o, with --frames or without: the frames go straight to the encoder.
     if (!output.isEmpty()) {
-        if (suffix != u"mp4" && suffix != u"webm" && suffix != u"mkv") {
-            say(QStringLiteral("perumo-ride: -o は .mp4、.webm か .mkv です。"));
+        if (const QString e = VideoFile::CheckName(output); !e.isEmpty()) {
+            say(QStringLiteral("perumo-ride: %1").arg(e));
             return 2;
         }
-        if (!work.isValid()) {
-            say(QStringLiteral("perumo-ride: 作業フォルダーを作れません（%1）。")
-                    .arg(work.errorString()));
-            return 1;
-        }
-        framesDir = work.path();
     }
     if (style != u"lcd" && style != u"led") {
         say(QStringLiteral("perumo-ride: --style は led か lcd です。"));
@@ -495,18 +432,29 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    if (!QDir().mkpath(framesDir)) {
+    // An unwritable output fails here, before anything is rendered.
+    std::optional<VideoFile> video;
+    if (!output.isEmpty()) {
+        video.emplace(output);
+        if (const QString e = video->open(); !e.isEmpty()) {
+            say(QStringLiteral("perumo-ride: %1").arg(e));
+            return 1;
+        }
+    }
+    const bool keepFrames = !framesDir.isEmpty();
+    if (keepFrames && !QDir().mkpath(framesDir)) {
         say(QStringLiteral("perumo-ride: %1: フォルダーを作れません。").arg(framesDir));
         return 1;
     }
     QFile times(QDir(framesDir).filePath(QStringLiteral("times.csv")));
-    if (!times.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (keepFrames && !times.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         say(QStringLiteral("perumo-ride: %1: 書き込めません（%2）。")
                 .arg(times.fileName(), times.errorString()));
         return 1;
     }
     QTextStream out(&times);
-    out << "frame,t_ms,sim_time,record,state,event\n";
+    if (keepFrames)
+        out << "frame,t_ms,sim_time,record,state,event\n";
 
     ride.selectTrip(chosen);
     const Trip &trip = trips[size_t(chosen)];
@@ -577,21 +525,29 @@ int main(int argc, char **argv)
         if (picture.width() % 2 || picture.height() % 2)
             picture = picture.copy(0, 0, picture.width() + picture.width() % 2,
                                    picture.height() + picture.height() % 2);
-        const QString path =
-            QDir(framesDir).filePath(QStringLiteral("frame_%1.png").arg(frame, 6, 10, QChar(u'0')));
-        // Most frames show what the one before showed: that file again, as a hard link.
-        QFile::remove(path);
-        const bool same = !lastPath.isEmpty() && picture == lastPicture &&
-                          ::link(QFile::encodeName(lastPath).constData(),
-                                 QFile::encodeName(path).constData()) == 0;
-        if (!same && !picture.save(path, "PNG")) {
-            say(QStringLiteral("perumo-ride: %1: 書き込めません。").arg(path));
-            return 1;
+        if (video) {
+            if (const QString e = video->addFrame(picture, fps); !e.isEmpty()) {
+                say(QStringLiteral("perumo-ride: %1").arg(e));
+                return 1;
+            }
         }
-        lastPicture = picture;
-        lastPath = path;
-        out << frame << ',' << t << ',' << simTime(p.simMs()) << ',' << session.shownRow() << ','
-            << stateName(watch.state) << ',' << lastEvent << '\n';
+        if (keepFrames) {
+            const QString path = QDir(framesDir).filePath(
+                QStringLiteral("frame_%1.png").arg(frame, 6, 10, QChar(u'0')));
+            // Most frames show what the one before showed: that file again, as a hard link.
+            QFile::remove(path);
+            const bool same = !lastPath.isEmpty() && picture == lastPicture &&
+                              ::link(QFile::encodeName(lastPath).constData(),
+                                     QFile::encodeName(path).constData()) == 0;
+            if (!same && !picture.save(path, "PNG")) {
+                say(QStringLiteral("perumo-ride: %1: 書き込めません。").arg(path));
+                return 1;
+            }
+            lastPicture = picture;
+            lastPath = path;
+            out << frame << ',' << t << ',' << simTime(p.simMs()) << ',' << session.shownRow()
+                << ',' << stateName(watch.state) << ',' << lastEvent << '\n';
+        }
         lastEvent.clear();
         if (progress && frame % fps == 0 && t > 0) {
             const double left = std::max(0.0, double(rideMs) / speed - double(t)) *
@@ -599,6 +555,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "\r%lld 枚、%s、残り約 %.0f 秒  ", qlonglong(frame + 1),
                          qPrintable(FormatTime(qint32(p.simMs() / 1000))), left);
         }
+        // For a program that runs us: how far along the ride, in simulated ms.
+        if (progressLines && frame % fps == 0)
+            std::fprintf(stderr, "progress %lld %lld\n", qlonglong(double(t) * speed),
+                         qlonglong(rideMs));
         if (double(t) * speed > double(rideMs) + 3600.0 * 1000) {
             say(QStringLiteral("perumo-ride: 終点に着きません。"));
             return 1;
@@ -608,7 +568,8 @@ int main(int argc, char **argv)
         std::fputs("\n", stderr);
     // As long as the frames: frame n shows the time from n / fps to (n + 1) / fps.
     const qint64 lengthMs = qint64(std::llround(double(frames) * 1000.0 / fps));
-    const QString wav = QDir(framesDir).filePath(QStringLiteral("audio.wav"));
+    const QString wav =
+        keepFrames ? QDir(framesDir).filePath(QStringLiteral("audio.wav")) : video->trackPath();
     const QString wavError = WriteTrack(wav, voice ? voice->clips() : std::vector<Clip>{}, lengthMs,
                                         sound::EspeakVoice::SampleRate());
     if (!wavError.isEmpty()) {
@@ -621,7 +582,11 @@ int main(int argc, char **argv)
                 .arg(times.fileName(), times.errorString()));
         return 1;
     }
-    if (!output.isEmpty())
-        return Encode(work.path(), fps, wav, QFileInfo(output).absoluteFilePath(), suffix);
+    if (video) {
+        if (const QString e = video->finish(wav); !e.isEmpty()) {
+            say(QStringLiteral("perumo-ride: %1").arg(e));
+            return 1;
+        }
+    }
     return 0;
 }
