@@ -301,7 +301,8 @@ row "LCD style: playback at 60× (20 s)" "$ride_60x_cpu %" "5 % of one core"
 row "  wake-ups of all threads meanwhile" "$ride_60x_wakeups /s" ""
 
 # perumo-ride --frames on a 64-stop route of 40-second legs (42 minutes of ride) at 30 fps and
-# --speed 1, LCD style: how many times faster than real time it renders, and its peak memory.
+# --speed 1, on both styles: how many times faster than real time it renders, and its peak
+# memory.
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=
@@ -330,13 +331,16 @@ for s in range(1, n + 1):
 open(f"{d}/64times.csv", "w").write("\n".join(times) + "\n")
 EOF2
 "$bin/hy3tool" build "$work/ride/64.csv" -o "$work/ride/64.hy3" 2>/dev/null
-ride_start=$(date +%s.%N)
-/usr/bin/time -f '%M' -o "$work/ride.rss" "$bin/perumo-ride" --fare-folder "$work/ride" \
-  --announce-folder "$work/ride" --route 64 --fps 30 --speed 1 --defaults --quiet \
-  --frames "$work/ride/frames" 2>/dev/null
-ride_end=$(date +%s.%N)
-ride_video=$(($(wc -l <"$work/ride/frames/times.csv") - 1))
-row "perumo-ride --frames, 64 stops, 30 fps, --speed 1 (LCD)" \
-  "$(awk -v f="$ride_video" -v a="$ride_start" -v b="$ride_end" \
-    'BEGIN {printf "%.1f", f / 30 / (b - a)}') ×" "10 × real time"
-row "  peak memory" "$(awk '{printf "%.0f", $1 / 1024}' "$work/ride.rss") MB" "300 MB"
+for style in lcd led; do
+  rm -rf "$work/ride/frames"
+  ride_start=$(date +%s.%N)
+  /usr/bin/time -f '%M' -o "$work/ride.rss" "$bin/perumo-ride" --fare-folder "$work/ride" \
+    --announce-folder "$work/ride" --route 64 --fps 30 --speed 1 --defaults --quiet \
+    --style "$style" --frames "$work/ride/frames" 2>/dev/null
+  ride_end=$(date +%s.%N)
+  ride_video=$(($(wc -l <"$work/ride/frames/times.csv") - 1))
+  row "perumo-ride --frames, 64 stops, 30 fps, --speed 1 ($style)" \
+    "$(awk -v f="$ride_video" -v a="$ride_start" -v b="$ride_end" \
+      'BEGIN {printf "%.1f", f / 30 / (b - a)}') ×" "10 × real time"
+  row "  peak memory" "$(awk '{printf "%.0f", $1 / 1024}' "$work/ride.rss") MB" "300 MB"
+done
