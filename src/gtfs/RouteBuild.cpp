@@ -160,11 +160,23 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
     const auto at = [&](int a, int b) -> Value & {
         return values[size_t(a) * size_t(n) + size_t(b)];
     };
+    const auto rideable = [&](int a, int b) {
+        const auto allowed = [](const std::vector<bool> &v, int i) {
+            return size_t(i) >= v.size() || v[size_t(i)];
+        };
+        return allowed(pattern.boarding, a) && allowed(pattern.alighting, b);
+    };
     int firstA = -1, firstB = -1;
     for (int a = 0; a < n; ++a) {
         for (int b = a + 1; b < n; ++b) {
             Fare f;
             if (!feed.fare(pattern.route, pattern.stops[size_t(a)], pattern.stops[size_t(b)], &f)) {
+                // Nobody boards at a or alights at b on any trip (a coach's pick-up-only and
+                // set-down-only stops): no fare belongs there, and none is missing.
+                if (!rideable(a, b)) {
+                    at(a, b) = {0, -1, false};
+                    continue;
+                }
                 if (out.missingPairs++ == 0) {
                     firstA = a;
                     firstB = b;

@@ -162,6 +162,7 @@ private slots:
     void buildRefused_data();
     void buildRefused();
     void missingFareWritten();
+    void unrideablePairsNeedNoFare();
     void writeRoute();
     void writeRouteFailure();
 };
@@ -1072,6 +1073,34 @@ void tst_Gtfs::missingFareWritten()
     QCOMPARE(int(r.records[3].values[0]), 130);
     QCOMPARE(int(r.records[1].values[0]), 110);
     QVERIFY(r.warnings.join(u'\n').contains(QStringLiteral("2 組")));
+}
+
+void tst_Gtfs::unrideablePairsNeedNoFare()
+{
+    // S2 only sets down and S3 only picks up: the two pairs without a fare (S1 → S3 and
+    // S2 → S4) are ones nobody can ride, so the route builds without a missing fare.
+    Files f = testfeeds::Line(4);
+    f[QStringLiteral("fare_attributes.txt")] = "fare_id,price\nF1,110\nF3,130\n";
+    f[QStringLiteral("stop_times.txt")] =
+        "trip_id,stop_id,stop_sequence,pickup_type,drop_off_type\n"
+        "T1,S1,10,,\nT1,S2,20,1,\nT1,S3,30,,1\nT1,S4,40,,\n";
+    const Feed feed = load(f);
+    const BuiltRoute r = build(feed, QStringLiteral("R1:1"));
+    QCOMPARE(r.missingPairs, 0);
+    QCOMPARE(int(r.records[2].values[0]), 0);   // S1 → S3: nobody alights at S3
+    QCOMPARE(int(r.records[3].values[1]), 0);   // S2 → S4: nobody boards at S2
+    QCOMPARE(int(r.records[3].values[0]), 130); // S1 → S4 as the feed gives it
+    QCOMPARE(int(r.records[1].values[0]), 110);
+
+    // A pair someone can ride still needs its fare.
+    f[QStringLiteral("stop_times.txt")] =
+        "trip_id,stop_id,stop_sequence,pickup_type,drop_off_type\n"
+        "T1,S1,10,,\nT1,S2,20,1,\nT1,S3,30,,\nT1,S4,40,,\n";
+    const Feed open = load(f);
+    auto refused = BuildRoute(open, open.patterns[0], {});
+    const Error *e = std::get_if<Error>(&refused);
+    QVERIFY(e);
+    QCOMPARE(int(e->kind), int(Error::Kind::MissingFare));
 }
 
 void tst_Gtfs::writeRoute()
