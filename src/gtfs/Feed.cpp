@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <string_view>
+#include <thread>
 
 namespace gtfs {
 
@@ -205,6 +208,9 @@ struct FeedLoader
             progress(done, kSteps);
     }
     bool cancelled() const { return limits.cancelled && limits.cancelled(); }
+    // Set when one thread of the load has failed, so the other stops too.
+    std::atomic<bool> stop = false;
+    bool stopped() const { return stop.load(std::memory_order_relaxed); }
     static Error cancelError()
     {
         return Error{
@@ -214,41 +220,74 @@ struct FeedLoader
     std::string_view stopKey(int i) const { return feed.stops[size_t(i)].id; }
     std::string_view routeKey(int i) const { return feed.routes[size_t(i)].id; }
 
-    // The rows of a table, one call each, with the table's line ends counted first when
-    // reserve is given (so vectors are made the right size once, never grown by doubling).
+    // A table opened ahead, to be read later or on another thread.
+    struct Opened
+    {
+        QString name;
+        Result<std::optional<TextPull>> pull = std::optional<TextPull>();
+        qint64 size = -1;
+        FeedSource::Tally *tally = nullptr;
+    };
+    Opened open(const QString &name, FeedSource::Tally *tally = nullptr)
+    {
+        Opened o{name, {}, -1, tally};
+        o.pull = source.open(name, &o.size, tally);
+        return o;
+    }
+
+    // The rows of a table, one call each. With reserve, the table's rows are told first:
+    // counted in its first piece and scaled to its size, so vectors are made about the right
+    // size once without reading the table twice (what is reserved past the end is never
+    // touched, and costs no memory).
     template<class OnRow>
-    std::optional<Error> rows(const QString &name, std::span<const Column> columns, bool required,
+    std::optional<Error> rows(Opened opened, std::span<const Column> columns, bool required,
                               const OnRow &onRow,
                               const std::function<void(qsizetype)> &reserve = {})
     {
-        auto opened = source.open(name);
-        if (auto *e = std::get_if<Error>(&opened))
+        const QString &name = opened.name;
+        if (auto *e = std::get_if<Error>(&opened.pull))
             return *e;
-        auto &pull = std::get<std::optional<TextPull>>(opened);
+        auto &pull = std::get<std::optional<TextPull>>(opened.pull);
         if (!pull) {
             if (required)
                 return Error{name, 0, {}, QStringLiteral("必要なファイルがフィードにありません。")};
             return {};
         }
         if (reserve) {
-            std::vector<char> buf(size_t(1) << 18);
-            qsizetype lf = 0, cr = 0;
+            constexpr qint64 kPeek = qint64(1) << 18;
+            auto first = std::make_shared<std::vector<char>>(size_t(kPeek));
+            qint64 got = 0;
+            bool whole = false;
             QString why;
-            for (;;) {
-                const qint64 n = (*pull)(buf.data(), qint64(buf.size()), &why);
+            while (got < kPeek) {
+                const qint64 n = (*pull)(first->data() + got, kPeek - got, &why);
                 if (n < 0)
                     return Error{name, 0, {}, why};
-                if (n == 0)
+                if (n == 0) {
+                    whole = true;
                     break;
-                CountLineEnds(buf.data(), size_t(n), &lf, &cr);
-                if (cancelled())
-                    return cancelError();
+                }
+                got += n;
             }
-            reserve(std::max(lf, cr) + 1);
-            auto again = source.open(name);
-            if (auto *e = std::get_if<Error>(&again))
-                return *e;
-            pull = std::move(std::get<std::optional<TextPull>>(again));
+            qsizetype lf = 0, cr = 0;
+            CountLineEnds(first->data(), size_t(got), &lf, &cr);
+            const qsizetype lines = std::max(lf, cr) + 1;
+            if (whole || opened.size <= got)
+                reserve(lines);
+            else // a tenth more than the first piece's rate, so a table of even rows fits
+                reserve(qsizetype(double(lines) * double(opened.size) / double(got) * 1.1) + 16);
+            pull = [first, got, at = qint64(0),
+                    rest = std::move(*pull)](char *buf, qint64 n, QString *why) mutable -> qint64 {
+                if (at < got) {
+                    const qint64 k = std::min(n, got - at);
+                    std::memcpy(buf, first->data() + at, size_t(k));
+                    at += k;
+                    if (at == got)
+                        first.reset();
+                    return k;
+                }
+                return rest(buf, n, why);
+            };
         }
         CsvReader r(name, std::move(*pull));
         if (!r.readHeader() || !r.select(columns))
@@ -257,7 +296,7 @@ struct FeedLoader
         while (r.next()) {
             if (auto e = onRow(r))
                 return e;
-            if ((++n & 0xFFFF) == 0 && cancelled())
+            if ((++n & 0xFFFF) == 0 && (cancelled() || stopped()))
                 return cancelError();
         }
         if (r.error())
@@ -271,7 +310,7 @@ struct FeedLoader
             {"stop_id", true}, {"stop_name", true}, {"zone_id", false}, {"parent_station", false}};
         const auto keyOf = [this](int i) { return stopKey(i); };
         auto e = rows(
-            kStops, cols, true,
+            open(kStops), cols, true,
             [&](const CsvReader &r) -> std::optional<Error> {
                 const std::string_view id = r.at(0);
                 if (id.empty())
@@ -308,7 +347,7 @@ struct FeedLoader
         static constexpr Column cols[] = {
             {"route_id", true}, {"route_short_name", false}, {"route_long_name", false}};
         const auto keyOf = [this](int i) { return routeKey(i); };
-        return rows(kRoutes, cols, true, [&](const CsvReader &r) -> std::optional<Error> {
+        return rows(open(kRoutes), cols, true, [&](const CsvReader &r) -> std::optional<Error> {
             if (!routeIndex.insert(r.at(0), int(feed.routes.size()), keyOf).second)
                 return r.fieldError(
                     0, QStringLiteral("路線の ID「%1」が二度あります。").arg(Quoted(r.at(0))));
@@ -318,14 +357,14 @@ struct FeedLoader
         });
     }
 
-    std::optional<Error> loadTrips()
+    std::optional<Error> loadTrips(Opened opened)
     {
         static constexpr Column cols[] = {
             {"route_id", true}, {"trip_id", true}, {"direction_id", false}};
         const auto routeOf = [this](int i) { return routeKey(i); };
         const auto tripOf = [this](int i) { return std::string_view(feed.tripIds[size_t(i)]); };
         return rows(
-            kTrips, cols, true,
+            std::move(opened), cols, true,
             [&](const CsvReader &r) -> std::optional<Error> {
                 const int route = routeIndex.find(r.at(0), routeOf);
                 if (route < 0)
@@ -347,7 +386,7 @@ struct FeedLoader
             });
     }
 
-    std::optional<Error> loadStopTimes()
+    std::optional<Error> loadStopTimes(Opened opened)
     {
         static constexpr Column cols[] = {{"trip_id", true},         {"stop_id", true},
                                           {"stop_sequence", true},   {"arrival_time", false},
@@ -370,7 +409,7 @@ struct FeedLoader
         const auto keyOf = [this](int i) { return stopKey(i); };
         int lastTrip = -1;
         auto e = rows(
-            kStopTimes, cols, true,
+            std::move(opened), cols, true,
             [&](const CsvReader &r) -> std::optional<Error> {
                 // Calls of one trip mostly come together: the trip just seen is tried first.
                 const std::string_view tripId = r.at(0);
@@ -566,13 +605,14 @@ struct FeedLoader
         return {};
     }
 
-    std::optional<Error> loadFares()
+    std::optional<Error> loadFares(Opened attributesTable, Opened rulesTable)
     {
         static constexpr Column attrCols[] = {
             {"fare_id", true}, {"price", true}, {"ic_price", false}};
         std::unordered_map<std::string, Fare, TextHash, std::equal_to<>> attributes;
-        auto e =
-            rows(kFareAttributes, attrCols, false, [&](const CsvReader &r) -> std::optional<Error> {
+        auto e = rows(
+            std::move(attributesTable), attrCols, false,
+            [&](const CsvReader &r) -> std::optional<Error> {
                 Fare f;
                 if (!parseWhole(r.at(1), &f.cash))
                     return r.fieldError(
@@ -596,7 +636,7 @@ struct FeedLoader
                                               {"contains_id", false}};
         // Straight into the rule map: no table of the rules' text is kept.
         return rows(
-            kFareRules, ruleCols, false,
+            std::move(rulesTable), ruleCols, false,
             [&](const CsvReader &r) -> std::optional<Error> {
                 feed.hasFareRules = true;
                 const auto attr = attributes.find(r.at(0));
@@ -683,6 +723,19 @@ struct FeedLoader
         }
     }
 
+    std::optional<Error> loadTripsAndCalls(Opened trips, Opened stopTimes)
+    {
+        if (auto e = loadTrips(std::move(trips)))
+            return e;
+        step(3);
+        if (cancelled() || stopped())
+            return cancelError();
+        if (auto e = loadStopTimes(std::move(stopTimes)))
+            return e;
+        step(6);
+        return {};
+    }
+
     std::optional<Error> run()
     {
         step(1);
@@ -693,18 +746,55 @@ struct FeedLoader
         step(2);
         if (cancelled())
             return cancelError();
-        if (auto e = loadTrips())
-            return e;
-        step(3);
+        // Every table is opened in the order it is read in alone, so notes on how they were
+        // found come in that order too.
+        Opened trips = open(kTrips);
+        Opened stopTimes = open(kStopTimes);
+        FeedSource::Tally attributesTally, rulesTally;
+        const bool apart = source.parallelReads();
+        Opened attributes = open(kFareAttributes, apart ? &attributesTally : nullptr);
+        Opened fareRules = open(kFareRules, apart ? &rulesTally : nullptr);
+        // The fare tables need only the stops' zones and the routes' ids: they are read on
+        // a thread of their own beside the trips and their calls. An error of the calls
+        // still comes first, as in a reading in order, so a fare error waits for them.
+        std::optional<Error> fareError;
+        std::exception_ptr fareFailure;
+        std::thread fares;
+        if (apart) {
+            fares = std::thread([&] {
+                try {
+                    fareError = loadFares(std::move(attributes), std::move(fareRules));
+                } catch (...) {
+                    fareFailure = std::current_exception();
+                }
+            });
+        }
+        std::optional<Error> mainError = loadTripsAndCalls(std::move(trips), std::move(stopTimes));
+        if (fares.joinable()) {
+            if (mainError)
+                stop = true;
+            fares.join();
+            if (fareFailure)
+                std::rethrow_exception(fareFailure);
+        }
+        if (mainError)
+            return mainError;
+        if (apart) {
+            // What was read beside the calls counts after them, as when read in order.
+            for (auto [name, tally] : {std::pair{&kFareAttributes, &attributesTally},
+                                       std::pair{&kFareRules, &rulesTally}}) {
+                if (auto why = source.charge(*name, *tally))
+                    return Error{*name, 0, {}, *why};
+            }
+        } else {
+            if (cancelled())
+                return cancelError();
+            fareError = loadFares(std::move(attributes), std::move(fareRules));
+        }
+        if (fareError)
+            return fareError;
         if (cancelled())
             return cancelError();
-        if (auto e = loadStopTimes())
-            return e;
-        step(6);
-        if (cancelled())
-            return cancelError();
-        if (auto e = loadFares())
-            return e;
         feed.m_rules = std::move(rules);
         feed.m_stopZone = std::move(stopZone);
         for (const Route &r : feed.routes)
@@ -728,7 +818,7 @@ QStringList FeedFileNames()
 
 Result<Feed> LoadFeed(FeedSource &source, const Progress &progress, const LoadLimits &limits)
 {
-    FeedLoader loader{source, progress, limits, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    FeedLoader loader{source, progress, limits, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     if (auto e = loader.run())
         return *e;
     return std::move(loader.feed);

@@ -237,7 +237,8 @@ struct LoadLimits
 {
     // The text of all tables together; beyond it the feed is refused, naming the table.
     qint64 maxTextBytes = kDefaultTextBudget;
-    // Asked between rows; true ends the load at once with an error of kind Cancelled.
+    // Asked between rows, from more than one thread at once; true ends the load at once
+    // with an error of kind Cancelled.
     std::function<bool()> cancelled;
 };
 

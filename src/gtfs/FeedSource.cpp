@@ -25,16 +25,25 @@ QString BudgetText(qint64 bytes)
 
 FeedSource::~FeedSource() = default;
 
-Result<std::optional<TextPull>> FeedSource::open(const QString &name)
+QString FeedSource::overBudget() const
 {
-    auto raw = openRaw(name);
+    return QStringLiteral("フィードの文字が上限の %1 を超えます（ここまでで読むのを止めました）。")
+        .arg(BudgetText(m_budget));
+}
+
+Result<std::optional<TextPull>> FeedSource::open(const QString &name, qint64 *size, Tally *tally)
+{
+    qint64 known = -1;
+    auto raw = openRaw(name, &known);
+    if (size)
+        *size = known;
     if (std::holds_alternative<Error>(raw) || !std::get<std::optional<TextPull>>(raw))
         return raw;
     TextPull pull = std::move(*std::get<std::optional<TextPull>>(raw));
     // Counted per table, so reading a table twice (its lines first, then its rows) costs
     // the budget once.
     auto read = std::make_shared<qint64>(0);
-    return std::optional<TextPull>([this, name, read, pull = std::move(pull)](
+    return std::optional<TextPull>([this, name, read, tally, pull = std::move(pull)](
                                        char *buf, qint64 n, QString *why) -> qint64 {
         const qint64 k = pull(buf, n, why);
         if (k <= 0)
@@ -45,19 +54,37 @@ Result<std::optional<TextPull>> FeedSource::open(const QString &name)
                 QStringLiteral("%1 を超えるファイルは読めません。").arg(BudgetText(kMaxFileBytes));
             return -1;
         }
+        if (tally) {
+            tally->bytes = std::max(tally->bytes, *read);
+            if (tally->bytes > m_budget) {
+                *why = overBudget();
+                return -1;
+            }
+            return k;
+        }
         qint64 &charged = m_charged[name];
         if (*read > charged) {
             m_used += *read - charged;
             charged = *read;
         }
         if (m_used > m_budget) {
-            *why = QStringLiteral(
-                       "フィードの文字が上限の %1 を超えます（ここまでで読むのを止めました）。")
-                       .arg(BudgetText(m_budget));
+            *why = overBudget();
             return -1;
         }
         return k;
     });
+}
+
+std::optional<QString> FeedSource::charge(const QString &name, const Tally &tally)
+{
+    qint64 &charged = m_charged[name];
+    if (tally.bytes > charged) {
+        m_used += tally.bytes - charged;
+        charged = tally.bytes;
+    }
+    if (m_used > m_budget)
+        return overBudget();
+    return std::nullopt;
 }
 
 Result<std::optional<QByteArray>> FeedSource::readAll(const QString &name)
@@ -104,7 +131,7 @@ QString zipMessage(int code)
 // Opens a path for reading only when it is a regular file (links followed). A FIFO opened
 // without O_NONBLOCK would wait for a writer, and a device has no end: both are refused
 // before any read.
-int openRegular(const QString &path, QString *why)
+int openRegular(const QString &path, QString *why, qint64 *size = nullptr)
 {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -122,6 +149,8 @@ int openRegular(const QString &path, QString *why)
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size)
+        *size = qint64(st.st_size);
     return fd;
 }
 
@@ -160,13 +189,13 @@ public:
     }
 
 protected:
-    Result<std::optional<TextPull>> openRaw(const QString &name) override
+    Result<std::optional<TextPull>> openRaw(const QString &name, qint64 *size) override
     {
         const QString found = pick(m_present, name, &m_warnings);
         if (found.isEmpty())
             return std::optional<TextPull>();
         QString why;
-        const int fd = openRegular(m_dir.filePath(found), &why);
+        const int fd = openRegular(m_dir.filePath(found), &why, size);
         if (fd < 0)
             return Error{found, 0, {}, why};
         auto owned = std::shared_ptr<int>(new int(fd), [](int *f) {
@@ -259,8 +288,11 @@ public:
         return {};
     }
 
+    // One archive's entries share its reader, which is not safe across threads.
+    bool parallelReads() const override { return false; }
+
 protected:
-    Result<std::optional<TextPull>> openRaw(const QString &name) override
+    Result<std::optional<TextPull>> openRaw(const QString &name, qint64 *size) override
     {
         const QString found = pick(m_present, name, &m_warnings);
         if (found.isEmpty())
@@ -291,10 +323,10 @@ protected:
                 {},
                 QStringLiteral("開けません（%1）。").arg(zipMessage(zip_get_error(m_zip.get())))};
         auto read = std::make_shared<zip_uint64_t>(0);
-        const zip_uint64_t size = st.size;
+        *size = qint64(st.size);
         // What the archive's directory claims is checked against what arrives.
         return std::optional<TextPull>(
-            [f, read, size](char *buf, qint64 n, QString *why) -> qint64 {
+            [f, read, size = st.size](char *buf, qint64 n, QString *why) -> qint64 {
                 const zip_int64_t k = zip_fread(f.get(), buf, zip_uint64_t(n));
                 if (k < 0) {
                     *why = QStringLiteral("読めません（%1）。")
@@ -330,11 +362,12 @@ public:
     }
 
 protected:
-    Result<std::optional<TextPull>> openRaw(const QString &name) override
+    Result<std::optional<TextPull>> openRaw(const QString &name, qint64 *size) override
     {
         const QString found = pick(m_present, name, &m_warnings);
         if (found.isEmpty())
             return std::optional<TextPull>();
+        *size = m_files.at(found).size();
         return std::optional<TextPull>(PullFrom(m_files.at(found)));
     }
 

@@ -43,9 +43,23 @@ public:
     static std::unique_ptr<FeedSource> FromFiles(const FeedFiles &files,
                                                  qint64 budget = kDefaultTextBudget);
 
-    // The table's text as it is read, or nullopt when the feed has no such table. Reading a
-    // table again costs the budget nothing more.
-    Result<std::optional<TextPull>> open(const QString &name);
+    // Bytes of a table read on another thread: counted here against the budget alone, and
+    // charged to the feed (charge()) once that thread is done, so the table named when the
+    // budget runs out is the one a reading in order would name.
+    struct Tally
+    {
+        qint64 bytes = 0;
+    };
+
+    // The table's text as it is read, or nullopt when the feed has no such table; *size gets
+    // its size in bytes when known (else -1). Reading a table again costs the budget nothing
+    // more. With a tally, the pull touches nothing of the source and may run on any thread.
+    Result<std::optional<TextPull>> open(const QString &name, qint64 *size = nullptr,
+                                         Tally *tally = nullptr);
+    // A tally's bytes added to the feed's; the reason when that goes over the budget.
+    std::optional<QString> charge(const QString &name, const Tally &tally);
+    // Whether tables opened one after the other may be read on different threads at once.
+    virtual bool parallelReads() const { return true; }
     // The whole table (or an empty optional when absent).
     Result<std::optional<QByteArray>> readAll(const QString &name);
 
@@ -56,11 +70,12 @@ protected:
     FeedSource(qint64 budget)
         : m_budget(budget)
     {}
-    // The raw text of the table's file: a pull that ends at the file's end.
-    virtual Result<std::optional<TextPull>> openRaw(const QString &name) = 0;
+    // The raw text of the table's file: a pull that ends at the file's end; *size its size.
+    virtual Result<std::optional<TextPull>> openRaw(const QString &name, qint64 *size) = 0;
     QStringList m_warnings;
 
 private:
+    QString overBudget() const;
     qint64 m_budget;
     qint64 m_used = 0;
     std::map<QString, qint64> m_charged;

@@ -359,20 +359,30 @@ void tst_Gtfs::textBudget_data()
 {
     QTest::addColumn<bool>("zip");
     QTest::addColumn<qint64>("budget");
+    QTest::addColumn<int>("rulesPadding");    // MiB of blank lines in fare_rules
     QTest::addColumn<QString>("refusedFile"); // empty: read
     // The tables of Line(3) hold well under 2 KiB but for 8 MiB of blank lines in stop_times.
-    QTest::newRow("folder, over") << false << qint64(1) << QStringLiteral("stop_times.txt");
-    QTest::newRow("zip, over") << true << qint64(1) << QStringLiteral("stop_times.txt");
-    QTest::newRow("zip, within") << true << qint64(9) << QString();
+    const QString times = QStringLiteral("stop_times.txt");
+    const QString rules = QStringLiteral("fare_rules.txt");
+    QTest::newRow("folder, over") << false << qint64(1) << 0 << times;
+    QTest::newRow("zip, over") << true << qint64(1) << 0 << times;
+    QTest::newRow("zip, within") << true << qint64(9) << 0 << QString();
+    // Each table alone within the budget, together over it: the fare rules, read after the
+    // calls, are the ones refused, whether or not they were read beside them.
+    QTest::newRow("folder, fare rules go over") << false << qint64(9) << 2 << rules;
+    QTest::newRow("zip, fare rules go over") << true << qint64(9) << 2 << rules;
+    QTest::newRow("folder, with fare rules within") << false << qint64(11) << 2 << QString();
 }
 
 void tst_Gtfs::textBudget()
 {
     QFETCH(bool, zip);
     QFETCH(qint64, budget);
+    QFETCH(int, rulesPadding);
     QFETCH(QString, refusedFile);
     Files files = testfeeds::Line(3);
     files[QStringLiteral("stop_times.txt")] += QByteArray(8 << 20, '\n');
+    files[QStringLiteral("fare_rules.txt")] += QByteArray(rulesPadding << 20, '\n');
     QTemporaryDir dir;
     const QString path = dir.filePath(zip ? QStringLiteral("feed.zip") : QStringLiteral("feed"));
     QVERIFY(zip ? testfeeds::WriteZip(path, files) : testfeeds::WriteFolder(path, files));
