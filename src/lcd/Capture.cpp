@@ -4,7 +4,11 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QImageWriter>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cstring>
 
 #include <condition_variable>
 #include <deque>
@@ -48,27 +52,124 @@ ZoomView::ZoomView(QWidget *parent)
 
 void ZoomView::setZoom(int zoom)
 {
-    m_zoom = std::clamp(zoom, 1, 4);
+    zoom = std::clamp(zoom, 1, 4);
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
     if (!m_picture.isNull())
         setFixedSize(m_picture.size() * m_zoom);
-    update();
+    m_scaled = QImage();
+    rescale(m_picture.rect());
 }
+
+namespace {
+
+// The smallest rectangle holding every pixel in which two pictures of one size and format
+// differ; empty when they are the same.
+QRect ChangedPart(const QImage &a, const QImage &b)
+{
+    const int w = a.width(), h = a.height();
+    const qsizetype rowBytes = qsizetype(w) * 4;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(rowBytes)) != 0) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    if (top < 0)
+        return {};
+    int left = w, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const auto *pa = reinterpret_cast<const quint32 *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const quint32 *>(b.constScanLine(y));
+        for (int x = 0; x < left; ++x)
+            if (pa[x] != pb[x]) {
+                left = x;
+                break;
+            }
+        for (int x = w - 1; x > right; --x)
+            if (pa[x] != pb[x]) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
 
 void ZoomView::setPicture(const QImage &picture)
 {
-    const bool resized = picture.size() != m_picture.size();
-    m_picture = picture;
-    if (resized)
+    const QImage next = picture.format() == QImage::Format_RGB32
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_RGB32);
+    const bool whole = next.size() != m_picture.size() || m_scaled.isNull();
+    const QRect changed = whole ? next.rect() : ChangedPart(m_picture, next);
+    const bool resized = next.size() != m_picture.size();
+    m_picture = next;
+    if (resized) {
         setFixedSize(m_picture.size() * m_zoom);
-    update();
+        m_scaled = QImage();
+    }
+    if (!changed.isEmpty())
+        rescale(changed);
 }
 
-void ZoomView::paintEvent(QPaintEvent *)
+void ZoomView::setPart(const QImage &part, QPoint at)
+{
+    const QImage piece =
+        part.format() == QImage::Format_RGB32 ? part : part.convertToFormat(QImage::Format_RGB32);
+    const QRect r = QRect(at, piece.size()).intersected(m_picture.rect());
+    if (r.isEmpty())
+        return;
+    const QPoint from = r.topLeft() - at;
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(m_picture.scanLine(r.top() + y) + r.left() * 4,
+                    piece.constScanLine(from.y() + y) + from.x() * 4, size_t(r.width()) * 4);
+    if (!m_scaled.isNull())
+        rescale(r);
+}
+
+void ZoomView::rescale(const QRect &part)
+{
+    if (m_picture.isNull())
+        return;
+    const QSize size = m_picture.size() * m_zoom;
+    if (m_scaled.size() != size) {
+        m_scaled = QImage(size, QImage::Format_RGB32);
+        m_scaled.fill(Qt::black);
+    }
+    const QRect r = part.intersected(m_picture.rect());
+    // Each pixel repeated into a zoom x zoom block, written straight into the kept picture.
+    const int z = m_zoom;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *src = reinterpret_cast<const quint32 *>(m_picture.constScanLine(y));
+        auto *dst = reinterpret_cast<quint32 *>(m_scaled.scanLine(y * z));
+        for (int x = r.left(); x <= r.right(); ++x)
+            std::fill_n(dst + x * z, z, src[x]);
+        for (int k = 1; k < z; ++k)
+            std::memcpy(m_scaled.scanLine(y * z + k) + r.left() * z * 4,
+                        m_scaled.constScanLine(y * z) + r.left() * z * 4,
+                        size_t(r.width()) * size_t(z) * 4);
+    }
+    update(QRect(r.topLeft() * z, r.size() * z));
+}
+
+void ZoomView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.scale(m_zoom, m_zoom);
-    p.drawImage(0, 0, m_picture);
+    // Only what was exposed, one to one from the kept picture.
+    for (const QRect &exposed : event->region()) {
+        const QRect r = exposed.intersected(m_scaled.rect());
+        if (r.isEmpty())
+            continue;
+        // A view into the kept picture: drawn without a copy of the part.
+        const QImage part(m_scaled.constScanLine(r.top()) + qsizetype(r.left()) * 4, r.width(),
+                          r.height(), m_scaled.bytesPerLine(), QImage::Format_RGB32);
+        p.drawImage(r.topLeft(), part);
+    }
 }
 
 void ZoomView::contextMenuEvent(QContextMenuEvent *event)

@@ -28,8 +28,11 @@ public:
     explicit ZoomView(QWidget *parent = nullptr);
     void setZoom(int zoom);
     int zoom() const { return m_zoom; }
+    // Scales only the part that differs from the picture before and repaints only that.
     void setPicture(const QImage &picture);
     const QImage &picture() const { return m_picture; }
+    // A part of the picture drawn anew, its top-left corner at `at`.
+    void setPart(const QImage &part, QPoint at);
 
 signals:
     void contextMenuAsked(const QPoint &globalPos);
@@ -39,7 +42,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Brings the scaled picture up to date in `part` of the picture and asks for its repaint.
+    void rescale(const QRect &part);
+
     QImage m_picture;
+    QImage m_scaled; // m_picture at m_zoom, kept between paints
     int m_zoom = 2;
 };
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -459,6 +460,12 @@ bool DisplayStyles::eventFilter(QObject *watched, QEvent *event)
         showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
+    if (event->type() == QEvent::Paint && !m_grabbing && m_settings.style == DisplayStyle::Led &&
+        (m_zoomView->isVisible() || m_recorder.recording())) {
+        const auto *w = static_cast<QWidget *>(watched);
+        const QRect r = static_cast<QPaintEvent *>(event)->rect();
+        m_ledDirty |= w == &m_panel ? r : QRect(w->mapTo(&m_panel, r.topLeft()), r.size());
+    }
     if (event->type() == QEvent::Paint && !m_grabbing && !m_capturePending &&
         m_settings.style == DisplayStyle::Led &&
         (m_zoomView->isVisible() || m_recorder.recording())) {
@@ -480,6 +487,20 @@ QImage DisplayStyles::ledPicture() const
     return picture;
 }
 
+void DisplayStyles::updateZoomView()
+{
+    const QRect part = m_ledDirty.intersected(m_panel.rect());
+    m_ledDirty = QRect();
+    if (m_zoomView->picture().size() != m_panel.size()) {
+        m_zoomView->setPicture(ledPicture());
+    } else if (!part.isEmpty()) {
+        m_grabbing = true;
+        const QImage piece = m_panel.grab(part).toImage();
+        m_grabbing = false;
+        m_zoomView->setPart(piece, part.topLeft());
+    }
+}
+
 QImage DisplayStyles::currentPicture() const
 {
     if (m_settings.style == DisplayStyle::Lcd)
@@ -490,7 +511,7 @@ QImage DisplayStyles::currentPicture() const
 void DisplayStyles::pictureChanged()
 {
     if (m_settings.style == DisplayStyle::Led && m_zoomView->isVisible())
-        m_zoomView->setPicture(ledPicture());
+        updateZoomView();
     if (!m_recorder.recording())
         return;
     if (m_updating)
@@ -676,6 +697,8 @@ void DisplayStyles::applyStyle()
         m_panel.show();
         if (m_settings.zoom > 1) {
             m_zoomView->setZoom(m_settings.zoom);
+            // Drawn whole: the panel may have changed while nobody looked.
+            m_ledDirty = QRect();
             m_zoomView->setPicture(ledPicture());
             // Its first place keeps off the console, as the LCD's does.
             if (!m_zoomPlaced) {

@@ -107,6 +107,8 @@ private:
     // The largest zoom of a style that fits the screen its window stands on.
     int largestZoom(DisplayStyle style) const;
     QImage ledPicture() const;
+    // The zoom window brought up to date: only the parts of the LED panel painted since.
+    void updateZoomView();
 
     QWidget &m_panel;
     QWidget &m_console;
@@ -134,6 +136,7 @@ private:
     bool m_started = false;
     bool m_grabbing = false;
     bool m_capturePending = false;
+    QRect m_ledDirty; // painted since the zoom window's picture, in panel coordinates
 };
 
 } // namespace lcd

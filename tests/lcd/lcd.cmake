@@ -18,3 +18,7 @@ perumo_add_test(tst_hiddendisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hiddendi
   LINKS perumo_lcd perumo_panel perumo_fare
   ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/data/offscreen-5400x2400.json")
+perumo_add_test(tst_zoomview SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_zoomview.cpp
+  LINKS perumo_lcd perumo_panel perumo_fare
+  ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/data/offscreen-5400x2400.json")
