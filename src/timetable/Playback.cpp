@@ -80,6 +80,9 @@ void Playback::play()
 {
     if (m_playing || !m_trip || m_trip->stops.empty())
         return;
+    // Nothing shown (the display cleared, no route yet): no stop to ride from.
+    if ((m_restart || m_ended) && m_host.shownRecord() <= 0)
+        return;
     if (m_restart || m_ended)
         restartFromShown();
     m_realAnchor = m_clock.elapsedMs();
@@ -279,6 +282,13 @@ void Playback::rowShown(int row)
         return;
     if (!m_restart && m_shownStop >= 0 && row == recordOf(m_shownStop))
         return;
+    pause();
+    m_restart = true;
+    emit changed();
+}
+
+void Playback::displayCleared()
+{
     pause();
     m_restart = true;
     emit changed();

@@ -76,6 +76,8 @@ public:
     // The speaker has finished (where the host can tell; otherwise playback looks every
     // tenth of a second while an announcement waits).
     void speechFinished() { pumpSpeech(); }
+    // The display was cleared: the ride pauses, and plays on from the stop shown again.
+    void displayCleared();
     // The stop button's lamp changed.
     void stopLampChanged(bool lit);
 

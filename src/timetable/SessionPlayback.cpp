@@ -93,7 +93,7 @@ void SessionPlayback::RowShown(const RouteView &, qint16 row, bool)
 void SessionPlayback::RouteCleared()
 {
     // The display clear stops the ride where it is; a stop shown again resumes from there.
-    m_playback->pause();
+    m_playback->displayCleared();
 }
 
 int SessionPlayback::shownRecord() const

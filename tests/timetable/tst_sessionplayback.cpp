@@ -79,6 +79,11 @@ private:
 
 void noSound(const QString &, const QString &, qint16, qint16) {}
 
+qint64 hmsMs(int h, int m, int s)
+{
+    return (h * 3600 + m * 60 + s) * 1000LL;
+}
+
 std::vector<StopRecord> stops(int n)
 {
     std::vector<StopRecord> out(static_cast<size_t>(n));
@@ -100,6 +105,7 @@ private slots:
     void rideOnTheSession();
     void unavailable_data();
     void unavailable();
+    void clearedDisplayStopsTheRide();
 
 private:
     void write(const QString &name, const QByteArray &bytes);
@@ -249,6 +255,27 @@ void tst_SessionPlayback::unavailable()
     QVERIFY2(m_ride->unavailableReason().contains(reason), qPrintable(m_ride->unavailableReason()));
     m_ride->playback().play();
     QVERIFY(!m_ride->playback().playing());
+}
+
+void tst_SessionPlayback::clearedDisplayStopsTheRide()
+{
+    // 表示消去 pauses the ride; while the display stays cleared nothing plays; shown again, the
+    // ride goes on from the stop shown.
+    setRoute();
+    m_ride->selectTrip(1);
+    Playback &p = m_ride->playback();
+    p.play();
+    m_clock->advance(15000);
+    QCOMPARE(m_session->shownRow(), qint16(2));
+    m_session->setDisplayCleared(true);
+    QVERIFY(!p.playing());
+    p.play();
+    QVERIFY(!p.playing());
+    m_session->setDisplayCleared(false);
+    QCOMPARE(m_session->shownRow(), qint16(2));
+    p.play();
+    QVERIFY(p.playing());
+    QCOMPARE(p.simMs(), qint64(hmsMs(24, 55, 0)));
 }
 
 QTEST_GUILESS_MAIN(tst_SessionPlayback)
