@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <unordered_map>
 
@@ -35,31 +36,32 @@ QString FirstExisting(const QStringList &candidates)
 }
 
 // The samples of a 16-bit PCM WAV file, and its rate; false when it is none.
-bool ReadWav(const QByteArray &wav, std::vector<qint16> *samples, int *rate)
+// Where the samples of a 16-bit mono PCM WAV file's bytes are, and its rate; false when it
+// is none.
+bool FindWavData(const char *wav, qsizetype size, qsizetype *data, qsizetype *bytes, int *rate)
 {
-    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+    if (size < 12 || memcmp(wav, "RIFF", 4) != 0 || memcmp(wav + 8, "WAVE", 4) != 0)
         return false;
     qsizetype pos = 12;
     int channels = 0, bits = 0;
-    while (pos + 8 <= wav.size()) {
-        const QByteArray id = wav.mid(pos, 4);
-        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + pos + 4);
+    while (pos + 8 <= size) {
+        const char *id = wav + pos;
+        const quint32 length = qFromLittleEndian<quint32>(wav + pos + 4);
         const qsizetype body = pos + 8;
-        if (quint64(body) + size > quint64(wav.size()))
+        if (quint64(body) + length > quint64(size))
             return false;
-        if (id == "fmt " && size >= 16) {
-            channels = qFromLittleEndian<quint16>(wav.constData() + body + 2);
-            *rate = int(qFromLittleEndian<quint32>(wav.constData() + body + 4));
-            bits = qFromLittleEndian<quint16>(wav.constData() + body + 14);
-        } else if (id == "data") {
+        if (memcmp(id, "fmt ", 4) == 0 && length >= 16) {
+            channels = qFromLittleEndian<quint16>(wav + body + 2);
+            *rate = int(qFromLittleEndian<quint32>(wav + body + 4));
+            bits = qFromLittleEndian<quint16>(wav + body + 14);
+        } else if (memcmp(id, "data", 4) == 0) {
             if (channels != 1 || bits != 16 || *rate <= 0)
                 return false;
-            samples->resize(size / 2);
-            for (size_t i = 0; i < samples->size(); ++i)
-                (*samples)[i] = qFromLittleEndian<qint16>(wav.constData() + body + 2 * i);
+            *data = body;
+            *bytes = qsizetype(length & ~1u);
             return true;
         }
-        pos = body + size + (size & 1);
+        pos = body + length + (length & 1);
     }
     return false;
 }
@@ -294,8 +296,33 @@ Rendered Render(const Installation &where, const QString &text, const VoiceParam
 
 bool ReadWavFile(const QString &path, std::vector<qint16> *samples, int *rate)
 {
-    QFile w(path);
-    return w.open(QIODevice::ReadOnly) && ReadWav(w.readAll(), samples, rate);
+    samples->clear();
+    return ForEachWavBlock(path, 4096, rate, [samples](const qint16 *s, int n) {
+        samples->insert(samples->end(), s, s + n);
+        return true;
+    });
+}
+
+bool ForEachWavBlock(const QString &path, int block, int *rate,
+                     const std::function<bool(const qint16 *, int)> &sink)
+{
+    // Mapped, not read: nothing of the size of a rendering is allocated on the way.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 12)
+        return false;
+    const auto *wav = reinterpret_cast<const char *>(f.map(0, f.size()));
+    qsizetype data = 0, bytes = 0;
+    if (!wav || !FindWavData(wav, f.size(), &data, &bytes, rate))
+        return false;
+    std::vector<qint16> buffer(size_t(qMax(1, block)));
+    for (qsizetype at = 0; at < bytes / 2; at += qsizetype(buffer.size())) {
+        const int n = int(qMin(qsizetype(buffer.size()), bytes / 2 - at));
+        for (int i = 0; i < n; ++i)
+            buffer[size_t(i)] = qFromLittleEndian<qint16>(wav + data + 2 * (at + i));
+        if (!sink(buffer.data(), n))
+            break;
+    }
+    return true;
 }
 
 QString Phonemes(const QStringList &labels)
@@ -417,9 +444,22 @@ struct Steering::Impl
     };
 
     // The synthesiser's words by the byte they begin at.
-    std::unordered_map<qsizetype, Word> words(const QByteArray &utf8) const
+    std::unordered_map<qsizetype, Word> words(const QByteArray &utf8)
     {
         std::unordered_map<qsizetype, Word> r;
+        // A lattice keeps the memory of the longest text it has seen; a new one for each text
+        // gives it back.
+        struct Renew
+        {
+            Impl *impl;
+            ~Renew()
+            {
+                if (mecab_lattice_t *fresh = impl->lib->mecab_model_new_lattice(impl->model)) {
+                    impl->lib->mecab_lattice_destroy(impl->lattice);
+                    impl->lattice = fresh;
+                }
+            }
+        } renew{this};
         lib->mecab_lattice_set_sentence2(lattice, utf8.constData(), size_t(utf8.size()));
         if (!lib->mecab_parse_lattice(tagger, lattice))
             return r;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Rendered
 Rendered Render(const Installation &where, const QString &text, const VoiceParams &params,
                 const QString &keepWav = {});
 bool ReadWavFile(const QString &path, std::vector<qint16> *samples, int *rate);
+// A WAV file's samples handed on in blocks of at most block; the sink returns false to stop.
+bool ForEachWavBlock(const QString &path, int block, int *rate,
+                     const std::function<bool(const qint16 *, int)> &sink);
 
 // The phonemes of full-context labels, pauses left out, devoiced vowels in lower case: what
 // the voice says.

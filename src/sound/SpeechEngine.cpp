@@ -451,24 +451,26 @@ private:
             m_jtalk->request(
                 text, params,
                 [out = m_out, generation](const JTalkRenderer::Result &r) {
-                    std::vector<qint16> samples;
-                    int rate = 0;
-                    const bool ok = r->error.isEmpty() &&
-                                    sound::OpenJTalk::ReadWavFile(r->wavFile, &samples, &rate) &&
-                                    rate == sound::OpenJTalk::kSampleRate;
-                    // Block by block, so that the audio thread and a Stop never wait for a
-                    // whole rendering's conversion.
+                    // Block by block, each under the lock on its own, so that neither the audio
+                    // thread nor a Stop waits for a whole rendering's conversion.
                     bool leading = true;
-                    constexpr int kBlock = 4096;
-                    for (size_t at = 0; ok && at < samples.size(); at += kBlock) {
+                    int rate = 0;
+                    bool current = true;
+                    auto put = [&](const qint16 *samples, int count) {
+                        if (rate != sound::OpenJTalk::kSampleRate)
+                            return false;
                         std::lock_guard lock(out->mutex);
-                        if (out->generation != generation)
-                            return;
-                        PutVoice(*out, samples.data() + at,
-                                 int(std::min(samples.size() - at, size_t(kBlock))), &leading);
-                    }
+                        current = out->generation == generation;
+                        if (current)
+                            PutVoice(*out, samples, count, &leading);
+                        return current;
+                    };
+                    const bool ok =
+                        r->error.isEmpty() &&
+                        sound::OpenJTalk::ForEachWavBlock(r->wavFile, 4096, &rate, put) &&
+                        rate == sound::OpenJTalk::kSampleRate;
                     std::lock_guard lock(out->mutex);
-                    if (out->generation != generation)
+                    if (!current || out->generation != generation)
                         return;
                     if (out->stream)
                         sound::OpenSdl().SDL_AudioStreamFlush(out->stream);
