@@ -12,6 +12,7 @@
 #include "codec/SafeFile.h"
 #include "panel/Form1.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsWriter.h"
 #include "settings/mdlIniIo.h"
 
 namespace {
@@ -78,6 +79,26 @@ void BM_SaveIni(benchmark::State &state, Startup *startup)
     }
 }
 
+// What the user-interface thread does of a save now: the record built and handed to the
+// writer thread, which writes it meanwhile (waited for between iterations, outside the time).
+void BM_SaveOnUserThread(benchmark::State &state, Startup *startup)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+    AppSettings host(startup->panel(), startup->console(), startup->options());
+    SettingsWriter writer;
+    for (auto _ : state) {
+        std::optional<QByteArray> bytes = mdlIniIo::SettingsBytes(host);
+        if (!bytes)
+            state.SkipWithError("SettingsBytes failed");
+        else
+            writer.write(path, std::move(*bytes));
+        state.PauseTiming();
+        writer.waitForIdle();
+        state.ResumeTiming();
+    }
+}
+
 // LoadIni, last at start-up: the file, then every value applied to the windows, and the 72
 // cells' pictures that the next paint draws.
 void BM_LoadIni(benchmark::State &state, Startup *startup)
@@ -100,6 +121,8 @@ int main(int argc, char **argv)
 {
     return RunStartupBenchmarks(argc, argv, [](Startup *startup) {
         benchmark::RegisterBenchmark("BM_SaveIni", BM_SaveIni, startup)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_SaveOnUserThread", BM_SaveOnUserThread, startup)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_LoadIni", BM_LoadIni, startup)
             ->Unit(benchmark::kMicrosecond);

@@ -62,6 +62,7 @@ row "one character unit of the stop-name display" "$(bench bench_chimei 'BM_Draw
 row "  the same from the 16-dot bitmap face" "$(bench bench_chimei 'BM_DrawDot16Bitmap/kanji' us) µs" "50 µs"
 row "reading a 301-record fare file into the table" "$(bench bench_farefile 'BM_ReadFareFileIntoTable' ms) ms" "1 ms"
 row "writing the settings file (SaveIni, all windows)" "$(bench bench_settings 'BM_SaveIni' ms) ms" "1 ms"
+row "  on the user-interface thread (the rest on the writer's)" "$(bench bench_settings 'BM_SaveOnUserThread' ms) ms" "no disk wait"
 row "  the file alone (record to disk, QSaveFile)" "$(bench bench_settings 'BM_WriteSettingsFile' ms) ms" ""
 row "reading the settings file (LoadIni, all windows)" "$(bench bench_settings 'BM_LoadIni' ms) ms" "1 ms"
 row "  the file alone (disk to record)" "$(bench bench_settings 'BM_ReadSettingsFile' ms) ms" ""

@@ -125,6 +125,38 @@ Startup::Startup(const QString &settingsPath)
     SetupDisplayStyles();
     SetupPlayback();
     SetupFareTable();
+    setSettingsWriteFunction(&codec::WriteFileAtomically);
+    // What the dialog changed is kept at once, without waiting for the exit.
+    QObject::connect(m_options.get(), &QDialog::finished, m_options.get(),
+                     [this] { SaveInBackground(); });
+}
+
+void Startup::setSettingsWriteFunction(SettingsWriter::WriteFunction write)
+{
+    m_writer = std::make_unique<SettingsWriter>(std::move(write));
+    QObject::connect(m_writer.get(), &SettingsWriter::finished, m_writer.get(),
+                     [this](quint64 upTo, const std::optional<codec::FileError> &error) {
+                         SettingsWritten(upTo, error);
+                     });
+}
+
+quint64 Startup::SaveInBackground()
+{
+    std::optional<QByteArray> bytes = mdlIniIo::SettingsBytes(*m_settings);
+    return bytes ? m_writer->write(m_settingsPath, std::move(*bytes)) : 0;
+}
+
+void Startup::SettingsWritten(quint64 upTo, const std::optional<codec::FileError> &error)
+{
+    if (error)
+        mdlIniIo::ShowWriteError(*m_settings, *error);
+    if (m_exitAfterWrite == 0 || upTo < m_exitAfterWrite)
+        return;
+    m_exitAfterWrite = 0;
+    if (m_exit)
+        m_exit();
+    else
+        QCoreApplication::exit(0);
 }
 
 void Startup::SetupFareTable()
@@ -320,11 +352,16 @@ void Startup::Shutdown()
     m_panel->ChimeiCtl->SetChimei(QString());
     mdlSndAPI::CloseAllSounds();
     m_tape.ReleaseSpeech();
-    mdlIniIo::SaveIni(*m_settings, m_settingsPath);
+    const quint64 request = SaveInBackground();
     // Nothing after this point may ask again or run another handler.
     m_styles->hideAll();
     m_panel->hide();
     m_ctl->hide();
+    // The run ends once the settings are on the disk (or their failure has been said).
+    if (request != 0) {
+        m_exitAfterWrite = request;
+        return;
+    }
     if (m_exit)
         m_exit();
     else

@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "fare/FareDisplay.h"
 #include "settings/OptionsStore.h"
+#include "settings/SettingsWriter.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
@@ -44,6 +45,9 @@ public:
     bool RequestClose();
     // What ends the run after the shutdown; the event loop's exit unless replaced (tests).
     void setExitAction(std::function<void()> action) { m_exit = std::move(action); }
+    // How the settings file reaches the disk, on the writer's thread (tests hold it up).
+    // Before Run().
+    void setSettingsWriteFunction(SettingsWriter::WriteFunction write);
 
     Form1 *panel() const { return m_panel.get(); }
     frmCtl *console() const { return m_ctl.get(); }
@@ -83,6 +87,10 @@ private:
     void KeepFramesInPlace(bool consoleInCorner, std::optional<QPoint> console,
                            std::optional<QPoint> panel, int attemptsLeft);
     void Shutdown();
+    // Every window's settings handed to the writer thread; 0 when they cannot be stored (the
+    // box has been shown).
+    quint64 SaveInBackground();
+    void SettingsWritten(quint64 upTo, const std::optional<codec::FileError> &error);
 
     core::SystemClock m_clock;
     OptionsStore m_optionsStore;
@@ -102,5 +110,8 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     QString m_settingsPath;
     std::function<void()> m_exit;
+    // Last, so that it is gone first: its destructor waits for a write still asked for.
+    std::unique_ptr<SettingsWriter> m_writer;
+    quint64 m_exitAfterWrite = 0; // the shutdown's request; the run ends when it has ended
     bool m_asking = false;
 };

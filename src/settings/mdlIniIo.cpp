@@ -91,7 +91,7 @@ bool LoadIni(SettingsHost &host, const QString &path)
     return true;
 }
 
-bool SaveIni(SettingsHost &host, const QString &path)
+std::optional<QByteArray> SettingsBytes(SettingsHost &host)
 {
     SettingsRecord record;
     host.GetCellSettings(record);
@@ -100,21 +100,34 @@ bool SaveIni(SettingsHost &host, const QString &path)
     host.GetFormInfo(record);
     record.CellCount = 72;
 
-    const SettingsWriteResult w = WriteSettingsRecord(record);
+    SettingsWriteResult w = WriteSettingsRecord(record);
     if (w.failedField != 0) {
         showError(
             host,
             SaveErrorText(
                 ErrTextTooLong,
                 QStringLiteral("項目 %1 の文字列が長すぎて保存できません").arg(w.failedField)));
-        return false;
+        return std::nullopt;
     }
+    return std::move(w.bytes);
+}
+
+void ShowWriteError(SettingsHost &host, const codec::FileError &error)
+{
+    showError(host, SaveErrorText(
+                        ErrWriteFailed,
+                        QStringLiteral("設定ファイルに書き込めません（%1）").arg(error.reason)));
+}
+
+bool SaveIni(SettingsHost &host, const QString &path)
+{
+    const std::optional<QByteArray> bytes = SettingsBytes(host);
+    if (!bytes)
+        return false;
     // Written to a temporary file and renamed over the old one, so a failed write leaves the
     // previous settings whole.
-    if (const auto e = codec::WriteFileAtomically(path, w.bytes)) {
-        showError(host, SaveErrorText(
-                            ErrWriteFailed,
-                            QStringLiteral("設定ファイルに書き込めません（%1）").arg(e->reason)));
+    if (const auto e = codec::WriteFileAtomically(path, *bytes)) {
+        ShowWriteError(host, *e);
         return false;
     }
     return true;

@@ -1,12 +1,16 @@
 #pragma once
 // Keeps every user setting between runs in "<exe base name>.in4": read once, last at
-// start-up, and written whole once, at exit. The windows copy their state into and out of
-// the settings record through SettingsHost; this module owns the order of the steps, the
-// file's location and its failures.
+// start-up, and written whole after the options dialog and at exit. The windows copy their state
+// into and out of the settings record through SettingsHost; this module owns the order of the
+// steps, the file's location and its failures.
 
+#include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 #include "SettingsFile.h"
+#include "codec/SafeFile.h"
 
 class QWidget;
 
@@ -53,6 +57,12 @@ QString SettingsFilePath(const QString &folder = QString());
 // LoadIni: nothing is shown or applied and it returns true.
 bool LoadIni(SettingsHost &host, const QString &path);
 bool SaveIni(SettingsHost &host, const QString &path);
+
+// SaveIni in two halves, for a write on another thread: every window's settings as the file's
+// bytes (nothing, after its error box, when a text is too long to store), and the box of a
+// write that failed.
+std::optional<QByteArray> SettingsBytes(SettingsHost &host);
+void ShowWriteError(SettingsHost &host, const codec::FileError &error);
 
 // The box texts, for the boxes and their tests.
 QString LoadErrorText(int code, const QString &description);

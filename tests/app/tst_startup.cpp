@@ -8,12 +8,15 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 
 #include "../common/ModalHelpers.h"
 #include "Startup.h"
+#include "codec/SafeFile.h"
 #include "fare/RouteSetting.h"
 #include "frmCtl.h"
 #include "lcd/DisplayStyles.h"
@@ -162,7 +165,7 @@ private slots:
         QVERIFY(!QFile::exists(path));
 
         QVERIFY(s.RequestClose());
-        QVERIFY(ended);
+        QTRY_VERIFY(ended);
         QVERIFY(!s.console()->isVisible());
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("ペルモの終了確認")});
@@ -171,6 +174,68 @@ private slots:
                  QList<QMessageBox::StandardButtons>{QMessageBox::Yes | QMessageBox::No});
         // Every text empty but the fixed date, yyyy/mm/dd.
         QCOMPARE(QFileInfo(path).size(), 670 + 10);
+    }
+
+    // The settings are written on a thread of their own: while the disk holds a write up, a
+    // click is answered; writes asked for meanwhile end as one, the last; and the run ends
+    // only once that one is on the disk, whole.
+    void aClickIsAnsweredWhileTheSettingsAreWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("perumo.in4"));
+        BoxAnswerer boxes(QMessageBox::Yes);
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<int> writes = 0;
+        std::atomic<bool> heldTooLong = false;
+        Startup s(path);
+        s.setSettingsWriteFunction([&](const QString &p, QByteArrayView bytes) {
+            ++writes;
+            entered.release();
+            // On the user-interface thread this would hold everything up until it gave up.
+            if (!release.tryAcquire(1, 5000))
+                heldTooLong = true;
+            return codec::WriteFileAtomically(p, bytes);
+        });
+        bool ended = false;
+        s.setExitAction([&] { ended = true; });
+        s.Run();
+
+        s.options()->show();
+        s.options()->accept();
+        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(!s.console()->Check2->isChecked());
+        QTest::mouseClick(s.console()->Check2, Qt::LeftButton);
+        QVERIFY(s.console()->Check2->isChecked());
+        QVERIFY(!heldTooLong);
+
+        // Two more while the first is held: the second is superseded by the exit's.
+        s.options()->show();
+        s.options()->accept();
+        QVERIFY(s.RequestClose());
+        QTest::qWait(50);
+        QVERIFY(!ended);
+        release.release(2);
+        QTRY_VERIFY(ended);
+        QCOMPARE(writes.load(), 2);
+        QVERIFY(!heldTooLong);
+        SettingsRecord r;
+        QVERIFY(ReadSettingsRecord(readAll(path), r).complete);
+        QCOMPARE(r.CtlCheck2, qint16(1));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
+    }
+
+    void aFailedWriteIsSaidBeforeTheRunEnds()
+    {
+        BoxAnswerer boxes(QMessageBox::Yes);
+        Startup s(QStringLiteral("/proc/perumo-test/perumo.in4"));
+        bool ended = false;
+        s.setExitAction([&] { ended = true; });
+        s.Run();
+        QVERIFY(s.RequestClose());
+        QTRY_VERIFY(ended);
+        QCOMPARE(boxes.texts.size(), 2);
+        QVERIFY(boxes.texts[1].startsWith(QStringLiteral("エラー Code:75\r\n内容:")));
     }
 
     void answeringNoChangesNothing()
@@ -228,10 +293,13 @@ private slots:
         QVERIFY(!panel->close());
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("ペルモの終了確認")});
-        QCOMPARE(ended, yes);
-        QCOMPARE(QFile::exists(path), yes);
-        if (yes)
+        if (yes) {
+            QTRY_VERIFY(ended);
+            QVERIFY(QFile::exists(path));
             return;
+        }
+        QVERIFY(!ended);
+        QVERIFY(!QFile::exists(path));
         QVERIFY(panel->isVisible());
         QVERIFY(s.console()->isVisible());
         QCOMPARE(panel->geometry(), panelAt);
@@ -415,10 +483,12 @@ private slots:
         // Written again unchanged, the file is the same byte for byte.
         const QString again = dir.filePath(QStringLiteral("again.in4"));
         Startup copy(again);
-        copy.setExitAction([] {});
+        bool copyEnded = false;
+        copy.setExitAction([&] { copyEnded = true; });
         QFile::copy(path, again);
         copy.Run();
         QVERIFY(copy.RequestClose());
+        QTRY_VERIFY(copyEnded);
         QCOMPARE(readAll(again), written);
     }
 };
