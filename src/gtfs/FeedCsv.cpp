@@ -132,6 +132,7 @@ bool CsvReader::fill()
     if (m_pos > 0) {
         if (tail > 0)
             std::memmove(m_buf.data(), m_buf.data() + m_pos, tail);
+        m_asciiEnd = m_asciiEnd > m_pos ? m_asciiEnd - m_pos : 0;
         m_pos = 0;
         m_end = tail;
     }
@@ -152,6 +153,19 @@ bool CsvReader::fill()
         if (m_end >= 3 && std::memcmp(m_buf.data(), "\xEF\xBB\xBF", 3) == 0)
             m_pos = 3;
     }
+    // What arrived is looked at for bytes past ASCII once, eight at a time, so rows of
+    // plain ASCII need no check of their own.
+    size_t a = std::max(m_asciiEnd, m_pos);
+    const auto *b = reinterpret_cast<const unsigned char *>(m_buf.data());
+    for (; a + 8 <= m_end; a += 8) {
+        quint64 w;
+        std::memcpy(&w, b + a, 8);
+        if (w & 0x8080808080808080ull)
+            break;
+    }
+    while (a < m_end && b[a] < 0x80)
+        ++a;
+    m_asciiEnd = a;
     return true;
 }
 
@@ -241,7 +255,8 @@ CsvReader::Scan CsvReader::scan()
         ++line;
         break;
     }
-    if (!validUtf8(reinterpret_cast<const unsigned char *>(rowStart), size_t(p - rowStart))) {
+    if (size_t(p - base) > m_asciiEnd &&
+        !validUtf8(reinterpret_cast<const unsigned char *>(rowStart), size_t(p - rowStart))) {
         m_badWhy = QStringLiteral("UTF-8 ではない文字があります（フィードの文字コードは UTF-8 "
                                   "です。Shift_JIS などのファイルは UTF-8 に直してください）。");
         return Scan::Bad;
@@ -300,10 +315,10 @@ bool CsvReader::select(std::span<const Column> columns)
                 m_present[size_t(slot)] = true;
         }
     }
-    m_fieldOf.assign(columns.size(), std::numeric_limits<size_t>::max());
+    m_wanted.clear();
     for (size_t i = 0; i < m_slotOf.size(); ++i) {
         if (m_slotOf[i] >= 0)
-            m_fieldOf[size_t(m_slotOf[i])] = i;
+            m_wanted.emplace_back(size_t(m_slotOf[i]), i);
     }
     for (size_t c = 0; c < columns.size(); ++c) {
         if (columns[c].required && !m_present[c]) {
@@ -334,8 +349,7 @@ bool CsvReader::next()
         }
         break;
     }
-    for (size_t c = 0; c < m_cells.size(); ++c) {
-        const size_t i = m_fieldOf[c];
+    for (const auto &[c, i] : m_wanted) {
         if (i >= m_fieldCount) {
             m_cells[c] = {};
             continue;

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -88,14 +89,17 @@ private:
     TextPull m_pull;
     std::vector<char> m_buf;
     size_t m_pos = 0, m_end = 0;
+    size_t m_asciiEnd = 0; // from m_pos up to here the bytes are known to be ASCII
     bool m_eof = false, m_started = false, m_lastFull = false;
     qsizetype m_line = 1;    // the line at m_pos
     qsizetype m_rowLine = 0; // the first line of the current row
     QString m_badWhy;
     std::vector<std::string> m_header;
     std::vector<Column> m_columns;
-    std::vector<int> m_slotOf;     // field index -> asked-for column, or -1
-    std::vector<size_t> m_fieldOf; // asked-for column -> field index, or SIZE_MAX
+    std::vector<int> m_slotOf; // field index -> asked-for column, or -1
+    // (asked-for column, field index) of the asked-for columns the header has; the cells of
+    // the others stay empty.
+    std::vector<std::pair<size_t, size_t>> m_wanted;
     std::vector<bool> m_present;
     std::vector<std::string_view> m_cells;
     struct Field

@@ -572,6 +572,17 @@ void tst_Gtfs::feedRefused_data()
         << QStringLiteral("stops.txt")
         << QByteArray("stop_id,stop_name,zone_id\nS1,\x96\x7b\x92\xac,Z1\n")
         << QStringLiteral("stops.txt") << 2 << QString();
+    // Far into a table, past its first pieces of plain ASCII, and after a row of good UTF-8.
+    QByteArray manyStops = "stop_id,stop_name,zone_id\n";
+    for (int i = 0; i < 20000; ++i)
+        manyStops += "X" + QByteArray::number(i) + ",x,Z1\n";
+    QTest::newRow("Shift_JIS after many ASCII rows")
+        << QStringLiteral("stops.txt") << manyStops + "S1,\x96\x7b\x92\xac,Z1\n"
+        << QStringLiteral("stops.txt") << 20002 << QString();
+    QTest::newRow("Shift_JIS after a row of UTF-8")
+        << QStringLiteral("stops.txt")
+        << manyStops + "S0,\xe5\xb8\x82,Z1\nY1,y,Z1\nS1,\x96\x7b,Z1\n"
+        << QStringLiteral("stops.txt") << 20004 << QString();
     QTest::newRow("line counted over a quoted line end")
         << fa << QByteArray("fare_id,price\n\"F\n1\",110\nF2,1x\n") << fa << 4
         << QStringLiteral("price");
