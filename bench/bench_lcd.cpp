@@ -83,6 +83,26 @@ void BM_LcdShowStop(benchmark::State &state)
 }
 BENCHMARK(BM_LcdShowStop)->Unit(benchmark::kMillisecond);
 
+// The same at zoom 4 (5120 x 1600), as a recording at full size has it.
+void BM_LcdShowStopZoom4(benchmark::State &state)
+{
+    const std::vector<StopRecord> stops = route72();
+    lcd::LcdPanel panel;
+    panel.setZoom(4);
+    lcd::StopRequest stop;
+    lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
+    panel.show();
+    display.RouteSet(view(stops));
+    QCoreApplication::processEvents();
+    qint16 row = 1;
+    for (auto _ : state) {
+        display.RowShown(view(stops), row, false);
+        panel.repaint();
+        row = qint16(row % 72 + 1);
+    }
+}
+BENCHMARK(BM_LcdShowStopZoom4)->Unit(benchmark::kMillisecond);
+
 // The same with the child rows: three pairs of pages.
 void BM_LcdShowStopChildRows(benchmark::State &state)
 {

@@ -68,6 +68,7 @@ row "reading the settings file (LoadIni, all windows)" "$(bench bench_settings '
 row "  the file alone (disk to record)" "$(bench bench_settings 'BM_ReadSettingsFile' ms) ms" ""
 row "LCD: showing a stop (72 cells with IC, paged, 5 languages)" "$(bench bench_lcd 'BM_LcdShowStop' ms) ms" "5 ms"
 row "LCD: CPU while the name cycles 5 languages and scrolls (20 s)" "$(counter bench_lcd 'BM_LcdCycleAndScroll' cpu_percent) %" "3 % of one core"
+row "  the same at zoom 4 (5120 × 1600)" "$(bench bench_lcd 'BM_LcdShowStopZoom4' ms) ms" "5 ms"
 row "LCD: showing a stop, 72 cells with IC and child rows (3 page pairs)" "$(bench bench_lcd 'BM_LcdShowStopChildRows' ms) ms" "5 ms"
 row "LCD: one page turn of the fare table (both grids)" "$(bench bench_lcd 'BM_LcdPageTurn' ms) ms" ""
 row "LCD: CPU while the name cycles and the fare pages turn (20 s)" "$(counter bench_lcd 'BM_LcdCycleScrollAndPages' cpu_percent) %" "3 % of one core"

@@ -1007,12 +1007,32 @@ void LcdPanel::hideEvent(QHideEvent *)
     m_minuteTimer->stop();
 }
 
+QRect LcdPanel::stripCover() const
+{
+    if (m_frame.language < 0)
+        return {};
+    const QImage &strip = m_strips[size_t(m_frame.language)];
+    if (strip.isNull())
+        return {};
+    const QRect pane(m_layout.pane.topLeft() * m_zoom, m_layout.pane.size() * m_zoom);
+    const int w = m_widths[size_t(m_frame.language)];
+    int x = pane.x();
+    if (w <= m_layout.pane.width())
+        x += (m_layout.pane.width() - w) / 2 * m_zoom;
+    else
+        x -= m_frame.offset * m_zoom;
+    return QRect(QPoint(x, pane.y()), strip.size()).intersected(pane);
+}
+
 void LcdPanel::paintEvent(QPaintEvent *event)
 {
     ensureRendered();
     QPainter p(this);
     const QRect dirty = event->rect();
-    p.drawImage(dirty.topLeft(), m_base, dirty);
+    // The opaque name strip is drawn over its part of the pane: no background copied under it.
+    const QRegion background = QRegion(dirty) - QRegion(stripCover());
+    for (const QRect &r : background)
+        p.drawImage(r.topLeft(), m_base, r);
     paintPane(p, dirty);
 }
 

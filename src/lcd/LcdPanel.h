@@ -168,6 +168,8 @@ private:
     void restartCycle();
     void tick();
     void schedule();
+    // Where the name strip of the frame shown covers the pane, in widget pixels.
+    QRect stripCover() const;
     void paintPane(QPainter &p, const QRect &dirty) const;
     // The regions of the still picture, each painting its own background, so that a page
     // turn or a minute repaints its region alone.

@@ -10,6 +10,7 @@
 #include "fare/FareDisplay.h"
 #include "lcd/Capture.h"
 #include "lcd/DisplayStyles.h"
+#include "lcd/LcdPanel.h"
 #include "panel/ChimeiCtl_A.h"
 #include "panel/Form1.h"
 
@@ -40,6 +41,8 @@ private slots:
     void changedPartsScaledAlike();
     void ledFramesMatchWholeScaling_data();
     void ledFramesMatchWholeScaling();
+    void lcdPaintMatchesItsFrame_data();
+    void lcdPaintMatchesItsFrame();
 };
 
 void tst_ZoomView::changedPartsScaledAlike_data()
@@ -123,6 +126,32 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
         QCOMPARE(shown(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
     }
     QVERIFY(chimei.canvasTop() < 0);
+}
+
+void tst_ZoomView::lcdPaintMatchesItsFrame_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<qint64>("ms"); // into the name's cycle
+    for (int z : {1, 4})
+        for (qint64 ms : {0, 500, 1700, 2900, 4100, 9000, 15000})
+            QTest::addRow("zoom%d-%lldms", z, ms) << z << ms;
+}
+
+// The screen as painted (the name strip over the pane, the background around it) against the
+// whole frame composed in one piece, while names fit, scroll and change language.
+void tst_ZoomView::lcdPaintMatchesItsFrame()
+{
+    QFETCH(int, zoom);
+    QFETCH(qint64, ms);
+    LcdPanel panel;
+    panel.setZoom(zoom);
+    LcdContent c;
+    c.names = {u"県立中央病院前東口バス停留所前広場"_s, u"けんりつちゅうおうびょういんまえ"_s,
+               u"Prefectural Central Hospital East Gate"_s, u"市政府"_s,
+               u"현립중앙병원 동쪽 입구"_s};
+    panel.setContent(c);
+    panel.seekPane(ms);
+    QCOMPARE(shown(panel), panel.frame().convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(tst_ZoomView)
