@@ -339,16 +339,25 @@ for s in range(1, n + 1):
 open(f"{d}/64times.csv", "w").write("\n".join(times) + "\n")
 EOF2
 "$bin/hy3tool" build "$work/ride/64.csv" -o "$work/ride/64.hy3" 2>/dev/null
+# -o too: ffmpeg's memory counts as well (time reports the largest process it waited for).
 for style in lcd led; do
-  rm -rf "$work/ride/frames"
-  ride_start=$(date +%s.%N)
-  /usr/bin/time -f '%M' -o "$work/ride.rss" "$bin/perumo-ride" --fare-folder "$work/ride" \
-    --announce-folder "$work/ride" --route 64 --fps 30 --speed 1 --defaults --quiet \
-    --style "$style" --frames "$work/ride/frames" 2>/dev/null
-  ride_end=$(date +%s.%N)
-  ride_video=$(($(wc -l <"$work/ride/frames/times.csv") - 1))
-  row "perumo-ride --frames, 64 stops, 30 fps, --speed 1 ($style)" \
-    "$(awk -v f="$ride_video" -v a="$ride_start" -v b="$ride_end" \
-      'BEGIN {printf "%.1f", f / 30 / (b - a)}') ×" "10 × real time"
-  row "  peak memory" "$(awk '{printf "%.0f", $1 / 1024}' "$work/ride.rss") MB" "300 MB"
+  for ride_out in frames mp4; do
+    rm -rf "$work/ride/frames" "$work/ride/ride.mp4"
+    ride_to=(--frames "$work/ride/frames")
+    [ "$ride_out" = mp4 ] && ride_to=(-o "$work/ride/ride.mp4")
+    ride_start=$(date +%s.%N)
+    /usr/bin/time -f '%M' -o "$work/ride.rss" "$bin/perumo-ride" --fare-folder "$work/ride" \
+      --announce-folder "$work/ride" --route 64 --fps 30 --speed 1 --defaults --quiet \
+      --style "$style" "${ride_to[@]}" 2>/dev/null
+    ride_end=$(date +%s.%N)
+    if [ "$ride_out" = mp4 ]; then
+      ride_s=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/ride/ride.mp4")
+    else
+      ride_s=$(awk -v f="$(($(wc -l <"$work/ride/frames/times.csv") - 1))" 'BEGIN {print f / 30}')
+    fi
+    row "perumo-ride ${ride_to[0]}, 64 stops, 30 fps, --speed 1 ($style)" \
+      "$(awk -v s="$ride_s" -v a="$ride_start" -v b="$ride_end" \
+        'BEGIN {printf "%.1f", s / (b - a)}') ×" "10 × real time"
+    row "  peak memory" "$(awk '{printf "%.0f", $1 / 1024}' "$work/ride.rss") MB" "300 MB"
+  done
 done
