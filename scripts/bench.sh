@@ -203,15 +203,15 @@ for _ in $(seq "$runs"); do
   done
 done
 ms() { median <"$work/$1.us" | awk '{printf "%.1f", $1 / 1000}'; }
-ratio() { awk -v a="$(ms "$1")" -v b="$(ms bare)" 'BEGIN {printf "%.2f", a / b}'; }
+ratio() { awk -v a="$(ms "$1")" -v b="$(ms "${2:-bare}")" 'BEGIN {printf "%.2f", a / b}'; }
 row "start-up until both windows are mapped (median of $runs):" "" ""
 row "  a bare Qt program showing two windows" "$(ms bare) ms" ""
-row "  perumo, first start (no settings)" "$(ms clean) ms" ""
-row "    ratio to the bare program" "$(ratio clean) ×" "1.5 ×"
-row "  perumo with the sample route's settings" "$(ms sample) ms" ""
-row "    ratio to the bare program" "$(ratio sample) ×" "1.5 ×"
-row "  for scale: the bare program with a line of Japanese" "$(ms text) ms" ""
+row "  the bare program with a line of Japanese in each window" "$(ms text) ms" ""
 row "    ratio to the bare program" "$(ratio text) ×" ""
+row "  perumo, first start (no settings)" "$(ms clean) ms" ""
+row "    ratio to the bare program / to the one with Japanese" "$(ratio clean) / $(ratio clean text) ×" "1.3 / 1.1 ×"
+row "  perumo with the sample route's settings" "$(ms sample) ms" ""
+row "    ratio to the bare program / to the one with Japanese" "$(ratio sample) / $(ratio sample text) ×" "1.3 / 1.1 ×"
 
 # CPU time (user + system clock ticks of every thread) and wake-ups (context switches of
 # every thread) of the running program over 10 s.
