@@ -79,23 +79,23 @@ bool parseTime(std::string_view s, qint32 *out)
         *out = -1;
         return true;
     }
-    const size_t colon = s.size() - 6; // H:MM:SS or HH:MM:SS
-    if (s.size() < 7 || s.size() > 8 || s[colon] != ':' || s[colon + 3] != ':')
+    const size_t n = s.size();
+    if (n < 7 || n > 8)
         return false;
-    auto digits = [&](size_t from, size_t n, int *v) {
-        *v = 0;
-        for (size_t k = from; k < from + n; ++k) {
-            if (s[k] < '0' || s[k] > '9')
-                return false;
-            *v = *v * 10 + (s[k] - '0');
-        }
-        return true;
-    };
-    int h = 0, m = 0, sec = 0;
-    if (!digits(0, colon, &h) || !digits(colon + 1, 2, &m) || !digits(colon + 4, 2, &sec) ||
-        m > 59 || sec > 59)
+    // Every digit at once, without a branch each: a byte below '0' wraps to a large value.
+    const char *p = s.data();
+    const size_t colon = n - 6; // H:MM:SS or HH:MM:SS
+    const auto digit = [](char c) { return unsigned(static_cast<unsigned char>(c)) - '0'; };
+    const unsigned h0 = digit(p[0]), h1 = colon == 2 ? digit(p[1]) : 0;
+    const unsigned m0 = digit(p[colon + 1]), m1 = digit(p[colon + 2]);
+    const unsigned s0 = digit(p[colon + 4]), s1 = digit(p[colon + 5]);
+    const unsigned bad = unsigned(p[colon] != ':') | unsigned(p[colon + 3] != ':') |
+                         unsigned(h0 > 9) | unsigned(h1 > 9) | unsigned(m0 > 5) | unsigned(m1 > 9) |
+                         unsigned(s0 > 5) | unsigned(s1 > 9);
+    if (bad)
         return false;
-    *out = qint32(h * 3600 + m * 60 + sec);
+    const unsigned h = colon == 2 ? h0 * 10 + h1 : h0;
+    *out = qint32(h * 3600 + (m0 * 10 + m1) * 60 + s0 * 10 + s1);
     return true;
 }
 

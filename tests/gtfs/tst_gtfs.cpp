@@ -551,6 +551,8 @@ void tst_Gtfs::feedRefused_data()
     } badCalls[] = {
         {"time without seconds", "T1,S2,2,7:05,,,,", "arrival_time"},
         {"time with minute 60", "T1,S2,2,07:60:00,,,,", "arrival_time"},
+        {"time with second 60", "T1,S2,2,7:05:60,,,,", "arrival_time"},
+        {"time with a colon for an hour digit", "T1,S2,2,,7::05:00,,,", "departure_time"},
         {"time of three hour digits", "T1,S2,2,,100:00:00,,,", "departure_time"},
         {"time with a sign", "T1,S2,2,,-7:05:00,,,", "departure_time"},
         {"time of letters", "T1,S2,2,\"朝\",,,,", "arrival_time"},
