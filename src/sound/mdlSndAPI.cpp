@@ -248,6 +248,33 @@ void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16
     }
 }
 
+bool DecodeStereo(const QString &file, int rate, std::vector<qint16> *out)
+{
+    out->clear();
+    if (file.isEmpty() || !QFileInfo(file).isFile() || TypeOf(file) == SoundType::None ||
+        rate <= 0 || !EnsureMixer())
+        return false;
+    const ChunkPtr chunk = Decode(file, TypeOf(file));
+    if (!chunk)
+        return false;
+    const sound::MixerSpec mix = sound::CurrentMixerSpec();
+    const sound::SdlLib &sdl = sound::OpenSdl();
+    SDL_AudioStream *stream =
+        sdl.SDL_NewAudioStream(mix.format, Uint8(mix.channels), mix.rate, AUDIO_S16SYS, 2, rate);
+    if (!stream)
+        return false;
+    bool ok = sdl.SDL_AudioStreamPut(stream, chunk->abuf, int(chunk->alen)) == 0 &&
+              sdl.SDL_AudioStreamFlush(stream) == 0;
+    if (ok) {
+        out->resize(size_t(sdl.SDL_AudioStreamAvailable(stream)) / sizeof(qint16));
+        const int got = sdl.SDL_AudioStreamGet(stream, out->data(), int(out->size() * 2));
+        ok = got >= 0;
+        out->resize(ok ? size_t(got) / sizeof(qint16) / 2 * 2 : 0);
+    }
+    sdl.SDL_FreeAudioStream(stream);
+    return ok;
+}
+
 void CloseAllSounds()
 {
     for (int i = 0; i < sound::kSlotCount; ++i)

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace mdlSndAPI {
 
 // slot is "S1".."S4"; wait non-zero blocks until the sound has ended, then pauses for pause ms.
@@ -19,6 +21,10 @@ void PlaySlotSound(const QString &file, const QString &slot, qint16 wait, qint16
 // nothing plays): a caller that waits for its end keeps the time itself.
 int StartSlotSound(const QString &file, const QString &slot);
 void CloseAllSounds();
+// The file decoded whole as a slot would play it (WAV, MP3, MIDI), as interleaved 16-bit
+// stereo at rate, for a sound track rendered ahead. False, with nothing in out, when it cannot
+// be opened or decoded, or no mixer (the dummy device is enough) can be opened.
+bool DecodeStereo(const QString &file, int rate, std::vector<qint16> *out);
 
 // The alias a slot is known by, e.g. "perumoS1"; empty for a name that is not a slot.
 QString SlotAlias(const QString &slot);

@@ -13,6 +13,7 @@
 
 #include "codec/Cp932.h"
 #include "fare/FareFile.h"
+#include "settings/OptionRecord.h"
 #include "timetable/EventTable.h"
 #include "timetable/TimesFile.h"
 
@@ -50,6 +51,51 @@ bool write(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// A tone of our own as a 16-bit WAV file: 1 kHz, amplitude 6000, every channel alike.
+QByteArray toneWav(int rate, int channels, int ms)
+{
+    QByteArray pcm;
+    const int n = rate * ms / 1000;
+    for (int i = 0; i < n; ++i) {
+        const auto v = qint16(std::lround(6000 * std::sin(2 * M_PI * 1000.0 * i / rate)));
+        for (int c = 0; c < channels; ++c)
+            pcm.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF));
+    }
+    QByteArray w;
+    const auto u16 = [&](quint32 v) { w.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    const auto u32 = [&](quint32 v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    w += "RIFF";
+    u32(quint32(36 + pcm.size()));
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(quint32(channels));
+    u32(quint32(rate));
+    u32(quint32(rate * channels * 2));
+    u16(quint32(channels * 2));
+    u16(16);
+    w += "data";
+    u32(quint32(pcm.size()));
+    return w + pcm;
+}
+
+// The left channel of a track perumo-ride wrote (48 kHz 16-bit stereo).
+std::vector<qint16> leftChannel(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray w = f.readAll();
+    const qsizetype data = w.indexOf("data");
+    std::vector<qint16> out;
+    for (qsizetype at = data + 8; data > 0 && at + 3 < w.size(); at += 4)
+        out.push_back(qint16(quint8(w[at]) | quint8(w[at + 1]) << 8));
+    return out;
+}
+
 } // namespace
 
 class tst_PerumoRide : public QObject
@@ -61,6 +107,8 @@ private slots:
     void ledStyleWalksTheSameTable();
     void encodedFile();
     void fromTo();
+    void stepSoundOnTheTrack_data();
+    void stepSoundOnTheTrack();
     void refused_data();
     void refused();
 
@@ -239,6 +287,8 @@ void tst_PerumoRide::refused_data()
         << "ride.mp4";
     QTest::newRow("from after to")
         << QStringList{"--route", "7", "--trip", "N1", "--from", "3", "--to", "2"} << 2 << "--from";
+    QTest::newRow("missing options file")
+        << QStringList{"--route", "7", "--options", m_dir.filePath("none.in4")} << 1 << "none.in4";
     QTest::newRow("bad fps") << QStringList{"--route", "7", "--fps", "0"} << 2 << "使い方";
 }
 
@@ -320,3 +370,73 @@ void tst_PerumoRide::fromTo()
 
 QTEST_MAIN(tst_PerumoRide)
 #include "tst_perumo_ride.moc"
+
+void tst_PerumoRide::stepSoundOnTheTrack_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("22050 Hz mono") << 22050 << 1;
+    QTest::newRow("48000 Hz stereo") << 48000 << 2;
+}
+
+void tst_PerumoRide::stepSoundOnTheTrack()
+{
+    // The same ride with and without a stepping sound: the two tracks differ by that sound
+    // alone, from each step's event for its length, and are the same everywhere else (the
+    // speech keeps its time).
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    const int toneMs = 300;
+    const QString sound = m_dir.filePath(QStringLiteral("step%1.wav").arg(rate));
+    QVERIFY(write(sound, toneWav(rate, channels, toneMs)));
+    OptionState o;
+    o.StepSoundFile = sound;
+    SettingsRecord record;
+    OptionsToRecord(o, record);
+    const QString in4 = m_dir.filePath(QStringLiteral("step%1.in4").arg(rate));
+    QVERIFY(write(in4, WriteSettingsRecord(record).bytes));
+
+    const int fps = 4;
+    const double speed = 30;
+    const QStringList ride7{"--route", "7", "--trip", "N1", "--fps", "4", "--speed", "30"};
+    const QString plain = m_dir.filePath(QStringLiteral("plain"));
+    const QString stepped = m_dir.filePath(QStringLiteral("stepped"));
+    Run r = ride(base(plain) + ride7);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = ride(base(stepped) + ride7 + QStringList{"--options", in4});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("読めない")), qPrintable(r.err));
+    const std::vector<qint16> a = leftChannel(QDir(plain).filePath(QStringLiteral("audio.wav")));
+    const std::vector<qint16> b = leftChannel(QDir(stepped).filePath(QStringLiteral("audio.wav")));
+    QVERIFY(!a.empty());
+    QCOMPARE(b.size(), a.size());
+
+    // Each step (a 次は event) starts its sound on the clock's frame at or after the event.
+    const Result<Timetable> table = ParseTimes(kTimes, QString());
+    const Trip &trip = *std::get<Timetable>(table).find(QStringLiteral("N1"));
+    const qint64 start = qint64(trip.stops.front().arrival) * 1000;
+    std::vector<bool> inSound(a.size(), false);
+    int steps = 0;
+    for (const Event &e : BuildEvents(trip, Offsets{})) {
+        if (e.kind != EventKind::Next)
+            continue;
+        ++steps;
+        const double at = double(e.ms - start) / speed / 1000.0;
+        const auto from = qint64(std::floor(at * 48000));
+        const qint64 to = from + 48000 / fps + toneMs * 48;
+        for (qint64 i = from; i < std::min<qint64>(to, qint64(a.size())); ++i)
+            inSound[size_t(i)] = true;
+        // The tone is there for most of its length: a quarter period's worth of samples
+        // differ by more than the speech's rounding would.
+        int differ = 0;
+        for (qint64 i = from; i < std::min<qint64>(to, qint64(a.size())); ++i)
+            differ += std::abs(int(b[size_t(i)]) - int(a[size_t(i)])) > 1000 ? 1 : 0;
+        QVERIFY2(differ > toneMs * 48 / 2,
+                 qPrintable(QStringLiteral("step at %1 s: %2 samples").arg(at).arg(differ)));
+    }
+    QCOMPARE(steps, 3);
+    qint64 elsewhere = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        elsewhere += !inSound[i] && a[i] != b[i] ? 1 : 0;
+    QCOMPARE(elsewhere, qint64(0));
+}

@@ -5,7 +5,7 @@
 //   perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]
 //               [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]
 //               [--speed X] [--from RECORD] [--to RECORD] [--settings FILE | --defaults]
-//               [--next-after S] [--soon-before S]
+//               [--next-after S] [--soon-before S] [--options FILE.in4]
 //               [--quiet] [--progress] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)
 
 #include <QApplication>
@@ -30,16 +30,19 @@
 #include "core/Session.h"
 #include "lcd/LcdDisplay.h"
 #include "lcd/LcdPanel.h"
+#include "lcd/LcdSettings.h"
 #include "lcd/StopRequest.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
 #include "panel/M_Degit.h"
 #include "panel/PanelAppearance.h"
 #include "panel/PanelDisplay.h"
+#include "settings/OptionRecord.h"
 #include "sound/EspeakVoice.h"
 #include "sound/KanaReader.h"
 #include "sound/SpeechEngine.h"
 #include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
 #include "timetable/PlaybackSettings.h"
 #include "timetable/SessionPlayback.h"
 
@@ -60,7 +63,7 @@ int usage()
         "使い方: perumo-ride --fare-folder DIR --announce-folder DIR --route N [--section K]\n"
         "        [--trip TRIP_ID | --departure HH:MM] [--style led|lcd] [--zoom 1..4] [--fps N]\n"
         "        [--speed X] [--from RECORD] [--to RECORD] [--settings FILE | --defaults]\n"
-        "        [--next-after S] [--soon-before S]\n"
+        "        [--next-after S] [--soon-before S] [--options FILE.in4]\n"
         "        [--quiet] [--progress] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)"));
     return 2;
 }
@@ -130,13 +133,79 @@ private:
     std::vector<Clip> m_clips;
 };
 
+// A slot's sound on the track: where it starts (video ms), on which slot (0..3), and its
+// samples, 48 kHz stereo.
+struct SlotClip
+{
+    qint64 startMs = 0;
+    int slot = 0;
+    const std::vector<qint16> *samples = nullptr;
+};
+
+// What the slots would play, kept instead of played: each sound decoded once, placed at the
+// clock's time. Nothing is kept before the ride starts (the route set and its lamp test).
+class SlotSounds
+{
+public:
+    explicit SlotSounds(core::Clock &clock)
+        : m_clock(clock)
+    {}
+    bool recording = false;
+    const std::vector<SlotClip> &clips() const { return m_clips; }
+
+    void play(const QString &file, const QString &slot)
+    {
+        if (!recording || file.isEmpty())
+            return;
+        const QString alias = mdlSndAPI::SlotAlias(slot);
+        if (alias.isEmpty())
+            return;
+        const int n = alias.right(1).toInt() - 1;
+        auto it = m_decoded.find(file);
+        if (it == m_decoded.end()) {
+            std::vector<qint16> samples;
+            if (!mdlSndAPI::DecodeStereo(find(file), kTrackRate, &samples) || samples.empty())
+                say(QStringLiteral("perumo-ride: 注意: 音「%1」を読めないので、鳴らしません。")
+                        .arg(file));
+            it = m_decoded.emplace(file, std::move(samples)).first;
+        }
+        // As on a slot, a file that does not open leaves the slot's sound playing.
+        if (!it->second.empty())
+            m_clips.push_back({m_clock.elapsedMs(), n, &it->second});
+    }
+
+private:
+    // As the program finds it from its working folder; failing that, beside this program.
+    static QString find(const QString &file)
+    {
+        if (QFileInfo::exists(file) || QDir::isAbsolutePath(file))
+            return file;
+        return QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    }
+    core::Clock &m_clock;
+    std::map<QString, std::vector<qint16>> m_decoded;
+    std::vector<SlotClip> m_clips;
+};
+
 // The whole track as a WAV file: 48 kHz, 16-bit, stereo, as long as the video, each clip
 // mixed in where it starts. Written a second at a time, so a long ride needs no whole track
 // in memory; whole or not at all.
-QString WriteTrack(const QString &path, const std::vector<Clip> &clips, qint64 lengthMs,
-                   int voiceRate)
+QString WriteTrack(const QString &path, const std::vector<Clip> &clips,
+                   const std::vector<SlotClip> &slotClips, qint64 lengthMs, int voiceRate)
 {
     const qint64 frames = lengthMs * kTrackRate / 1000;
+    // A new sound on a slot cuts the one it still plays there; the other slots go on.
+    std::vector<qint64> slotEnds(slotClips.size());
+    for (size_t c = 0; c < slotClips.size(); ++c) {
+        const SlotClip &a = slotClips[c];
+        slotEnds[c] = a.startMs * kTrackRate / 1000 + qint64(a.samples->size() / 2);
+        for (size_t d = c + 1; d < slotClips.size(); ++d) {
+            if (slotClips[d].slot == a.slot) {
+                slotEnds[c] = std::min(slotEnds[c], slotClips[d].startMs * kTrackRate / 1000);
+                break;
+            }
+        }
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return f.errorString();
@@ -164,7 +233,7 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips, qint64 l
     QByteArray chunk;
     for (qint64 from = 0; from < frames; from += kTrackRate) {
         const qint64 to = std::min(frames, from + kTrackRate);
-        mix.assign(size_t(to - from), 0);
+        mix.assign(size_t(to - from) * 2, 0);
         for (const Clip &c : clips) {
             const qint64 at = c.startMs * kTrackRate / 1000;
             const std::vector<qint16> &in = *c.samples;
@@ -176,16 +245,25 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips, qint64 l
                 const double x = pos - double(k);
                 const double va = in[k];
                 const double vb = k + 1 < in.size() ? in[k + 1] : va;
-                mix[size_t(i - from)] += qint32(std::lround(va + (vb - va) * x));
+                const qint32 v = qint32(std::lround(va + (vb - va) * x));
+                mix[size_t(i - from) * 2] += v;
+                mix[size_t(i - from) * 2 + 1] += v;
             }
         }
-        chunk.resize(qsizetype(mix.size()) * 4);
+        for (size_t c = 0; c < slotClips.size(); ++c) {
+            const qint64 at = slotClips[c].startMs * kTrackRate / 1000;
+            const qint16 *in = slotClips[c].samples->data();
+            for (qint64 i = std::max(from, at); i < std::min(to, slotEnds[c]); ++i) {
+                mix[size_t(i - from) * 2] += in[2 * (i - at)];
+                mix[size_t(i - from) * 2 + 1] += in[2 * (i - at) + 1];
+            }
+        }
+        // Summed in 32 bits and clipped once, so loud sounds together saturate, never wrap.
+        chunk.resize(qsizetype(mix.size()) * 2);
         for (size_t i = 0; i < mix.size(); ++i) {
             const qint16 v = qint16(std::clamp(mix[i], -32768, 32767));
-            for (int ch = 0; ch < 2; ++ch) {
-                chunk[qsizetype(4 * i + 2 * ch)] = char(v & 0xFF);
-                chunk[qsizetype(4 * i + 2 * ch + 1)] = char(v >> 8 & 0xFF);
-            }
+            chunk[qsizetype(2 * i)] = char(v & 0xFF);
+            chunk[qsizetype(2 * i + 1)] = char(v >> 8 & 0xFF);
         }
         if (f.write(chunk) != chunk.size())
             return f.errorString();
@@ -195,7 +273,13 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips, qint64 l
     return {};
 }
 
-void noSound(const QString &, const QString &, qint16, qint16) {}
+// The tape takes a plain function: the one recorder of this run.
+SlotSounds *g_slotSounds = nullptr;
+void playSlot(const QString &file, const QString &slot, qint16, qint16)
+{
+    if (g_slotSounds)
+        g_slotSounds->play(file, slot);
+}
 
 QString simTime(qint64 ms)
 {
@@ -251,7 +335,7 @@ int main(int argc, char **argv)
     // The same settings folder as the program's.
     QApplication::setApplicationName(QStringLiteral("perumo"));
     QString fareFolder, announceFolder, route, section = QStringLiteral("1"), tripId, departure;
-    QString style = QStringLiteral("lcd"), framesDir, settingsFile, output;
+    QString style = QStringLiteral("lcd"), framesDir, settingsFile, output, optionsFile;
     int zoom = 1, fps = 30;
     double speed = 1;
     bool defaults = false, quiet = false, progressLines = false;
@@ -300,6 +384,8 @@ int main(int argc, char **argv)
             nextAfter = v.toInt(&ok);
         else if (a == u"--soon-before")
             soonBefore = v.toInt(&ok);
+        else if (a == u"--options")
+            optionsFile = v;
         else if (a == u"--frames")
             framesDir = v;
         else if (a == u"-o")
@@ -334,7 +420,32 @@ int main(int argc, char **argv)
         (soonBefore && (*soonBefore < 0 || *soonBefore > 3600)))
         return usage();
 
+    // The slots' sounds as the program reads them from its settings file; the folders are the
+    // command line's.
     OptionState options;
+    if (!optionsFile.isEmpty() || !defaults) {
+        const QString path =
+            optionsFile.isEmpty()
+                ? QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.in4"))
+                : optionsFile;
+        QFile in4(path);
+        if (in4.open(QIODevice::ReadOnly)) {
+            SettingsRecord record;
+            const SettingsReadResult read = ReadSettingsRecord(in4.readAll(), record);
+            if (!read.complete)
+                say(QStringLiteral("perumo-ride: 注意: %1: 途中までしか読めません。").arg(path));
+            options = OptionsFromRecord(record, options);
+        } else if (!optionsFile.isEmpty()) {
+            say(QStringLiteral("perumo-ride: %1: 読めません（%2）。").arg(path, in4.errorString()));
+            return 1;
+        }
+    }
+    // The stop button's chime, from the display styles' file beside the settings file.
+    const lcd::LcdSettings lcdSettings =
+        defaults
+            ? lcd::LcdSettings{}
+            : lcd::LoadSettings(
+                  QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.display.ini")));
     options.FareDataFolder = fareFolder;
     options.AnnouncementFolder = announceFolder;
     PlaybackSettings settings;
@@ -358,7 +469,11 @@ int main(int argc, char **argv)
         settings.path.clear(); // the command line's offsets, for every route
 
     core::ManualClock clock;
-    mdlM_Tape tape(&noSound);
+    // Sounds are decoded, never played: the mixer needs no real device.
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    SlotSounds slotSounds(clock);
+    g_slotSounds = &slotSounds;
+    mdlM_Tape tape(&playSlot);
     lcd::LcdPanel panel;
     panel.setZoom(zoom);
     lcd::StopRequest stop;
@@ -388,7 +503,7 @@ int main(int argc, char **argv)
     displays.Add(watch);
     core::Session::Ports ports;
     ports.options = [&options]() -> const OptionState & { return options; };
-    ports.playSound = &noSound;
+    ports.playSound = &playSlot;
     core::Session session(displays, tape, clock, ports);
     RenderedVoice *voice = nullptr;
     tape.InitSpeech(session.tapeHost(), [&] {
@@ -397,6 +512,11 @@ int main(int argc, char **argv)
         return e;
     });
     session.setStopRequest(&stop);
+    // The chime has the fourth slot to itself, as in the program.
+    QObject::connect(&stop, &lcd::StopRequest::lamped, [&] {
+        if (!lcdSettings.stopChime.isEmpty())
+            slotSounds.play(lcdSettings.stopChime, QStringLiteral("S4"));
+    });
     if (voice && !voice->voiced())
         say(QStringLiteral(
                 "perumo-ride: 注意: 音声を作れないので、音声の無い音声トラックにします（%1）。")
@@ -493,6 +613,7 @@ int main(int argc, char **argv)
                 p.pause();
         }
     });
+    slotSounds.recording = true;
     p.play();
     const bool progress = !quiet && isatty(STDERR_FILENO);
     const qint64 rideMs = trip.stops[size_t(toIndex)].arrival * 1000LL -
@@ -570,8 +691,9 @@ int main(int argc, char **argv)
     const qint64 lengthMs = qint64(std::llround(double(frames) * 1000.0 / fps));
     const QString wav =
         keepFrames ? QDir(framesDir).filePath(QStringLiteral("audio.wav")) : video->trackPath();
-    const QString wavError = WriteTrack(wav, voice ? voice->clips() : std::vector<Clip>{}, lengthMs,
-                                        sound::EspeakVoice::SampleRate());
+    const QString wavError =
+        WriteTrack(wav, voice ? voice->clips() : std::vector<Clip>{}, slotSounds.clips(), lengthMs,
+                   sound::EspeakVoice::SampleRate());
     if (!wavError.isEmpty()) {
         say(QStringLiteral("perumo-ride: %1: %2").arg(wav, wavError));
         return 1;
