@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "codec/Cp932.h"
 #include "fare/FareFile.h"
 
@@ -46,8 +48,8 @@ QJsonObject probe(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("ffprobe"),
-            {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json",
-             QStringLiteral("file:") + path});
+            {"-v", "error", "-show_streams", "-show_format", "-show_entries",
+             "frame=media_type,pts_time", "-of", "json", QStringLiteral("file:") + path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -157,18 +159,50 @@ void tst_RideVideo::encoded()
     QCOMPARE(v.value("codec_name").toString(), videoCodec);
     QCOMPARE(a.value("codec_name").toString(), audioCodec);
     QCOMPARE(a.value("sample_rate").toString(), QStringLiteral("48000"));
-    // Every frame, each once; the size the display's own, made even.
-    QCOMPARE(v.value("nb_read_frames").toString().toLongLong(), qint64(pngs.size()));
+    // Each picture once, at the very frame where the frames show it first (and the last
+    // frame once more, to end the video there).
+    std::vector<double> starts;
+    ino_t before = 0;
+    for (qsizetype i = 0; i < pngs.size(); ++i) {
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(QDir(frames).filePath(pngs[i])).constData(), &st) == 0);
+        if (i == 0 || st.st_ino != before)
+            starts.push_back(double(i) / kFps);
+        before = st.st_ino;
+    }
+    starts.push_back(double(pngs.size() - 1) / kFps);
+    std::vector<double> shown;
+    for (const QJsonValue &f : doc.value("frames").toArray())
+        if (f.toObject().value("media_type").toString() == u"video")
+            shown.push_back(f.toObject().value("pts_time").toString().toDouble());
+    QCOMPARE(shown.size(), starts.size());
+    // Matroska holds no negative times: both streams may start later by the audio
+    // encoder's priming, less than a codec frame.
+    QVERIFY2(shown[0] >= 0 && shown[0] < 0.025, qPrintable(QString::number(shown[0])));
+    for (size_t i = 0; i < shown.size(); ++i)
+        QVERIFY2(std::abs(shown[i] - shown[0] - starts[i]) < 0.002,
+                 qPrintable(QStringLiteral("picture %1 at %2 s, frames say %3 s")
+                                .arg(i)
+                                .arg(shown[i])
+                                .arg(starts[i])));
     QCOMPARE(v.value("width").toInt(), (first.width() + 1) / 2 * 2);
     QCOMPARE(v.value("height").toInt(), (first.height() + 1) / 2 * 2);
     // Audio as long as the video, within a codec frame (20 ms Opus, 21 ms AAC) and a bit.
     const double whole = doc.value("format").toObject().value("duration").toString().toDouble();
     QVERIFY2(std::abs(whole - seconds) <= 0.03,
              qPrintable(QStringLiteral("%1 s, frames say %2 s").arg(whole).arg(seconds)));
-    if (a.contains("duration")) {
-        const double audio = a.value("duration").toString().toDouble();
-        QVERIFY2(std::abs(audio - seconds) <= 0.03,
-                 qPrintable(QStringLiteral("audio %1 s, frames say %2 s").arg(audio).arg(seconds)));
+    // .mp4 gives each stream's own length too.
+    for (const QJsonObject &o : {v, a}) {
+        if (!o.contains("duration"))
+            continue;
+        const double own = o.value("duration").toString().toDouble();
+        QVERIFY2(std::abs(own - seconds) <= 0.03,
+                 qPrintable(QStringLiteral("%1 %2 s, frames say %3 s")
+                                .arg(o.value("codec_type").toString())
+                                .arg(own)
+                                .arg(seconds)));
     }
     // Nothing but the output is left in its folder.
     QCOMPARE(QDir(m_dir.path()).entryList({"." + name + "*"}, QDir::Files | QDir::Hidden),

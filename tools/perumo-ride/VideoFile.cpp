@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -34,12 +35,16 @@ QString asFile(const QString &path)
     return QStringLiteral("file:") + QFileInfo(path).absoluteFilePath();
 }
 
+QString hiddenBeside(const QString &out, const QString &suffix)
+{
+    const QFileInfo fi(out);
+    return fi.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX%2").arg(fi.fileName(), suffix));
+}
+
 // A hidden, unique, empty file in the output's folder, kept until we remove it.
 QString makeTemporary(const QString &out, const QString &suffix, QString *error)
 {
-    const QFileInfo fi(out);
-    QTemporaryFile t(
-        fi.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.%2").arg(fi.fileName(), suffix)));
+    QTemporaryFile t(hiddenBeside(out, QStringLiteral(".") + suffix));
     t.setAutoRemove(false);
     if (!t.open()) {
         *error = QStringLiteral("%1: 書き込めません（%2）。").arg(out, t.errorString());
@@ -52,6 +57,11 @@ QString ffmpeg()
 {
     const QString env = qEnvironmentVariable("PERUMO_FFMPEG");
     return env.isEmpty() ? QStringLiteral("ffmpeg") : env;
+}
+
+QString pictureName(int i)
+{
+    return QStringLiteral("p%1.png").arg(i, 6, 10, QChar(u'0'));
 }
 
 } // namespace
@@ -71,18 +81,15 @@ VideoFile::VideoFile(const QString &path)
 
 VideoFile::~VideoFile()
 {
-    if (m_encoder && m_encoder->state() != QProcess::NotRunning) {
-        m_encoder->kill();
-        m_encoder->waitForFinished(5000);
-    }
     removeTemporaries();
 }
 
 void VideoFile::removeTemporaries()
 {
-    for (const QString *p : {&m_videoPath, &m_muxPath, &m_trackPath})
+    for (const QString *p : {&m_muxPath, &m_trackPath})
         if (!p->isEmpty())
             QFile::remove(*p);
+    m_pictures.reset();
 }
 
 QString VideoFile::open()
@@ -90,93 +97,103 @@ QString VideoFile::open()
     if (const QString e = CheckName(m_path); !e.isEmpty())
         return e;
     QString error;
-    m_videoPath = makeTemporary(m_path, QStringLiteral("video.mkv"), &error);
-    if (m_videoPath.isEmpty())
-        return error;
     m_muxPath = makeTemporary(m_path, QFileInfo(m_path).suffix(), &error);
     if (m_muxPath.isEmpty())
         return error;
     m_trackPath = makeTemporary(m_path, QStringLiteral("wav"), &error);
-    return error;
+    if (m_trackPath.isEmpty())
+        return error;
+    m_pictures = std::make_unique<QTemporaryDir>(hiddenBeside(m_path, QStringLiteral(".frames")));
+    if (!m_pictures->isValid())
+        return QStringLiteral("%1: 書き込めません（%2）。").arg(m_path, m_pictures->errorString());
+    return {};
 }
 
-QString VideoFile::encoderFailure(QProcess &p, const QString &what)
+QString VideoFile::encoderFailure(QProcess &p)
 {
     if (p.error() == QProcess::FailedToStart)
         return QStringLiteral("%1 を起動できません（%2）。動画には FFmpeg が要ります。")
             .arg(p.program(), p.errorString());
-    const QString log = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    return QStringLiteral("%1: %2に失敗しました。%3").arg(m_path, what, log.right(600));
+    const QString log = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return QStringLiteral("%1: 符号化に失敗しました。%2").arg(m_path, log.right(600));
 }
 
 QString VideoFile::addFrame(const QImage &frame, int fps)
 {
-    if (!m_encoder) {
-        m_size = frame.size();
-        const bool webm = kindOf(m_path) == Kind::Webm;
-        QStringList args{
-            "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-            QStringLiteral("%1x%2").arg(m_size.width()).arg(m_size.height()), "-framerate",
-            QString::number(fps), "-i", "pipe:0",
-            // Encoders take even sizes only: one black line or column more where it is odd.
-            "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"};
-        if (webm)
-            args << QStringList{"-c:v",      "libvpx-vp9", "-deadline", "realtime",
-                                "-cpu-used", "8",          "-row-mt",   "1",
-                                "-b:v",      "0",          "-crf",      "30"};
-        else
-            args << QStringList{"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
-        args << QStringList{"-f", "matroska", asFile(m_videoPath)};
-        m_encoder = std::make_unique<QProcess>();
-        m_encoder->setProcessChannelMode(QProcess::SeparateChannels);
-        m_encoder->setStandardOutputFile(QProcess::nullDevice());
-        m_encoder->start(ffmpeg(), args);
-        if (!m_encoder->waitForStarted(10000))
-            return encoderFailure(*m_encoder, QStringLiteral("符号化"));
+    if (!m_pictures)
+        return QStringLiteral("%1: 開かれていません。").arg(m_path);
+    m_fps = fps;
+    ++m_frames;
+    if (!m_runs.empty() && frame == m_last) {
+        ++m_runs.back();
+        return {};
     }
-    if (frame.size() != m_size)
+    if (!m_runs.empty() && frame.size() != m_last.size())
         return QStringLiteral("%1: 途中で画面の大きさが変わりました。").arg(m_path);
-    const QImage bgra = frame.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < bgra.height(); ++y) {
-        m_encoder->write(reinterpret_cast<const char *>(bgra.constScanLine(y)),
-                         qint64(bgra.width()) * 4);
-    }
-    // Wait for the pipe: what the encoder has not taken yet stays in memory.
-    while (m_encoder->bytesToWrite() > 0) {
-        if (m_encoder->state() != QProcess::Running || !m_encoder->waitForBytesWritten(60000)) {
-            m_encoder->waitForFinished(5000);
-            return encoderFailure(*m_encoder, QStringLiteral("符号化"));
-        }
-    }
+    const QString name = QDir(m_pictures->path()).filePath(pictureName(int(m_runs.size())));
+    // Little compression: the encoder reads each once, soon.
+    if (!frame.save(name, "PNG", 90))
+        return QStringLiteral("%1: 書き込めません。").arg(name);
+    m_last = frame;
+    m_runs.push_back(1);
     return {};
 }
 
 QString VideoFile::finish(const QString &wavPath)
 {
-    if (!m_encoder)
+    if (m_runs.empty())
         return QStringLiteral("%1: 書き出す画面がありません。").arg(m_path);
-    m_encoder->closeWriteChannel();
-    if (!m_encoder->waitForFinished(-1) || m_encoder->exitStatus() != QProcess::NormalExit ||
-        m_encoder->exitCode() != 0)
-        return encoderFailure(*m_encoder, QStringLiteral("符号化"));
+    // Each picture for its frames; the last frame once more on its own, so the video ends
+    // exactly where the frames do.
+    QByteArray list = "ffconcat version 1.0\n";
+    const auto entry = [&](int picture, qint64 frames) {
+        list += "file " + pictureName(picture).toLatin1() + '\n';
+        list += "duration " + QByteArray::number(double(frames) / m_fps, 'f', 6) + '\n';
+    };
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        const bool last = i + 1 == m_runs.size();
+        if (last && m_runs[i] > 1)
+            entry(int(i), m_runs[i] - 1);
+        if (last)
+            entry(int(i), 1);
+        else
+            entry(int(i), m_runs[i]);
+    }
+    const QString listPath = QDir(m_pictures->path()).filePath(QStringLiteral("list.ffconcat"));
+    QSaveFile lf(listPath);
+    if (!lf.open(QIODevice::WriteOnly) || lf.write(list) != list.size() || !lf.commit())
+        return QStringLiteral("%1: 書き込めません（%2）。").arg(listPath, lf.errorString());
 
     const Kind kind = kindOf(m_path);
-    QStringList args{"-hide_banner", "-loglevel",     "error", "-y",    "-i",   asFile(m_videoPath),
-                     "-i",           asFile(wavPath), "-map",  "0:v:0", "-map", "1:a:0",
-                     "-c:v",         "copy"};
+    const QString rate = QString::number(m_fps);
+    QStringList args{"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                     // Only the pictures named in the list, from its own folder.
+                     "-f", "concat", "-safe", "1", "-protocol_whitelist", "file", "-i",
+                     asFile(listPath), "-i", asFile(wavPath), "-map", "0:v:0", "-map", "1:a:0",
+                     // Every picture at its own frame, none repeated: frame-exact times.
+                     "-fps_mode", "vfr", "-r", rate,
+                     // Encoders take even sizes only: one black line or column more where odd.
+                     "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p"};
     if (kind == Kind::Webm)
-        args << QStringList{"-c:a", "libopus", "-b:a", "128k", "-f", "webm"};
-    else if (kind == Kind::Mkv)
-        args << QStringList{"-c:a", "aac", "-b:a", "160k", "-f", "matroska"};
+        args << QStringList{"-c:v",    "libvpx-vp9", "-deadline", "good", "-cpu-used", "4",
+                            "-row-mt", "1",          "-b:v",      "0",    "-crf",      "30",
+                            "-c:a",    "libopus",    "-b:a",      "128k", "-f",        "webm"};
     else
-        args << QStringList{"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart", "-f", "mp4"};
+        // No B-frames: with pictures of uneven lengths their decoding delay would shift
+        // the track's times and shorten its length in .mp4.
+        args << QStringList{"-c:v", "libx264", "-preset", "fast", "-crf", "18",
+                            "-bf",  "0",       "-c:a",    "aac",  "-b:a", "160k"};
+    if (kind == Kind::Mkv)
+        args << QStringList{"-f", "matroska"};
+    else if (kind == Kind::Mp4)
+        args << QStringList{"-movflags", "+faststart", "-f", "mp4"};
     args << asFile(m_muxPath);
-    QProcess mux;
-    mux.setStandardOutputFile(QProcess::nullDevice());
-    mux.setStandardInputFile(QProcess::nullDevice());
-    mux.start(ffmpeg(), args);
-    if (!mux.waitForFinished(-1) || mux.exitStatus() != QProcess::NormalExit || mux.exitCode() != 0)
-        return encoderFailure(mux, QStringLiteral("音声との結合"));
+    QProcess enc;
+    enc.setProcessChannelMode(QProcess::MergedChannels);
+    enc.setStandardInputFile(QProcess::nullDevice());
+    enc.start(ffmpeg(), args);
+    if (!enc.waitForFinished(-1) || enc.exitStatus() != QProcess::NormalExit || enc.exitCode() != 0)
+        return encoderFailure(enc);
 
     // The whole file, on disk, then under its name.
     QFile done(m_muxPath);

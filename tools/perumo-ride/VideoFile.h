@@ -1,14 +1,17 @@
 // One video file from the ride's frames and its sound track, encoded by the ffmpeg program:
-// H.264 with AAC in .mp4 and .mkv, VP9 with Opus in .webm. Everything goes to hidden
-// temporary files beside the output, and the finished file is renamed onto it, so the output
-// is whole or absent.
+// H.264 with AAC in .mp4 and .mkv, VP9 with Opus in .webm. A ride shows the same picture for
+// seconds on end, so each picture is kept once with how many frames it lasts, and the encoder
+// gets each once with its exact time. Everything goes to hidden temporary files beside the
+// output, and the finished file is renamed onto it, so the output is whole or absent.
 #pragma once
 
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 class VideoFile
 {
@@ -26,14 +29,20 @@ public:
     QString trackPath() const { return m_trackPath; }
     // Every frame the same size; odd sizes are padded by a line to even ones.
     QString addFrame(const QImage &frame, int fps);
+    // Frames given, and pictures kept for them.
+    qint64 frames() const { return m_frames; }
+    int pictures() const { return int(m_runs.size()); }
     // Muxes the frames with the track at wavPath and renames the result onto the output.
     QString finish(const QString &wavPath);
 
 private:
-    QString encoderFailure(QProcess &p, const QString &what);
+    QString encoderFailure(QProcess &p);
     void removeTemporaries();
 
-    QString m_path, m_videoPath, m_muxPath, m_trackPath;
-    QSize m_size;
-    std::unique_ptr<QProcess> m_encoder;
+    QString m_path, m_muxPath, m_trackPath;
+    std::unique_ptr<QTemporaryDir> m_pictures;
+    QImage m_last;
+    std::vector<qint64> m_runs; // frames each kept picture lasts, in order
+    qint64 m_frames = 0;
+    int m_fps = 30;
 };
