@@ -375,66 +375,92 @@ void tst_PerumoRide::stepSoundOnTheTrack_data()
 {
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
-    QTest::newRow("22050 Hz mono") << 22050 << 1;
-    QTest::newRow("48000 Hz stereo") << 48000 << 2;
+    QTest::addColumn<bool>("chime"); // the stop button's chime instead of the stepping sound
+    QTest::newRow("step, 22050 Hz mono") << 22050 << 1 << false;
+    QTest::newRow("step, 48000 Hz stereo") << 48000 << 2 << false;
+    QTest::newRow("stop chime") << 22050 << 1 << true;
 }
 
 void tst_PerumoRide::stepSoundOnTheTrack()
 {
-    // The same ride with and without a stepping sound: the two tracks differ by that sound
-    // alone, from each step's event for its length, and are the same everywhere else (the
+    // The same ride with and without a sound of our own: the two tracks differ by that sound
+    // alone, from each of its events for its length, and are the same everywhere else (the
     // speech keeps its time).
     QFETCH(int, rate);
     QFETCH(int, channels);
+    QFETCH(bool, chime);
     const int toneMs = 300;
-    const QString sound = m_dir.filePath(QStringLiteral("step%1.wav").arg(rate));
+    const QString sound = m_dir.filePath(QStringLiteral("tone%1_%2.wav").arg(rate).arg(channels));
     QVERIFY(write(sound, toneWav(rate, channels, toneMs)));
-    OptionState o;
-    o.StepSoundFile = sound;
-    SettingsRecord record;
-    OptionsToRecord(o, record);
-    const QString in4 = m_dir.filePath(QStringLiteral("step%1.in4").arg(rate));
-    QVERIFY(write(in4, WriteSettingsRecord(record).bytes));
+    // The options' slots in a settings file, the chime in the display styles' file beside it.
+    const auto settings = [&](const QString &name, const QString &step, const QString &bell) {
+        OptionState o;
+        o.StepSoundFile = step;
+        SettingsRecord record;
+        OptionsToRecord(o, record);
+        const QString in4 = m_dir.filePath(name + QStringLiteral(".in4"));
+        return write(in4, WriteSettingsRecord(record).bytes) &&
+                       write(m_dir.filePath(name + QStringLiteral(".display.ini")),
+                             "[Lcd]\nStopChime=" + bell.toUtf8() + '\n')
+                   ? in4
+                   : QString();
+    };
+    const QString plainIn4 = settings(QStringLiteral("plain"), {}, {});
+    const QString soundIn4 = chime ? settings(QStringLiteral("chime"), {}, sound)
+                                   : settings(QStringLiteral("step"), sound, {});
+    QVERIFY(!plainIn4.isEmpty() && !soundIn4.isEmpty());
+    // Someone presses the button on every leg that can have it.
+    const QString rideIni = m_dir.filePath(QStringLiteral("ride.ini"));
+    QVERIFY(write(rideIni, "[ride]\nrequest_rate=1\nseed=7\n"));
+    RideOptions rideOptions;
+    rideOptions.requestRate = 1;
+    rideOptions.seed = 7;
 
     const int fps = 4;
     const double speed = 30;
-    const QStringList ride7{"--route", "7", "--trip", "N1", "--fps", "4", "--speed", "30"};
     const QString plain = m_dir.filePath(QStringLiteral("plain"));
-    const QString stepped = m_dir.filePath(QStringLiteral("stepped"));
-    Run r = ride(base(plain) + ride7);
+    const QString sounded = m_dir.filePath(QStringLiteral("sounded"));
+    const auto run = [&](const QString &frames, const QString &in4) {
+        return ride({"--fare-folder", m_dir.path(), "--announce-folder", m_dir.path(), "--frames",
+                     frames, "--settings", rideIni, "--options", in4, "--route", "7", "--trip",
+                     "N1", "--fps", "4", "--speed", "30"});
+    };
+    Run r = run(plain, plainIn4);
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    r = ride(base(stepped) + ride7 + QStringList{"--options", in4});
+    r = run(sounded, soundIn4);
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY2(!r.err.contains(QStringLiteral("読めない")), qPrintable(r.err));
     const std::vector<qint16> a = leftChannel(QDir(plain).filePath(QStringLiteral("audio.wav")));
-    const std::vector<qint16> b = leftChannel(QDir(stepped).filePath(QStringLiteral("audio.wav")));
+    const std::vector<qint16> b = leftChannel(QDir(sounded).filePath(QStringLiteral("audio.wav")));
     QVERIFY(!a.empty());
     QCOMPARE(b.size(), a.size());
 
-    // Each step (a 次は event) starts its sound on the clock's frame at or after the event.
+    // Each step (a 次は event), or each press, starts its sound on the clock's frame at or after
+    // the event.
     const Result<Timetable> table = ParseTimes(kTimes, QString());
     const Trip &trip = *std::get<Timetable>(table).find(QStringLiteral("N1"));
     const qint64 start = qint64(trip.stops.front().arrival) * 1000;
     std::vector<bool> inSound(a.size(), false);
-    int steps = 0;
-    for (const Event &e : BuildEvents(trip, Offsets{})) {
-        if (e.kind != EventKind::Next)
+    int sounds = 0;
+    for (const Event &e :
+         BuildEvents(trip, Offsets{}, rideOptions, 0, DrawChoices(trip, rideOptions))) {
+        if (e.kind != (chime ? EventKind::Request : EventKind::Next))
             continue;
-        ++steps;
+        ++sounds;
         const double at = double(e.ms - start) / speed / 1000.0;
         const auto from = qint64(std::floor(at * 48000));
         const qint64 to = from + 48000 / fps + toneMs * 48;
         for (qint64 i = from; i < std::min<qint64>(to, qint64(a.size())); ++i)
             inSound[size_t(i)] = true;
-        // The tone is there for most of its length: a quarter period's worth of samples
-        // differ by more than the speech's rounding would.
+        // The tone is there for most of its length: far more samples differ than the
+        // speech's rounding could make.
         int differ = 0;
         for (qint64 i = from; i < std::min<qint64>(to, qint64(a.size())); ++i)
             differ += std::abs(int(b[size_t(i)]) - int(a[size_t(i)])) > 1000 ? 1 : 0;
         QVERIFY2(differ > toneMs * 48 / 2,
-                 qPrintable(QStringLiteral("step at %1 s: %2 samples").arg(at).arg(differ)));
+                 qPrintable(QStringLiteral("sound at %1 s: %2 samples").arg(at).arg(differ)));
     }
-    QCOMPARE(steps, 3);
+    QCOMPARE(sounds, chime ? 2 : 3);
     qint64 elsewhere = 0;
     for (size_t i = 0; i < a.size(); ++i)
         elsewhere += !inSound[i] && a[i] != b[i] ? 1 : 0;

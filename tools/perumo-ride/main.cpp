@@ -423,11 +423,12 @@ int main(int argc, char **argv)
     // The slots' sounds as the program reads them from its settings file; the folders are the
     // command line's.
     OptionState options;
+    const QString in4Path =
+        optionsFile.isEmpty()
+            ? QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.in4"))
+            : optionsFile;
     if (!optionsFile.isEmpty() || !defaults) {
-        const QString path =
-            optionsFile.isEmpty()
-                ? QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.in4"))
-                : optionsFile;
+        const QString &path = in4Path;
         QFile in4(path);
         if (in4.open(QIODevice::ReadOnly)) {
             SettingsRecord record;
@@ -440,12 +441,14 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    // The stop button's chime, from the display styles' file beside the settings file.
+    // The stop button's chime, from the display styles' file beside the settings file, as the
+    // program keeps it: perumo.display.ini beside perumo.in4.
+    const QFileInfo in4Info(in4Path);
     const lcd::LcdSettings lcdSettings =
-        defaults
+        defaults && optionsFile.isEmpty()
             ? lcd::LcdSettings{}
-            : lcd::LoadSettings(
-                  QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.display.ini")));
+            : lcd::LoadSettings(in4Info.dir().filePath(in4Info.completeBaseName() +
+                                                       QStringLiteral(".display.ini")));
     options.FareDataFolder = fareFolder;
     options.AnnouncementFolder = announceFolder;
     PlaybackSettings settings;
