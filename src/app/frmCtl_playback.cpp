@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Startup.h"
+#include "dlgRideVideo.h"
 #include "frmCtl.h"
 #include "lcd/DisplayStyles.h"
 #include "lcd/LcdPanel.h"
@@ -90,6 +91,30 @@ PlaybackGroup::PlaybackGroup(timetable::SessionPlayback &ride, QWidget *console)
     lblNext->setPalette(p);
     lblNext->setToolTip(QStringLiteral("次の出来事"));
 
+    cmdVideo = new QPushButton(QStringLiteral("動画…"), this);
+    cmdVideo->setObjectName(QStringLiteral("cmdPlaybackVideo"));
+    // On the title row, at the right: the row below is full.
+    cmdVideo->setGeometry(width() - 58, 0, 54, 14);
+    QFont tinyButton = small;
+    tinyButton.setPointSizeF(7);
+    cmdVideo->setFont(tinyButton);
+    cmdVideo->setFocusPolicy(Qt::NoFocus);
+    cmdVideo->setToolTip(QStringLiteral("動画に書き出す…"));
+    connect(cmdVideo, &QPushButton::clicked, this, [this] {
+        RideVideoJob job;
+        job.fareFolder = m_ride.options().FareDataFolder;
+        job.announceFolder = m_ride.options().AnnouncementFolder;
+        job.route = m_ride.session().route().RouteText;
+        job.section = QString::number(m_ride.session().route().SectionNo);
+        if (m_ride.timetable())
+            for (const timetable::Trip &t : m_ride.timetable()->trips)
+                job.trips << t.id;
+        job.trip = std::max(0, m_ride.selectedTrip());
+        auto *dialog = new RideVideoDialog(job, window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
+
     m_tick = new QTimer(this);
     m_tick->setTimerType(Qt::CoarseTimer);
     connect(m_tick, &QTimer::timeout, this, &PlaybackGroup::tick);
@@ -109,6 +134,12 @@ PlaybackGroup::PlaybackGroup(timetable::SessionPlayback &ride, QWidget *console)
     connect(&m_ride, &timetable::SessionPlayback::timetableChanged, this,
             &PlaybackGroup::timetableChanged);
     timetableChanged();
+}
+
+void PlaybackGroup::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    cmdVideo->move(width() - cmdVideo->width() - 4, 0);
 }
 
 void PlaybackGroup::addKeyWindow(QWidget *window)

@@ -31,6 +31,10 @@ public:
     QComboBox *cboSpeed = nullptr;
     QLabel *lblClock = nullptr;
     QLabel *lblNext = nullptr;
+    QPushButton *cmdVideo = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void timetableChanged();

@@ -41,6 +41,7 @@ public:
     // The timetable of the route set; none when it has no times file or it cannot be read,
     // and then why.
     const std::optional<Timetable> &timetable() const { return m_timetable; }
+    const OptionState &options() const { return m_options(); }
     const QString &unavailableReason() const { return m_reason; }
     // Trip i of the timetable (by first departure); -1 for none.
     void selectTrip(int index);

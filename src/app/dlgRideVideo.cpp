@@ -1,0 +1,162 @@
+#include "dlgRideVideo.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+RideVideoDialog::RideVideoDialog(const RideVideoJob &job, QWidget *parent)
+    : QDialog(parent)
+    , m_job(job)
+{
+    setWindowTitle(QStringLiteral("動画に書き出す"));
+    setObjectName(QStringLiteral("dlgRideVideo"));
+    auto *form = new QFormLayout;
+    cboTrip = new QComboBox(this);
+    cboTrip->addItems(job.trips);
+    cboTrip->setCurrentIndex(job.trip);
+    form->addRow(QStringLiteral("便"), cboTrip);
+    cboStyle = new QComboBox(this);
+    cboStyle->addItem(QStringLiteral("LED 表示器"), QStringLiteral("led"));
+    cboStyle->addItem(QStringLiteral("液晶表示器"), QStringLiteral("lcd"));
+    form->addRow(QStringLiteral("表示器"), cboStyle);
+    spnZoom = new QSpinBox(this);
+    spnZoom->setRange(1, 4);
+    spnZoom->setValue(2);
+    form->addRow(QStringLiteral("倍率"), spnZoom);
+    spnFps = new QSpinBox(this);
+    spnFps->setRange(1, 120);
+    spnFps->setValue(30);
+    spnFps->setSuffix(QStringLiteral(" fps"));
+    form->addRow(QStringLiteral("コマ数"), spnFps);
+    cboSpeed = new QComboBox(this);
+    for (int s : {1, 2, 5, 10, 30, 60})
+        cboSpeed->addItem(QStringLiteral("%1×").arg(s), s);
+    form->addRow(QStringLiteral("速さ"), cboSpeed);
+    txtOut =
+        new QLineEdit(QDir::home().filePath(QStringLiteral("route%1.mp4").arg(job.route)), this);
+    auto *browse = new QPushButton(QStringLiteral("参照…"), this);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString f = QFileDialog::getSaveFileName(this, windowTitle(), txtOut->text(),
+                                                       QStringLiteral("動画 (*.mp4 *.webm *.mkv)"));
+        if (!f.isEmpty())
+            txtOut->setText(f);
+    });
+    auto *outRow = new QHBoxLayout;
+    outRow->addWidget(txtOut, 1);
+    outRow->addWidget(browse);
+    form->addRow(QStringLiteral("書き出し先"), outRow);
+    bar = new QProgressBar(this);
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    lblStatus = new QLabel(this);
+    lblStatus->setWordWrap(true);
+    cmdStart = new QPushButton(QStringLiteral("書き出す"), this);
+    cmdStop = new QPushButton(QStringLiteral("中止"), this);
+    cmdStop->setEnabled(false);
+    auto *close = new QPushButton(QStringLiteral("閉じる"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdStart);
+    buttons->addWidget(cmdStop);
+    buttons->addWidget(close);
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addWidget(bar);
+    v->addWidget(lblStatus);
+    v->addLayout(buttons);
+    connect(cmdStart, &QPushButton::clicked, this, &RideVideoDialog::start);
+    connect(cmdStop, &QPushButton::clicked, this, [this] { m_ride.kill(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&m_ride, &QProcess::readyReadStandardError, this, &RideVideoDialog::readProgress);
+    connect(&m_ride, &QProcess::finished, this, &RideVideoDialog::finished);
+    connect(&m_ride, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            finished(-1, QProcess::CrashExit);
+    });
+}
+
+RideVideoDialog::~RideVideoDialog()
+{
+    // perumo-ride leaves nothing behind when it is stopped: its temporaries go with it.
+    if (m_ride.state() != QProcess::NotRunning) {
+        m_ride.terminate();
+        if (!m_ride.waitForFinished(3000))
+            m_ride.kill();
+        m_ride.waitForFinished(3000);
+    }
+}
+
+void RideVideoDialog::start()
+{
+    const QStringList args{"--fare-folder",
+                           m_job.fareFolder,
+                           "--announce-folder",
+                           m_job.announceFolder,
+                           "--route",
+                           m_job.route,
+                           "--section",
+                           m_job.section,
+                           "--trip",
+                           cboTrip->currentText(),
+                           "--style",
+                           cboStyle->currentData().toString(),
+                           "--zoom",
+                           QString::number(spnZoom->value()),
+                           "--fps",
+                           QString::number(spnFps->value()),
+                           "--speed",
+                           cboSpeed->currentData().toString(),
+                           "--progress",
+                           "-o",
+                           txtOut->text()};
+    m_err.clear();
+    bar->setValue(0);
+    lblStatus->setText(QStringLiteral("書き出しています…"));
+    cmdStart->setEnabled(false);
+    cmdStop->setEnabled(true);
+    // An argument list, never a shell line: the paths are the user's.
+    m_ride.start(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("perumo-ride")), args);
+}
+
+void RideVideoDialog::readProgress()
+{
+    m_err += m_ride.readAllStandardError();
+    qsizetype nl;
+    while ((nl = m_err.indexOf('\n')) >= 0) {
+        const QByteArray line = m_err.left(nl);
+        m_err.remove(0, nl + 1);
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 3 && f[0] == "progress" && f[2].toLongLong() > 0)
+            bar->setValue(
+                int(std::min<qint64>(1000, f[1].toLongLong() * 1000 / f[2].toLongLong())));
+        else if (!line.trimmed().isEmpty())
+            lblStatus->setText(QString::fromUtf8(line));
+    }
+}
+
+void RideVideoDialog::finished(int code, QProcess::ExitStatus status)
+{
+    readProgress();
+    cmdStart->setEnabled(true);
+    cmdStop->setEnabled(false);
+    if (status == QProcess::NormalExit && code == 0) {
+        bar->setValue(1000);
+        lblStatus->setText(QStringLiteral("書き出しました: %1").arg(txtOut->text()));
+    } else if (m_ride.error() == QProcess::FailedToStart) {
+        lblStatus->setText(
+            QStringLiteral("perumo-ride を起動できません（%1）。").arg(m_ride.errorString()));
+    } else if (status != QProcess::NormalExit) {
+        lblStatus->setText(QStringLiteral("中止しました。"));
+    }
+    // Otherwise the last line perumo-ride said stays shown: it names the fault.
+}

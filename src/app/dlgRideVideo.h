@@ -1,0 +1,44 @@
+#pragma once
+// 動画に書き出す: the route's ride as one video file, made by perumo-ride in a process of its
+// own, so the program stays responsive; its progress lines drive the bar.
+
+#include <QDialog>
+#include <QProcess>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+struct RideVideoJob
+{
+    QString fareFolder, announceFolder, route, section;
+    QStringList trips; // trip ids, in the order of the playback's list
+    int trip = 0;
+};
+
+class RideVideoDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    RideVideoDialog(const RideVideoJob &job, QWidget *parent);
+    ~RideVideoDialog() override;
+
+    QComboBox *cboTrip = nullptr, *cboStyle = nullptr, *cboSpeed = nullptr;
+    QSpinBox *spnZoom = nullptr, *spnFps = nullptr;
+    QLineEdit *txtOut = nullptr;
+    QProgressBar *bar = nullptr;
+    QLabel *lblStatus = nullptr;
+    QPushButton *cmdStart = nullptr, *cmdStop = nullptr;
+
+private:
+    void start();
+    void readProgress();
+    void finished(int code, QProcess::ExitStatus status);
+
+    RideVideoJob m_job;
+    QProcess m_ride;
+    QByteArray m_err;
+};
