@@ -5,7 +5,7 @@
 #   scripts/run.sh --print-targets  print the targets it builds, and stop
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(perumo perumo_bus_dic hy3tool perumo-speak perumo-ticket)
+targets=(perumo perumo_bus_dic hy3tool perumo-speak perumo-ticket perumo-ride)
 if [ "${1:-}" = --print-targets ]; then
   echo "${targets[@]}"
   exit 0

@@ -27,7 +27,7 @@ void tst_RunScript::buildsOnlyWhatRunningNeeds()
     QCOMPARE(script.exitCode(), 0);
     const QStringList targets =
         QString::fromUtf8(script.readAllStandardOutput()).simplified().split(u' ');
-    for (const char *needed : {"perumo", "hy3tool", "perumo-speak", "perumo-ticket"})
+    for (const char *needed : {"perumo", "hy3tool", "perumo-speak", "perumo-ticket", "perumo-ride"})
         QVERIFY2(targets.contains(QLatin1String(needed)), needed);
 
     QProcess ninja;
