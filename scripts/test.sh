@@ -36,8 +36,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Each fuzzer for 60 s where the cores let them all run at once; on a small machine each
 # gets less, so that the fuzzing takes about three minutes and the whole run stays in its
 # half hour (at least 20 s each).
-targets=$(ls build-fuzz/bin/fuzz_* 2>/dev/null | wc -l)
-[ "$targets" -gt 0 ] || targets=$(ls fuzz/fuzz_*.cpp | wc -l)
+targets=$(find fuzz -maxdepth 1 -name 'fuzz_*.cpp' | wc -l)
+[ "$targets" -gt 0 ] || targets=1
 seconds=$(( 180 * jobs / targets ))
 [ "$seconds" -le 60 ] || seconds=60
 [ "$seconds" -ge 20 ] || seconds=20
