@@ -151,7 +151,8 @@ std::optional<Glyph> Font::glyph(quint16 code) const
         for (int i = 0; i < std::min(rowBytes, 4); ++i)
             bits |= quint32(uchar(m_bits[s.offset + y * rowBytes + i])) << (24 - 8 * i);
         // Columns past the width are padding, whatever they hold.
-        g.rows[size_t(y)] = g.width == 0 ? 0 : bits & ~(0xFFFFFFFFu >> g.width);
+        // A shift by the full 32 bits is undefined, so the widest glyph keeps every bit.
+        g.rows[size_t(y)] = g.width >= 32 ? bits : bits & ~(0xFFFFFFFFu >> g.width);
     }
     return g;
 }

@@ -132,6 +132,7 @@ private slots:
     void missingGlyphFallsBackToOutline();
     void brokenFiles_data();
     void brokenFiles();
+    void widestGlyphKeepsEveryColumn();
     void shiftJisToJis_data();
     void shiftJisToJis();
 };
@@ -360,6 +361,24 @@ void tst_DotFace::brokenFiles()
     QCOMPARE(e.kind, kind);
     QVERIFY(!e.description.isEmpty());
     QVERIFY(e.offset >= 0 && e.offset <= qMax<qint64>(cut, 1 << 20));
+}
+
+// A face whose one glyph is the widest a cell can hold, 32 columns: none of its bits is
+// padding (a fuzzer's find, once read as a blank row).
+void tst_DotFace::widestGlyphKeepsEveryColumn()
+{
+    const QByteArray face = QByteArray::fromBase64(
+        "AWZjcAQAAAACAAAADAAAADAAAABIAAAABAAAAAwBAAAQAAAAeAAAAAgAAAAMAAAAKAAAAIgAAAAgAAAADAAAABQAA"
+        "ACwAAAADAAAAAAAAAAAAAAAAAAAAwAAAAEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAADAEAAAACgKCIgIGIiIO"
+        "Hgc4AAAAAAAACAAAAAAAAAAQAAAAIAAAACAAAAAgAAAAIWCRC/4FCJhgMAAAAAEEAQgAAAAAAAAAABAAAAAIAAAAAA"
+        "AEAAA==");
+    const Result<Font> read = ParsePcf(face);
+    QVERIFY(std::holds_alternative<Font>(read));
+    const std::optional<Glyph> g = std::get<Font>(read).glyph(u'A');
+    QVERIFY(g);
+    QCOMPARE(g->width, 32);
+    QCOMPARE(g->rows, std::vector<quint32>{0x582442FFu});
+    QVERIFY(g->pixel(31, 0) && g->pixel(1, 0) && !g->pixel(0, 0));
 }
 
 void tst_DotFace::shiftJisToJis_data()
