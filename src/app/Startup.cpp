@@ -194,8 +194,11 @@ void Startup::SetupDisplayStyles()
     m_session->setStopRequest(&m_styles->stopRequest());
     // The LCD display stands in the panel's place, and is closed as the panel is.
     new PanelCloseRequest(&m_styles->lcdPanel(), [this] { RequestClose(); });
-    const int row = m_ctl->reserveBottomRow(28);
-    m_styles->stopButton()->setGeometry(4, row + 2, m_ctl->width() - 8, 24);
+    // The stop button, its keys from all four windows and the LED panel's lamp.
+    QObject::connect(m_ctl->addStopButton(), &QPushButton::clicked, m_styles.get(),
+                     &lcd::DisplayStyles::pressStopButton);
+    QObject::connect(m_styles.get(), &lcd::DisplayStyles::stopLampChanged, m_panel.get(),
+                     &Form1::setStopLamp);
     for (int mode = 0; mode < 3; ++mode)
         QObject::connect(m_ctl->Option4[mode], &QRadioButton::toggled, m_styles.get(),
                          [this, mode](bool on) {

@@ -80,6 +80,10 @@ public:
 
     // The console's keys work in this window too (a display window of its own).
     void addKeyWindow(QWidget *window);
+    // The stop button in a row of its own below the controls, keyed by S and Space from every
+    // key window; its clicks are for the caller to connect. Made once.
+    QPushButton *addStopButton();
+    QPushButton *stopButton() const { return m_stopButton; }
 
     // Asked when the user closes the console; returns whether the close goes ahead.
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
@@ -158,6 +162,8 @@ private:
     std::function<bool()> m_closeHandler;
     // The console's keys and what each does, for every window that takes them.
     std::vector<std::pair<QList<QKeySequence>, std::function<void()>>> m_keyActions;
+    std::vector<QWidget *> m_keyWindows;
+    QPushButton *m_stopButton = nullptr;
     int m_closedHeight = 0;
     // The preview box's persistent picture, drawn by the ticket plug-in.
     QImage m_ticketPreview;

@@ -74,10 +74,40 @@ void frmCtl::setupKeys()
 
 void frmCtl::addKeyWindow(QWidget *window)
 {
+    m_keyWindows.push_back(window);
     for (const auto &[keys, press] : m_keyActions) {
         auto *shortcut = new QShortcut(window);
         shortcut->setKeys(keys);
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, press);
     }
+}
+
+QPushButton *frmCtl::addStopButton()
+{
+    if (m_stopButton)
+        return m_stopButton;
+    const int row = reserveBottomRow(28);
+    m_stopButton = new QPushButton(QStringLiteral("降車ボタン"), this);
+    m_stopButton->setGeometry(4, row + 2, width() - 8, 24);
+    m_stopButton->setToolTip(QStringLiteral("キー: S, Space"));
+    m_stopButton->setFocusPolicy(Qt::NoFocus);
+    // Colours through the palette: a style sheet of its own would cost start-up a style.
+    QPalette colours = m_stopButton->palette();
+    colours.setColor(QPalette::Button, QColor(0xC8, 0x28, 0x1E));
+    colours.setColor(QPalette::ButtonText, Qt::white);
+    m_stopButton->setPalette(colours);
+    QFont font = m_stopButton->font();
+    font.setBold(true);
+    m_stopButton->setFont(font);
+    m_stopButton->show();
+    const QList<QKeySequence> keys = {QKeySequence(Qt::Key_S), QKeySequence(Qt::Key_Space)};
+    m_keyActions.push_back({keys, [this] { m_stopButton->click(); }});
+    for (QWidget *window : m_keyWindows) {
+        auto *shortcut = new QShortcut(window);
+        shortcut->setKeys(keys);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, m_stopButton, &QPushButton::click);
+    }
+    return m_stopButton;
 }

@@ -11,15 +11,12 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -256,7 +253,7 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
         QMessageBox::warning(&m_console, QStringLiteral("録画"),
                              QStringLiteral("録画を止めました。書き込めません: ") + message);
     });
-    setupStopButton();
+    setupStopRequest();
     setupLedWatch();
     connect(m_lcd.get(), &LcdPanel::contextMenuAsked, this, &DisplayStyles::showMenu);
     connect(m_zoomView.get(), &ZoomView::contextMenuAsked, this, &DisplayStyles::showMenu);
@@ -279,46 +276,11 @@ DisplayStyles::~DisplayStyles()
     m_displays.Remove(*m_display);
 }
 
-void DisplayStyles::setupStopButton()
+void DisplayStyles::setupStopRequest()
 {
-    m_stopButton = new QPushButton(QStringLiteral("降車ボタン"), &m_console);
-    m_stopButton->setToolTip(QStringLiteral("キー: S, Space"));
-    m_stopButton->setFocusPolicy(Qt::NoFocus);
-    // Colours through the palette: a style sheet of its own would cost start-up a style.
-    QPalette buttonColours = m_stopButton->palette();
-    buttonColours.setColor(QPalette::Button, QColor(0xC8, 0x28, 0x1E));
-    buttonColours.setColor(QPalette::ButtonText, Qt::white);
-    m_stopButton->setPalette(buttonColours);
-    QFont buttonFont = m_stopButton->font();
-    buttonFont.setBold(true);
-    m_stopButton->setFont(buttonFont);
-    connect(m_stopButton, &QPushButton::clicked, this, &DisplayStyles::pressStopButton);
-    for (QWidget *w : {&m_console, &m_panel, static_cast<QWidget *>(m_lcd.get()),
-                       static_cast<QWidget *>(m_zoomView.get())}) {
-        for (const QKeySequence &key : {QKeySequence(Qt::Key_S), QKeySequence(Qt::Key_Space)}) {
-            auto *shortcut = new QShortcut(key, w);
-            shortcut->setAutoRepeat(false);
-            connect(shortcut, &QShortcut::activated, m_stopButton, &QPushButton::click);
-        }
-    }
-
-    // On the LED panel the lamp takes the strip above the first row of labels, right of the
-    // clock, where no cell, label or the stop name lies.
-    m_ledLamp = new QLabel(QStringLiteral("次とまります"), &m_panel);
-    m_ledLamp->setAlignment(Qt::AlignCenter);
-    m_ledLamp->setGeometry(612, 6, 132, 22);
-    QFont f = m_ledLamp->font();
-    f.setPixelSize(16);
-    f.setBold(true);
-    m_ledLamp->setFont(f);
-    QPalette lampColours = m_ledLamp->palette();
-    lampColours.setColor(QPalette::Window, QColor(0xD8, 0x28, 0x18));
-    lampColours.setColor(QPalette::WindowText, QColor(0xFF, 0xF0, 0xE0));
-    m_ledLamp->setPalette(lampColours);
-    m_ledLamp->setAutoFillBackground(true);
-    m_ledLamp->hide();
     connect(m_stop.get(), &StopRequest::changed, this, [this](bool lit) {
-        m_ledLamp->setVisible(lit);
+        // The windows' lamps first: the pictures below are taken with them.
+        emit stopLampChanged(lit);
         m_display->refresh();
         if (m_settings.style == DisplayStyle::Led)
             pictureChanged();
@@ -327,6 +289,11 @@ void DisplayStyles::setupStopButton()
         if (m_hooks.chime && !m_settings.stopChime.isEmpty())
             m_hooks.chime(m_settings.stopChime);
     });
+}
+
+bool DisplayStyles::stopLampLit() const
+{
+    return m_stop->lit();
 }
 
 void DisplayStyles::pressStopButton()

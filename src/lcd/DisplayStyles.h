@@ -1,9 +1,10 @@
 #pragma once
 // The display styles side by side: the LED panel and the LCD are both driven by the route
 // operation at all times, and the style chosen decides which one is shown, so a switch takes
-// effect at once with the stop that is shown. Here too: the stop button (a console button and
-// the keys S and Space) with its lamp on both styles, the zoom window, copy, save and the
-// recording of the display shown, and the settings of the styles in their INI file.
+// effect at once with the stop that is shown. Here too: the stop request with its lamp on both
+// styles (the button, the keys and the LED panel's lamp are the windows' own; Startup connects
+// them), the zoom window, copy, save and the recording of the display shown, and the settings
+// of the styles in their INI file.
 
 #include <QObject>
 #include <QPointer>
@@ -16,9 +17,7 @@
 
 class FareDisplay;
 class FareDisplayFanOut;
-class QLabel;
 class QMenu;
-class QPushButton;
 
 namespace lcd {
 
@@ -63,12 +62,12 @@ public:
     // The ticket-number style of the options changed.
     void ticketStyleChanged();
 
+    // The stop button, from any window that offers one: the lamp lights until the next stop.
     void pressStopButton();
+    bool stopLampLit() const;
     StopRequest &stopRequest() { return *m_stop; }
     LcdPanel &lcdPanel() { return *m_lcd; }
     LcdDisplay &lcdDisplay() { return *m_display; }
-    QPushButton *stopButton() const { return m_stopButton; }
-    QLabel *ledStopLamp() const { return m_ledLamp; }
     ZoomView &zoomView() { return *m_zoomView; }
 
     // The shown display's picture at its zoom, as copy, save and the recording take it.
@@ -88,11 +87,15 @@ public:
     // Null until the first right click.
     QMenu *menu() const { return m_menu; }
 
+signals:
+    // The stop lamp lit or out; the LED panel shows its lamp before a picture is taken of it.
+    void stopLampChanged(bool lit);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setupStopButton();
+    void setupStopRequest();
     void setupMenu();
     void setupLedWatch();
     void applyStyle();
@@ -121,8 +124,6 @@ private:
     std::unique_ptr<LcdPanel> m_lcd;
     std::unique_ptr<LcdDisplay> m_display;
     std::unique_ptr<ZoomView> m_zoomView;
-    QPushButton *m_stopButton = nullptr;
-    QLabel *m_ledLamp = nullptr;
     QMenu *m_menu = nullptr;
     Recorder m_recorder;
     // Sees the route operation's calls after every display: a recording takes a picture only

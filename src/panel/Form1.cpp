@@ -76,9 +76,28 @@ Form1::Form1(QWidget *parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 
+    m_stopLamp = new QLabel(QStringLiteral("次とまります"), this);
+    m_stopLamp->setAlignment(Qt::AlignCenter);
+    m_stopLamp->setGeometry(612, 6, 132, 22);
+    QFont lampFont = m_stopLamp->font();
+    lampFont.setPixelSize(16);
+    lampFont.setBold(true);
+    m_stopLamp->setFont(lampFont);
+    QPalette lampColours = m_stopLamp->palette();
+    lampColours.setColor(QPalette::Window, QColor(0xD8, 0x28, 0x18));
+    lampColours.setColor(QPalette::WindowText, QColor(0xFF, 0xF0, 0xE0));
+    m_stopLamp->setPalette(lampColours);
+    m_stopLamp->setAutoFillBackground(true);
+    m_stopLamp->hide();
+
     imgRes[0] = BuiltInPicture();
     m_picture = imgRes[0];
     SeirikenNumSet(0, 0);
+}
+
+void Form1::setStopLamp(bool lit)
+{
+    m_stopLamp->setVisible(lit);
 }
 
 void Form1::setTicketNumberColor(const QColor &color)

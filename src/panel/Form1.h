@@ -40,6 +40,11 @@ public:
     // a palette change costs each label a round of change events.
     void setTicketNumberColor(const QColor &color);
 
+    // The lamp of a stop asked for ("次とまります"), in the strip above the first row of labels,
+    // right of the clock, where no cell, label or the stop name lies. Hidden until lit.
+    void setStopLamp(bool lit);
+    QLabel *stopLamp() const { return m_stopLamp; }
+
     const QImage &Picture() const { return m_picture; }
     void setPicture(const QImage &picture);
 
@@ -68,6 +73,7 @@ private:
     void Degit_DblClick(int index);
 
     QImage m_picture;
+    QLabel *m_stopLamp = nullptr;
     QWidget *m_console = nullptr;
     bool m_clockHeld = false;
     // Dragging by hand where the platform cannot move the window itself.

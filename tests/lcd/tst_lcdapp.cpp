@@ -138,12 +138,26 @@ void tst_LcdApp::importedRoutePlaysOnTheLcd()
     QCOMPARE(panel.content().names[2], u"Honcho 2-chome"_s);
 
     // The stop button lights both styles until the next stop.
-    styles->stopButton()->click();
+    ctl->stopButton()->click();
     QVERIFY(panel.content().stopRequested);
-    QVERIFY(styles->ledStopLamp()->isVisibleTo(s.panel()));
+    QVERIFY(s.panel()->stopLamp()->isVisibleTo(s.panel()));
+    // Its keys press it from the console and from the LCD window.
+    const auto pressByKey = [&](QWidget *window, Qt::Key key) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, key);
+    };
     ctl->Command2[1]->click();
     QTRY_VERIFY(!panel.content().stopRequested);
-    QVERIFY(!styles->ledStopLamp()->isVisibleTo(s.panel()));
+    QVERIFY(!s.panel()->stopLamp()->isVisibleTo(s.panel()));
+    pressByKey(ctl, Qt::Key_S);
+    QVERIFY(panel.content().stopRequested);
+    ctl->Command2[0]->click();
+    QTRY_VERIFY(!panel.content().stopRequested);
+    pressByKey(&styles->lcdPanel(), Qt::Key_Space);
+    QVERIFY(panel.content().stopRequested);
+    ctl->Command2[1]->click();
+    QTRY_VERIFY(!panel.content().stopRequested);
 
     // The end of the route shows 終点.
     ctl->Command2[1]->click();
@@ -157,6 +171,10 @@ void tst_LcdApp::importedRoutePlaysOnTheLcd()
     QVERIFY(!panel.isVisible());
     QCOMPARE(lcd::LoadSettings(dir.filePath(u"perumo.display.ini"_s)).style,
              lcd::DisplayStyle::Led);
+    // And from the LED panel, whose own lamp lights.
+    pressByKey(s.panel(), Qt::Key_S);
+    QVERIFY(s.panel()->stopLamp()->isVisible());
+    QVERIFY(styles->stopLampLit());
 }
 
 // The bitmap face of the LED stop name is an option of the dialog's stop-name page, kept in

@@ -531,24 +531,27 @@ void tst_LcdDisplay::stopButtonOnBothStyles()
 {
     QTemporaryDir dir;
     Form1 panel;
-    QWidget console;
     FareDisplayFanOut displays;
     QStringList chimes;
     DisplayStyles::Hooks hooks;
     hooks.chime = [&](const QString &file) { chimes << file; };
+    QWidget console;
     DisplayStyles styles(panel, console, displays, hooks, dir.filePath(u"d.ini"_s));
+    // As the program connects the panel's lamp.
+    connect(&styles, &DisplayStyles::stopLampChanged, &panel, &Form1::setStopLamp);
     const std::vector<StopRecord> stops = route(false);
     displays.RouteSet(view(stops));
     displays.RowShown(view(stops), 1, false);
     panel.show();
     styles.start();
-    QLabel *lamp = styles.ledStopLamp();
+    QLabel *lamp = panel.stopLamp();
     QVERIFY(!lamp->isVisible());
-    QTest::mouseClick(styles.stopButton(), Qt::LeftButton);
+    styles.pressStopButton();
     QVERIFY(lamp->isVisible());
+    QVERIFY(styles.stopLampLit());
     QVERIFY(styles.lcdPanel().content().stopRequested);
     QCOMPARE(chimes, QStringList{u"sounds/stop_button.wav"_s});
-    QTest::mouseClick(styles.stopButton(), Qt::LeftButton);
+    styles.pressStopButton();
     QCOMPARE(chimes.size(), 1);
     // The lamp covers no cell, label or the stop name.
     const QRect r = lamp->geometry();
@@ -560,25 +563,10 @@ void tst_LcdDisplay::stopButtonOnBothStyles()
     QVERIFY(panel.rect().contains(r));
     displays.RowShown(view(stops), 2, false);
     QVERIFY(!lamp->isVisible());
+    QVERIFY(!styles.stopLampLit());
     QVERIFY(!styles.lcdPanel().content().stopRequested);
-
-    // The keys S and Space press it from the console and from either display.
-    const struct
-    {
-        QWidget *window;
-        Qt::Key key;
-    } presses[] = {{&console, Qt::Key_S}, {&panel, Qt::Key_Space}};
-    int row = 2;
-    for (const auto &press : presses) {
-        press.window->show();
-        press.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(press.window));
-        QTest::keyClick(press.window, press.key);
-        QVERIFY(lamp->isVisible());
-        displays.RowShown(view(stops), qint16(++row), false);
-        QVERIFY(!lamp->isVisible());
-    }
-    QCOMPARE(chimes.size(), 3);
+    styles.pressStopButton();
+    QCOMPARE(chimes.size(), 2);
 }
 
 void tst_LcdDisplay::crispZoom()

@@ -1,6 +1,7 @@
 // The zoom window keeps its scaled picture and scales only what changed: what it shows must be
 // the whole picture scaled anew, frame after frame, at every zoom.
 
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,7 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
     QWidget console;
     FareDisplayFanOut displays;
     DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    connect(&styles, &DisplayStyles::stopLampChanged, &panel, &Form1::setStopLamp);
     panel.show();
     styles.start();
     LcdSettings s = styles.settings();
@@ -121,6 +123,7 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
         if (frame == 4) {
             panel.Degit[72]->setValue(QVariant::fromValue<qint16>(qint16(1450)));
             styles.pressStopButton();
+            QVERIFY(panel.stopLamp()->isVisible());
         }
         settle();
         QCOMPARE(shown(styles.zoomView()), ScaleCrisp(shown(panel), zoom));

@@ -155,11 +155,11 @@ void tst_PlaybackApp::importedRouteAt60x()
     QCOMPARE(group->cmdPlay->text(), QStringLiteral("❚❚"));
     // On the way to stop 2 a passenger asks; the lamp holds until its doors open.
     QTRY_VERIFY(s.route().CurrentStop == 1);
-    s.displayStyles()->stopButton()->click();
+    s.console()->stopButton()->click();
     QVERIFY(lcd.content().stopRequested);
     // Towards stop 3, where nobody may alight: the button is refused.
     QTRY_VERIFY_WITH_TIMEOUT(s.route().CurrentStop == 2, 5000);
-    s.displayStyles()->stopButton()->click();
+    s.console()->stopButton()->click();
     QVERIFY(!lcd.content().stopRequested);
     QVERIFY(finished.wait(15000));
     QCOMPARE(group->cmdPlay->text(), QStringLiteral("▶"));
