@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "codec/CsvRecords.h"
 #include "codec/FileNames.h"
 #include "codec/SafeFile.h"
 
@@ -18,63 +19,6 @@ QByteArray field(const QString &text)
         bytes = '"' + bytes + '"';
     }
     return bytes;
-}
-
-// One row of fields starting at pos; pos ends after the row's line end. ok false on a
-// quoted field that is not closed or has something other than a comma or line end after it.
-std::vector<QByteArray> row(const QByteArray &bytes, qsizetype &pos, qsizetype &newlines, bool &ok)
-{
-    std::vector<QByteArray> fields;
-    ok = true;
-    const qsizetype n = bytes.size();
-    for (;;) {
-        QByteArray value;
-        if (pos < n && bytes[pos] == '"') {
-            ++pos;
-            for (;;) {
-                if (pos >= n) {
-                    ok = false;
-                    return fields;
-                }
-                const char c = bytes[pos++];
-                if (c == '"') {
-                    if (pos < n && bytes[pos] == '"') {
-                        value += '"';
-                        ++pos;
-                        continue;
-                    }
-                    break;
-                }
-                if (c == '\n')
-                    ++newlines;
-                value += c;
-            }
-            if (pos < n && bytes[pos] != ',' && bytes[pos] != '\r' && bytes[pos] != '\n') {
-                ok = false;
-                return fields;
-            }
-        } else {
-            const qsizetype start = pos;
-            while (pos < n && bytes[pos] != ',' && bytes[pos] != '\r' && bytes[pos] != '\n')
-                ++pos;
-            value = bytes.mid(start, pos - start);
-            if (value.contains('"')) {
-                ok = false;
-                return fields;
-            }
-        }
-        fields.push_back(value);
-        if (pos < n && bytes[pos] == ',') {
-            ++pos;
-            continue;
-        }
-        if (pos < n && bytes[pos] == '\r')
-            ++pos;
-        if (pos < n && bytes[pos] == '\n')
-            ++pos;
-        ++newlines;
-        return fields;
-    }
 }
 
 } // namespace
@@ -99,21 +43,20 @@ Result<std::vector<Entry>> Parse(const QByteArray &input)
     QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    qsizetype pos = 0;
-    bool ok = true;
-    qsizetype next = 1;
-    const std::vector<QByteArray> head = row(bytes, pos, next, ok);
-    if (!ok || head.size() != 5 ||
+    codec::CsvRecordReader in(bytes, codec::CsvRecordReader::LineEnds::CrLfOrCr);
+    std::vector<QByteArray> head;
+    const bool headOk = in.next(head);
+    if (!headOk || head.size() != 5 ||
         QByteArray(head[0] + ',' + head[1] + ',' + head[2] + ',' + head[3] + ',' + head[4]) !=
             kHeader)
         return Error{1, QStringLiteral("1 行目は「%1」でなければなりません。")
                             .arg(QString::fromLatin1(kHeader))};
     std::vector<Entry> entries;
-    while (pos < bytes.size()) {
-        const qsizetype line = next;
-        const std::vector<QByteArray> f = row(bytes, pos, next, ok);
-        if (!ok)
-            return Error{line, QStringLiteral("引用符の使い方が正しくありません。")};
+    std::vector<QByteArray> f;
+    while (!in.atEnd()) {
+        if (!in.next(f))
+            return Error{in.recordLine(), QStringLiteral("引用符の使い方が正しくありません。")};
+        const qsizetype line = in.recordLine();
         if (f.size() == 1 && f[0].isEmpty())
             continue; // a blank line, as spreadsheets leave at the end
         if (f.size() != 5)

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "codec/Cp932.h"
+#include "codec/CsvRecords.h"
 #include "codec/FileNames.h"
 #include "codec/LeIo.h"
 
@@ -28,6 +29,8 @@ private slots:
     void readerValues();
     void readerRunsOut();
     void writerText();
+    void csvRecords_data();
+    void csvRecords();
 };
 
 void tst_codec::decode_data()
@@ -245,6 +248,58 @@ void tst_codec::writerText()
     LeWriter tooLong;
     QVERIFY(!tooLong.writeText(QString(0x8000, u'駅')));
     QVERIFY(tooLong.data().isEmpty());
+}
+
+void tst_codec::csvRecords_data()
+{
+    // Records shown as "line:field|field" joined by " / "; a fault as "fault@line/record's line".
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("crAlone");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bare and quoted")
+        << QByteArray("a,\"b,\"\"c\"\"\",\n,x\n") << false << QStringLiteral("1:a|b,\"c\"| / 2:|x");
+    QTest::newRow("line end inside quotes counts")
+        << QByteArray("\"a\nb\"\r\nc") << false << QStringLiteral("1:a\nb / 3:c");
+    QTest::newRow("lone CR is text")
+        << QByteArray("a\rb\r\nc\r") << false << QStringLiteral("1:a\rb / 2:c");
+    QTest::newRow("lone CR ends a line")
+        << QByteArray("a\rb\r\n\"c\"\rd") << true << QStringLiteral("1:a / 2:b / 3:c / 4:d");
+    QTest::newRow("empty text is one empty record")
+        << QByteArray() << false << QStringLiteral("1:");
+    QTest::newRow("unclosed") << QByteArray("a\n\"b\nc") << false
+                              << QStringLiteral("1:a / Unclosed@3/2");
+    QTest::newRow("after quote") << QByteArray("\"a\n\"b") << false
+                                 << QStringLiteral("AfterQuote@2/1");
+    QTest::newRow("CR after quote, CR not a line end")
+        << QByteArray("\"a\"\r") << false << QStringLiteral("AfterQuote@1/1");
+    QTest::newRow("bare quote") << QByteArray("x\na\"b") << true
+                                << QStringLiteral("1:x / BareQuote@2/2");
+}
+
+void tst_codec::csvRecords()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, crAlone);
+    QFETCH(QString, expected);
+    CsvRecordReader in(text, crAlone ? CsvRecordReader::LineEnds::CrLfOrCr
+                                     : CsvRecordReader::LineEnds::LfOrCrLf);
+    QStringList got;
+    std::vector<QByteArray> fields;
+    do {
+        if (!in.next(fields)) {
+            const char *names[] = {"None", "Unclosed", "AfterQuote", "BareQuote"};
+            got << QStringLiteral("%1@%2/%3")
+                       .arg(QLatin1String(names[int(in.fault())]))
+                       .arg(in.line())
+                       .arg(in.recordLine());
+            break;
+        }
+        QStringList f;
+        for (const QByteArray &b : fields)
+            f << QString::fromUtf8(b);
+        got << QString::number(in.recordLine()) + u':' + f.join(u'|');
+    } while (!in.atEnd());
+    QCOMPARE(got.join(QStringLiteral(" / ")), expected);
 }
 
 void tst_codec::settingsFolderFallsBackToTheUsersConfig_data()

@@ -2,11 +2,11 @@
 
 #include <QList>
 #include <QStringDecoder>
-#include <QStringList>
 
 #include <optional>
 
 #include "codec/Cp932.h"
+#include "codec/CsvRecords.h"
 
 namespace hy3csv {
 namespace {
@@ -37,7 +37,7 @@ bool needsQuotes(const QString &name)
 struct Row
 {
     qsizetype line = 0;
-    QStringList fields;
+    std::vector<QByteArray> fields;
 };
 
 CsvError errorAt(qsizetype line, const QString &message)
@@ -45,71 +45,50 @@ CsvError errorAt(qsizetype line, const QString &message)
     return CsvError{line, message};
 }
 
-std::variant<std::vector<Row>, CsvError> splitRows(const QString &text)
+std::variant<std::vector<Row>, CsvError> splitRows(QByteArrayView text)
 {
+    using Reader = codec::CsvRecordReader;
     std::vector<Row> rows;
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    qsizetype line = 1;
-    while (pos < n) {
+    Reader in(text, Reader::LineEnds::LfOrCrLf);
+    while (!in.atEnd()) {
         Row row;
-        row.line = line;
-        for (;;) {
-            QString field;
-            if (pos < n && text[pos] == u'"') {
-                ++pos;
-                for (;;) {
-                    if (pos >= n)
-                        return errorAt(row.line,
-                                       QStringLiteral("引用符 \" が閉じられていません。"));
-                    const QChar c = text[pos];
-                    if (c == u'"') {
-                        if (pos + 1 < n && text[pos + 1] == u'"') {
-                            field += u'"';
-                            pos += 2;
-                            continue;
-                        }
-                        ++pos;
-                        break;
-                    }
-                    if (c == u'\n')
-                        ++line;
-                    field += c;
-                    ++pos;
-                }
-                if (pos < n && text[pos] == u'\r' && pos + 1 < n && text[pos + 1] == u'\n')
-                    ++pos;
-                if (pos < n && text[pos] != u',' && text[pos] != u'\n')
-                    return errorAt(
-                        line, QStringLiteral("閉じた引用符の後に , か改行以外の文字があります。"));
-            } else {
-                const qsizetype start = pos;
-                while (pos < n && text[pos] != u',' && text[pos] != u'\n')
-                    ++pos;
-                field = text.sliced(start, pos - start);
-                if ((pos >= n || text[pos] == u'\n') && field.endsWith(u'\r'))
-                    field.chop(1);
-                if (field.contains(u'"'))
-                    return errorAt(line,
-                                   QStringLiteral("引用符で囲まれていない項目に \" があります。"));
+        if (!in.next(row.fields)) {
+            switch (in.fault()) {
+            case Reader::Fault::Unclosed:
+                return errorAt(in.recordLine(), QStringLiteral("引用符 \" が閉じられていません。"));
+            case Reader::Fault::AfterQuote:
+                return errorAt(in.line(),
+                               QStringLiteral("閉じた引用符の後に , か改行以外の文字があります。"));
+            case Reader::Fault::BareQuote:
+            case Reader::Fault::None:
+                break;
             }
-            row.fields.append(field);
-            if (pos < n && text[pos] == u',') {
-                ++pos;
-                continue;
-            }
-            if (pos < n) {
-                ++pos; // the LF
-                ++line;
-            }
-            break;
+            return errorAt(in.line(),
+                           QStringLiteral("引用符で囲まれていない項目に \" があります。"));
         }
-        rows.push_back(row);
+        row.line = in.recordLine();
+        rows.push_back(std::move(row));
     }
     // Blank lines at the very end are an editor's doing, not records.
     while (!rows.empty() && rows.back().fields.size() == 1 && rows.back().fields[0].isEmpty())
         rows.pop_back();
     return rows;
+}
+
+// A field of text known to be UTF-8, a BOM at its start kept as the character it is.
+QString decoded(const QByteArray &field)
+{
+    QStringDecoder d(QStringDecoder::Utf8,
+                     QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return d.decode(field);
+}
+
+QByteArray joined(const std::vector<QByteArray> &fields)
+{
+    QByteArray out;
+    for (size_t i = 0; i < fields.size(); ++i)
+        out += (i ? "," : "") + fields[i];
+    return out;
 }
 
 std::optional<qint16> parseInt16(const QString &s)
@@ -197,7 +176,9 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
         return errorAt(line, QStringLiteral("UTF-8 として正しくないバイトがあります。"));
     }
 
-    auto split = splitRows(text);
+    // Split as the text was read: a second BOM, which the decoder drops, goes here too.
+    const QByteArray utf8 = text.toUtf8();
+    auto split = splitRows(utf8);
     if (auto *e = std::get_if<CsvError>(&split))
         return *e;
     const std::vector<Row> &rows = std::get<std::vector<Row>>(split);
@@ -205,11 +186,10 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
     if (rows.empty())
         return errorAt(1, QStringLiteral("見出し行がありません。"));
     // Lines ended by CR alone (an old Mac editor's) make one long line; say why.
-    if (rows[0].fields.join(u',').toUtf8() != header() && !text.contains(u'\n') &&
-        text.contains(u'\r'))
+    if (joined(rows[0].fields) != header() && !text.contains(u'\n') && text.contains(u'\r'))
         return errorAt(1, QStringLiteral("改行が CR だけなので行に分けられません。"
                                          "LF か CR LF の改行で保存してください。"));
-    if (rows[0].fields.join(u',').toUtf8() != header())
+    if (joined(rows[0].fields) != header())
         return errorAt(rows[0].line,
                        QStringLiteral("見出し行が name,ticket,v1,v2,...,v150 ではありません。"));
 
@@ -227,7 +207,7 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
                                          .arg(row.fields.size())
                                          .arg(kFields));
         StopRecord r;
-        r.name = row.fields[0];
+        r.name = decoded(row.fields[0]);
         if (const auto bad = unencodable(r.name))
             return errorAt(row.line,
                            QStringLiteral("停名の文字%1は Shift_JIS (CP932) で書けません。")
@@ -236,13 +216,14 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
             return errorAt(row.line,
                            QStringLiteral("停名が長すぎます（Shift_JIS で 65535 バイトまで）。"));
         for (int f = 1; f < kFields; ++f) {
-            const auto v = parseInt16(row.fields[f]);
+            const QString field = decoded(row.fields[size_t(f)]);
+            const auto v = parseInt16(field);
             if (!v) {
                 const QString column =
                     f == 1 ? QStringLiteral("ticket") : QStringLiteral("v%1").arg(f - 1);
                 return errorAt(row.line, QStringLiteral("%1 の値「%2」は -32768〜32767 の整数で"
                                                         "はありません。")
-                                             .arg(column, row.fields[f]));
+                                             .arg(column, field));
             }
             if (f == 1)
                 r.ticketNumber = *v;
