@@ -119,6 +119,8 @@ private slots:
     void sampleRouteIsCurrent();
     void dumpCountsUnreadBytes_data();
     void dumpCountsUnreadBytes();
+    void commandLineRefused_data();
+    void commandLineRefused();
 
 private:
     QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
@@ -288,3 +290,59 @@ void tst_hy3tool::dumpCountsUnreadBytes()
 
 QTEST_GUILESS_MAIN(tst_hy3tool)
 #include "tst_hy3tool.moc"
+
+void tst_hy3tool::commandLineRefused_data()
+{
+    // Each is refused before any file is opened ("F" and "D" need not be there), with status 2.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("said");
+    const QString usage = QStringLiteral("使い方: hy3tool dump FILE.hy3");
+    const QStringList build = {"gtfs", "build", "F", "--pattern", "P", "-o", "D"};
+    QTest::newRow("nothing") << QStringList() << usage;
+    QTest::newRow("unknown command") << QStringList{"frob", "F"} << usage;
+    QTest::newRow("dump two files") << QStringList{"dump", "F", "G"} << usage;
+    QTest::newRow("build without -o") << QStringList{"build", "F", "G", "H"} << usage;
+    QTest::newRow("build without output") << QStringList{"build", "F", "-o"} << usage;
+    QTest::newRow("list without feed") << QStringList{"gtfs", "list"} << usage;
+    QTest::newRow("list two feeds") << QStringList{"gtfs", "list", "F", "G"} << usage;
+    QTest::newRow("list with a build option")
+        << QStringList{"gtfs", "list", "F", "--number", "1"} << usage;
+    QTest::newRow("budget zero") << QStringList{"gtfs", "list", "F", "--max-text-bytes", "0"}
+                                 << QStringLiteral("--max-text-bytes は 1 以上");
+    QTest::newRow("budget before the command")
+        << QStringList{"gtfs", "--max-text-bytes", "+5M", "list", "F"}
+        << QStringLiteral("--max-text-bytes は 1 以上");
+    QTest::newRow("budget without value") << QStringList{"gtfs", "list", "F", "--max-text-bytes"}
+                                          << QStringLiteral("--max-text-bytes は 1 以上");
+    QTest::newRow("number not a number")
+        << build + QStringList{"--number", "x"} << QStringLiteral("--number は 0〜99999");
+    QTest::newRow("number with plus")
+        << build + QStringList{"--number", "+5"} << QStringLiteral("--number は 0〜99999");
+    QTest::newRow("missing fare too low")
+        << build + QStringList{"--number", "1", "--missing-fare", "-32769"}
+        << QStringLiteral("--missing-fare は -32768〜32767");
+    QTest::newRow("build without number") << build << usage;
+    QTest::newRow("pattern and trip")
+        << build + QStringList{"--number", "1", "--trip", "T"} << usage;
+    QTest::newRow("pattern twice")
+        << build + QStringList{"--number", "1", "--pattern", "Q"} << usage;
+    QTest::newRow("tickets unknown")
+        << build + QStringList{"--number", "1", "--tickets", "all"} << usage;
+    QTest::newRow("unknown option") << build + QStringList{"--number", "1", "--frob", "x"} << usage;
+    QTest::newRow("check two feeds") << QStringList{"gtfs", "check", "F", "G"} << usage;
+    QTest::newRow("check pattern without value")
+        << QStringList{"gtfs", "check", "F", "--pattern"} << usage;
+    QTest::newRow("file check names twice")
+        << QStringList{"check", "F", "--names", "A", "--names", "B"} << usage;
+    QTest::newRow("file check without file") << QStringList{"check", "--names", "A"} << usage;
+}
+
+void tst_hy3tool::commandLineRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    const Run r = hy3tool(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+}

@@ -10,6 +10,7 @@
 //   hy3tool gtfs check FEED [--pattern ID]...   fare notices, one a line, tab-separated
 //   hy3tool check FILE.hy3 [--names NAMES.csv]  the same for a fare file
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -182,14 +184,9 @@ std::variant<const gtfs::Feed *, int> loadFeed(const QString &path)
     std::_Exit(code);
 }
 
-// Takes "--max-text-bytes N" out of a gtfs command's arguments. N is bytes, or with K, M or
-// G after it, KiB, MiB or GiB.
-bool takeTextBudget(QStringList &args)
+// "--max-text-bytes N": N is bytes, or with K, M or G after it, KiB, MiB or GiB.
+bool setTextBudget(QString v)
 {
-    const qsizetype at = args.indexOf(QStringLiteral("--max-text-bytes"));
-    if (at < 0)
-        return true;
-    QString v = at + 1 < args.size() ? args[at + 1] : QString();
     int shift = 0;
     if (v.endsWith(u'K') || v.endsWith(u'M') || v.endsWith(u'G')) {
         shift = v.endsWith(u'K') ? 10 : v.endsWith(u'M') ? 20 : 30;
@@ -203,9 +200,51 @@ bool takeTextBudget(QStringList &args)
         return false;
     }
     g_textBudget = n << shift;
-    args.remove(at, 2);
     return true;
 }
+
+// A command's options. Each is given at most once unless it says otherwise.
+struct Opt
+{
+    const char *name;
+    bool repeats = false;
+};
+
+class Command
+{
+public:
+    // Parses a command's arguments (those after its name); false on an option that is not
+    // one of its own, one without its value, one given twice or a count of the others (the
+    // file names) outside [minFiles, maxFiles].
+    Command(std::initializer_list<Opt> options, const QStringList &args, qsizetype minFiles,
+            qsizetype maxFiles)
+    {
+        for (const Opt &o : options) {
+            const QString name = QString::fromLatin1(o.name);
+            m_parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("V")));
+            if (!o.repeats)
+                m_once << name;
+        }
+        m_ok = m_parser.parse(QStringList{QStringLiteral("hy3tool")} + args);
+        for (const QString &name : m_once)
+            m_ok = m_ok && m_parser.values(name).size() <= 1;
+        const qsizetype files = m_parser.positionalArguments().size();
+        m_ok = m_ok && files >= minFiles && files <= maxFiles;
+    }
+    bool ok() const { return m_ok; }
+    QString file(qsizetype i) const { return m_parser.positionalArguments().value(i); }
+    bool has(const char *name) const { return m_parser.isSet(QString::fromLatin1(name)); }
+    QString value(const char *name) const { return m_parser.value(QString::fromLatin1(name)); }
+    QStringList values(const char *name) const
+    {
+        return m_parser.values(QString::fromLatin1(name));
+    }
+
+private:
+    QCommandLineParser m_parser;
+    QStringList m_once;
+    bool m_ok = false;
+};
 
 int gtfsList(const QString &path)
 {
@@ -239,51 +278,37 @@ int gtfsList(const QString &path)
     return 0;
 }
 
-int gtfsBuild(QStringList args)
+int gtfsBuild(const Command &c)
 {
-    QString feedPath, patternId, tripId, number, outDir;
+    const QString feedPath = c.file(1), patternId = c.value("pattern"), tripId = c.value("trip"),
+                  outDir = c.value("o");
+    QString number;
     gtfs::BuildOptions options;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (!a.startsWith(u'-')) {
-            if (!feedPath.isEmpty())
-                return usage();
-            feedPath = a;
-            continue;
+    if (c.has("number")) {
+        const QString v = c.value("number");
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (!ok || n < 0 || n > 99999 || v.startsWith(u'+')) {
+            say(QStringLiteral("hy3tool: --number は 0〜99999 の数です。"));
+            return 2;
         }
-        if (args.isEmpty())
-            return usage();
-        const QString v = args.takeFirst();
-        if (a == u"--pattern" && patternId.isEmpty()) {
-            patternId = v;
-        } else if (a == u"--trip" && tripId.isEmpty()) {
-            tripId = v;
-        } else if (a == u"--number" && number.isEmpty()) {
-            bool ok = false;
-            const int n = v.toInt(&ok);
-            if (!ok || n < 0 || n > 99999 || v.startsWith(u'+')) {
-                say(QStringLiteral("hy3tool: --number は 0〜99999 の数です。"));
-                return 2;
-            }
-            number = QString::number(n);
-        } else if (a == u"-o" && outDir.isEmpty()) {
-            outDir = v;
-        } else if (a == u"--tickets" && (v == u"stop" || v == u"stage")) {
-            options.tickets = v == u"stage" ? gtfs::Tickets::Stage : gtfs::Tickets::Stop;
-        } else if (a == u"--missing-fare") {
-            bool ok = false;
-            const int n = v.toInt(&ok);
-            if (!ok || n < -32768 || n > 32767) {
-                say(QStringLiteral("hy3tool: --missing-fare は -32768〜32767 の数です。"));
-                return 2;
-            }
-            options.missingFare = qint16(n);
-        } else {
-            return usage();
-        }
+        number = QString::number(n);
     }
-    if (feedPath.isEmpty() || number.isEmpty() || outDir.isEmpty() ||
-        patternId.isEmpty() == tripId.isEmpty())
+    for (const QString &v : c.values("tickets")) {
+        if (v != u"stop" && v != u"stage")
+            return usage();
+        options.tickets = v == u"stage" ? gtfs::Tickets::Stage : gtfs::Tickets::Stop;
+    }
+    for (const QString &v : c.values("missing-fare")) {
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (!ok || n < -32768 || n > 32767) {
+            say(QStringLiteral("hy3tool: --missing-fare は -32768〜32767 の数です。"));
+            return 2;
+        }
+        options.missingFare = qint16(n);
+    }
+    if (number.isEmpty() || outDir.isEmpty() || patternId.isEmpty() == tripId.isEmpty())
         return usage();
 
     auto loaded = loadFeed(feedPath);
@@ -340,22 +365,10 @@ int printNotices(const std::vector<check::Notice> &notices)
     return c.errors > 0 ? 1 : 0;
 }
 
-int gtfsCheck(QStringList args)
+int gtfsCheck(const Command &c)
 {
-    QString feedPath;
-    QStringList patternIds;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == u"--pattern" && !args.isEmpty()) {
-            patternIds << args.takeFirst();
-        } else if (!a.startsWith(u'-') && feedPath.isEmpty()) {
-            feedPath = a;
-        } else {
-            return usage();
-        }
-    }
-    if (feedPath.isEmpty())
-        return usage();
+    const QString feedPath = c.file(1);
+    const QStringList patternIds = c.values("pattern");
     // The feed as gtfs list reads it, the fare tables once more as they stand beside it: the
     // checks look at every rule, the feed keeps only the winning ones.
     gtfs::LoadLimits limits;
@@ -400,21 +413,9 @@ std::optional<QByteArray> readWhole(const QString &path)
     return bytes;
 }
 
-int fileCheck(QStringList args)
+int fileCheck(const Command &c)
 {
-    QString farePath, namesPath;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == u"--names" && !args.isEmpty() && namesPath.isEmpty()) {
-            namesPath = args.takeFirst();
-        } else if (!a.startsWith(u'-') && farePath.isEmpty()) {
-            farePath = a;
-        } else {
-            return usage();
-        }
-    }
-    if (farePath.isEmpty())
-        return usage();
+    const QString farePath = c.file(0), namesPath = c.value("names");
     const auto bytes = readWhole(farePath);
     if (!bytes)
         return 2;
@@ -433,27 +434,70 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     codec::IgnoreFileSizeSignal();
-    QStringList args = app.arguments().mid(1);
-    if (!args.isEmpty() && args[0] == u"gtfs" && !takeTextBudget(args))
-        return 2;
-    if (args.size() == 3 && args[0] == u"gtfs" && args[1] == u"list")
-        finish(gtfsList(args[2]));
-    if (args.size() > 2 && args[0] == u"gtfs" && args[1] == u"build")
-        finish(gtfsBuild(args.mid(2)));
-    if (args.size() > 2 && args[0] == u"gtfs" && args[1] == u"check")
-        finish(gtfsCheck(args.mid(2)));
-    if (args.size() > 1 && args[0] == u"check")
-        return fileCheck(args.mid(1));
-    if (args.size() == 2 && args[0] == u"dump")
-        return dump(args[1]);
-    if (args.size() == 4 && args[0] == u"build") {
-        args.removeFirst();
-        const qsizetype o = args.indexOf(QStringLiteral("-o"));
-        if (o == 0 || o == 1) {
-            const QString out = args[o + 1];
-            args.remove(o, 2);
-            return build(args[0], out);
+    const QStringList args = app.arguments().mid(1);
+    const QString command = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (command == u"gtfs") {
+        // The budget is looked at first, wherever it stands after "gtfs", the subcommand's
+        // name included.
+        const qsizetype at = rest.indexOf(QStringLiteral("--max-text-bytes"));
+        if (at >= 0 && !setTextBudget(rest.value(at + 1)))
+            return 2;
+        const Opt budget{"max-text-bytes"};
+        // Also for "--max-text-bytes=N", which the look above does not see.
+        const auto takeBudget = [](const Command &c) {
+            if (!c.ok())
+                return usage();
+            return c.has("max-text-bytes") && !setTextBudget(c.value("max-text-bytes")) ? 2 : 0;
+        };
+        const QString sub = Command({budget,
+                                     {"pattern", true},
+                                     {"trip"},
+                                     {"number"},
+                                     {"o"},
+                                     {"tickets", true},
+                                     {"missing-fare", true},
+                                     {"names"}},
+                                    rest, 0, 99)
+                                .file(0);
+        if (sub == u"list") {
+            const Command c({budget}, rest, 2, 2);
+            if (const int refused = takeBudget(c))
+                return refused;
+            finish(gtfsList(c.file(1)));
         }
+        if (sub == u"build") {
+            const Command c({budget,
+                             {"pattern"},
+                             {"trip"},
+                             {"number"},
+                             {"o"},
+                             {"tickets", true},
+                             {"missing-fare", true}},
+                            rest, 2, 2);
+            if (const int refused = takeBudget(c))
+                return refused;
+            finish(gtfsBuild(c));
+        }
+        if (sub == u"check") {
+            const Command c({budget, {"pattern", true}}, rest, 2, 2);
+            if (const int refused = takeBudget(c))
+                return refused;
+            finish(gtfsCheck(c));
+        }
+        return usage();
+    }
+    if (command == u"check") {
+        const Command c({{"names"}}, rest, 1, 1);
+        return c.ok() ? fileCheck(c) : usage();
+    }
+    if (command == u"dump") {
+        const Command c({}, rest, 1, 1);
+        return c.ok() ? dump(c.file(0)) : usage();
+    }
+    if (command == u"build") {
+        const Command c({{"o"}}, rest, 1, 1);
+        return c.ok() && c.has("o") ? build(c.file(0), c.value("o")) : usage();
     }
     return usage();
 }
