@@ -78,7 +78,7 @@ Result<qint16> ParseFareCount(const QByteArray &bytes)
     return count;
 }
 
-Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes)
+Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes, FareFileLayout *layout)
 {
     const Result<qint16> counted = ParseFareCount(bytes);
     if (const auto *e = std::get_if<FareFileError>(&counted))
@@ -100,8 +100,10 @@ Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes)
     qint16 skipped = 0;
     in.readI16(skipped); // the count, read above
     std::vector<StopRecord> records(static_cast<size_t>(count));
+    std::vector<StoredRecord> stored;
     for (int e = 0; e < count; ++e) {
         StopRecord &r = records[size_t(e)];
+        const qsizetype start = in.offset();
         const int number = e + 1;
         quint16 length = 0;
         if (!in.readU16(length))
@@ -119,7 +121,11 @@ Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes)
             return truncated(count, number, QStringLiteral("データ値 %1").arg(whole + 1),
                              in.offset() + 2 * whole, bytes.size());
         }
+        if (layout)
+            stored.push_back({start, name});
     }
+    if (layout)
+        *layout = {std::move(stored), in.offset()};
     return records;
 }
 

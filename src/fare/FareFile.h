@@ -40,9 +40,24 @@ Result<QByteArray> ReadFareFileBytes(const QString &path, qint64 *fileSize = nul
 // has its own message for a count that does not cover the section.
 Result<qint16> ParseFareCount(const QByteArray &bytes);
 
+// Where each record lies in the bytes, as the walk over them found it: for a tool that shows
+// what a file holds beyond its records' values.
+struct StoredRecord
+{
+    qsizetype offset = 0; // where the record starts
+    QByteArray name;      // the name's bytes as stored
+};
+struct FareFileLayout
+{
+    std::vector<StoredRecord> records;
+    qsizetype end = 0; // just after the last record
+};
+
 // All records; refuses a file that ends before its records are complete, a negative count
-// or more records than the table has rows, before anything is stored.
-Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes);
+// or more records than the table has rows, before anything is stored. layout, when given,
+// gets where the records lay (only when all were good).
+Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes,
+                                                 FareFileLayout *layout = nullptr);
 
 // ReadFareFileBytes and ParseFareRecords in one.
 Result<std::vector<StopRecord>> ReadFareFile(const QString &path);

@@ -145,14 +145,18 @@ void tst_hy3tool::roundTrip()
 
     // A name only code page 932's duplicate form can hold does not come back the same.
     codec::LeWriter dup;
-    dup.writeI16(1);
+    dup.writeI16(2);
+    dup.writeU16(1);
+    dup.writeBytes("a");
+    dup.writeBytes(QByteArray(302, '\0'));
     dup.writeU16(2);
     dup.writeBytes(QByteArray("\xed\x40", 2));
     dup.writeBytes(QByteArray(302, '\0'));
     QVERIFY(writeAll(path("dup.hy3"), dup.data()));
     const Run warned = hy3tool({"dump", path("dup.hy3")});
     QCOMPARE(warned.exitCode, 0);
-    QVERIFY2(warned.err.contains(QStringLiteral("1 件目")), qPrintable(warned.err));
+    QVERIFY2(warned.err.contains(QStringLiteral("2 件目のデータ（307 バイト目から）")),
+             qPrintable(warned.err));
 }
 
 void tst_hy3tool::spreadsheetCsv()

@@ -26,7 +26,6 @@
 #include "Hy3Csv.h"
 #include "check/FareCheck.h"
 #include "codec/Cp932.h"
-#include "codec/LeIo.h"
 #include "codec/SafeFile.h"
 #include "fare/FareFile.h"
 #include "gtfs/Feed.h"
@@ -59,32 +58,22 @@ int usage()
 
 // Names whose bytes would not come back the same from the CSV (undecodable bytes, or one of
 // the characters code page 932 has twice) are reported, as are bytes after the last record.
-void noteLosses(const QString &path, const QByteArray &bytes, qint64 fileSize,
+void noteLosses(const QString &path, const DataIo::FareFileLayout &layout, qint64 fileSize,
                 const std::vector<StopRecord> &records)
 {
-    codec::LeReader in(bytes);
-    qint16 count = 0;
-    in.readI16(count);
     for (size_t e = 0; e < records.size(); ++e) {
-        const qsizetype at = in.offset();
-        QByteArray name;
-        quint16 length = 0;
-        in.readU16(length);
-        in.readBytes(length, name);
-        if (codec::toCp932(records[e].name) != name)
+        if (codec::toCp932(records[e].name) != layout.records[e].name)
             say(QStringLiteral("hy3tool: %1: 注意: %2 件目のデータ（%3 バイト目から）の停名は "
                                "CSV から作り直すと元のバイト列に戻りません。")
                     .arg(path)
                     .arg(e + 1)
-                    .arg(at));
-        QByteArray rest;
-        in.readBytes(DataIo::kFareRecordFixedBytes - 2, rest);
+                    .arg(layout.records[e].offset));
     }
     // Counted from the file's size: only as much as the records can fill was read.
-    if (fileSize > in.offset())
+    if (fileSize > layout.end)
         say(QStringLiteral("hy3tool: %1: 注意: 最後のデータの後の %2 バイトは読み込みません。")
                 .arg(path)
-                .arg(fileSize - in.offset()));
+                .arg(fileSize - layout.end));
 }
 
 int dump(const QString &path)
@@ -96,13 +85,14 @@ int dump(const QString &path)
         return 1;
     }
     const QByteArray &bytes = std::get<QByteArray>(read);
-    const auto parsed = DataIo::ParseFareRecords(bytes);
+    DataIo::FareFileLayout layout;
+    const auto parsed = DataIo::ParseFareRecords(bytes, &layout);
     if (const auto *e = std::get_if<DataIo::FareFileError>(&parsed)) {
         say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->description)));
         return 1;
     }
     const auto &records = std::get<std::vector<StopRecord>>(parsed);
-    noteLosses(path, bytes, fileSize, records);
+    noteLosses(path, layout, fileSize, records);
 
     const QByteArray csv = hy3csv::toCsv(records);
     if (std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout) != size_t(csv.size()) ||
