@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegion>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -21,13 +21,16 @@
 #include "GtfsImport.h"
 #include "InputHold.h"
 #include "check-ui/frmFareTable.h"
+#include "codec/Cp932.h"
 #include "codec/FileNames.h"
 #include "frmCtl.h"
 #include "lcd/Capture.h"
 #include "lcd/DisplayStyles.h"
 #include "lcd/LcdPanel.h"
+#include "panel/Backlight.h"
 #include "panel/Fonts.h"
 #include "panel/Form1.h"
+#include "panel/PanelAppearance.h"
 #include "panel/PanelDisplay.h"
 #include "reslib/FileDialogs.h"
 #include "settings/frmOption.h"
@@ -94,6 +97,43 @@ void MoveFrame(QWidget *w, QPoint at)
 
 } // namespace
 
+PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
+{
+    PanelAppearance a;
+    a.ticketNumbersShown = o.AutoTicketNumbers;
+    a.ticketNumberStyle = o.TicketNumberStyle;
+    a.padSingleDigit = o.PadSingleDigit;
+    a.ticketNumberColor =
+        backlightMode >= 0 && backlightMode <= 2 ? o.TicketNumberColors[size_t(backlightMode)] : 0;
+    a.digitBackColor = o.DigitBackColor;
+    a.digitUnlitColor = o.DigitUnlitColor;
+    a.digitLitColor = o.DigitLitColor;
+    a.stopNameBackColor = o.StopNameBackColor;
+    a.stopNameForeColor = o.StopNameForeColor;
+    a.stopNameFontMode = o.StopNameFontMode;
+    a.stopNameBold = o.StopNameBold;
+    a.stopNameBitmapFace = o.StopNameBitmapFace;
+    return a;
+}
+
+void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWidget *messageOwner)
+{
+    QObject::connect(&session, &core::Session::backlightSwitched, &panel,
+                     [&panel, messageOwner](const core::Backlight &b) {
+                         BacklightSetting setting;
+                         setting.mode = b.mode;
+                         setting.labelColor = b.labelColor;
+                         setting.userPanel = b.userPanel;
+                         setting.userPanelFile = b.userPanelFile;
+                         SwitchBacklight(panel, setting, messageOwner);
+                     });
+    QObject::connect(&store, &OptionsStore::applied, &panel, [&panel, &session, &store] {
+        const int mode = session.backlight();
+        ApplyAppearance(panel, AppearanceOf(store.options(), mode));
+        session.setBacklight(mode);
+    });
+}
+
 Startup::Startup(const QString &settingsPath)
 {
     // Qt's own buttons and dialogs speak the program's language from the first box on.
@@ -103,20 +143,33 @@ Startup::Startup(const QString &settingsPath)
     m_panel = std::make_unique<Form1>();
     m_panelDisplay = std::make_unique<PanelDisplay>(*m_panel);
     m_displays.Add(*m_panelDisplay);
-    m_options = std::make_unique<frmOption>(m_panel.get(), &m_optionsStore);
+    m_options = std::make_unique<frmOption>(&m_optionsStore);
     core::Session::Ports ports;
     ports.options = [this]() -> const OptionState & { return m_optionsStore.options(); };
     ports.playSound = &mdlSndAPI::PlaySlotSound;
     ports.startSound = &mdlSndAPI::StartSlotSound;
-    ports.clearTicket = [this] { m_ctl->ClearTicketPreview(); };
-    ports.drawTicket = [this](const TicketPrint &ticket) { m_ctl->DrawTicketPreview(ticket); };
+    // The ticket preview: drawn by the ticket library at the console's box size and company.
+    ports.clearTicket = [this] { m_ticket.clear(m_ctl->picSeirikenPrev->size()); };
+    ports.drawTicket = [this](const TicketPrint &t) {
+        ticket::TicketValues values;
+        // Its texts travel as code page 932, as the plug-in format's own calls take them.
+        values.stopName = codec::fromCp932(codec::toCp932(t.stopName));
+        values.date = codec::fromCp932(codec::toCp932(t.dateText));
+        values.time = codec::fromCp932(codec::toCp932(t.timeText));
+        values.route = t.routeNumber;
+        values.ticketNumber = t.ticketNumber;
+        values.stopIndex = t.stopIndex;
+        values.companyIndex = qint16(m_ctl->CompanyIndex());
+        m_ticket.draw(m_optionsStore.options().TicketPluginFile, values);
+    };
     m_session = std::make_unique<core::Session>(m_displays, m_tape, m_clock, std::move(ports));
     m_inputHold = std::make_unique<InputHold>();
     QObject::connect(m_session.get(), &core::Session::busyChanged, m_inputHold.get(),
                      [this](bool busy) { m_inputHold->setHeld(busy); });
     m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), *m_session);
-    m_options->setBacklightSwitch({[this] { return m_ctl->SelectedBacklightMode(); },
-                                   [this](int mode) { m_ctl->Option4_Click(mode); }});
+    QObject::connect(&m_ticket, &ticket::TicketPreview::changed, m_ctl.get(),
+                     &frmCtl::showTicketPreview);
+    ConnectPanel(*m_panel, *m_session, m_optionsStore, m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     ConnectGtfsImport(m_options.get(), m_ctl.get());
     new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
@@ -199,13 +252,9 @@ void Startup::SetupDisplayStyles()
                      &lcd::DisplayStyles::pressStopButton);
     QObject::connect(m_styles.get(), &lcd::DisplayStyles::stopLampChanged, m_panel.get(),
                      &Form1::setStopLamp);
-    for (int mode = 0; mode < 3; ++mode)
-        QObject::connect(m_ctl->Option4[mode], &QRadioButton::toggled, m_styles.get(),
-                         [this, mode](bool on) {
-                             if (on)
-                                 m_styles->setBacklightMode(mode);
-                         });
-    QObject::connect(m_options.get(), &QDialog::finished, m_styles.get(),
+    QObject::connect(m_session.get(), &core::Session::backlightSwitched, m_styles.get(),
+                     [this](const core::Backlight &b) { m_styles->setBacklightMode(b.mode); });
+    QObject::connect(&m_optionsStore, &OptionsStore::applied, m_styles.get(),
                      &lcd::DisplayStyles::ticketStyleChanged);
     // The stop name's face is an option of the dialog kept in the styles' INI file.
     QObject::connect(m_options.get(), &QDialog::finished, m_styles.get(), [this](int result) {

@@ -12,6 +12,7 @@
 #include "settings/SettingsWriter.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
+#include "ticket/TicketPreview.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,17 @@ class DisplayStyles;
 namespace timetable {
 class SessionPlayback;
 }
+
+class QWidget;
+struct PanelAppearance;
+
+// The panel's appearance that the options give, with the label colour of backlight mode 0..2.
+PanelAppearance AppearanceOf(const OptionState &o, int backlightMode);
+// The panel follows the session's backlight switch (its error box over messageOwner) and the
+// display options whenever they are applied: the appearance first, then the switch of the
+// mode selected, which takes the mode's picture and label colour. Startup's wiring; tests that
+// make the windows themselves wire them the same way.
+void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWidget *messageOwner);
 
 class Startup
 {
@@ -95,6 +107,7 @@ private:
     core::SystemClock m_clock;
     OptionsStore m_optionsStore;
     mdlM_Tape m_tape{&mdlSndAPI::PlaySlotSound};
+    ticket::TicketPreview m_ticket;
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<PanelDisplay> m_panelDisplay;
     FareDisplayFanOut m_displays;

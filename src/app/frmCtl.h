@@ -126,7 +126,7 @@ public:
     void setSoundPlayer(SoundPlayer playSound) { m_session.setSoundPlayer(std::move(playSound)); }
     // Selected company of the ticket preview, -1 when none.
     int CompanyIndex() const;
-    // The ticket preview's persistent picture, which the ticket plug-in draws on.
+    // The ticket preview's picture last shown.
     QImage *TicketPreviewImage() { return &m_ticketPreview; }
 
     core::Session &session() { return m_session; }
@@ -134,9 +134,8 @@ public:
     // The announcement tape of the route set.
     mdlM_Tape &Tape() { return m_session.tape(); }
     const OptionState &Options() const { return m_options->Options(); }
-    // The ticket preview of a stop, drawn with the plug-in that the options name.
-    void ClearTicketPreview();
-    void DrawTicketPreview(const TicketPrint &ticket);
+    // The ticket preview's picture as it now stands (the ticket library draws it).
+    void showTicketPreview(const QImage &picture);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -165,6 +164,6 @@ private:
     std::vector<QWidget *> m_keyWindows;
     QPushButton *m_stopButton = nullptr;
     int m_closedHeight = 0;
-    // The preview box's persistent picture, drawn by the ticket plug-in.
+    // The preview box's picture last shown, for the copy.
     QImage m_ticketPreview;
 };

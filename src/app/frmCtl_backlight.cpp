@@ -1,10 +1,9 @@
-// The console's backlight buttons: each mode's options are looked up here and handed to the
-// panel's switch.
+// The console's backlight buttons: each hands its mode to the session, which looks up the
+// mode's options; the panel follows the session.
 
 #include <QRadioButton>
 
 #include "frmCtl.h"
-#include "panel/Backlight.h"
 #include "panel/Form1.h"
 
 void frmCtl::setupBacklight()
@@ -21,14 +20,5 @@ void frmCtl::setupBacklight()
 
 void frmCtl::Option4_Click(int mode)
 {
-    // The buttons and the options dialog only ever pass 0..2.
-    if (mode < 0 || mode > 2)
-        return;
-    const OptionState &o = m_options->Options();
-    BacklightSetting setting;
-    setting.mode = mode;
-    setting.labelColor = o.TicketNumberColors[mode];
-    setting.userPanel = o.PanelImagesIndividual && o.UserPanelSelected[mode];
-    setting.userPanelFile = o.UserPanelFiles[mode];
-    SwitchBacklight(*m_panel, setting, this);
+    m_session.setBacklight(mode);
 }

@@ -208,19 +208,9 @@ int frmCtl::CompanyIndex() const
     return Combo1->currentIndex();
 }
 
-void frmCtl::ClearTicketPreview()
+void frmCtl::showTicketPreview(const QImage &picture)
 {
-    m_ticketPreview = QImage(picSeirikenPrev->size(), QImage::Format_RGB32);
-    m_ticketPreview.fill(Qt::white);
-    picSeirikenPrev->setPixmap(QPixmap::fromImage(m_ticketPreview));
-}
-
-void frmCtl::DrawTicketPreview(const TicketPrint &t)
-{
-    reslib::KZ4_DrawSeiriken(Options().TicketPluginFile, &m_ticketPreview,
-                             codec::toCp932(t.stopName), codec::toCp932(t.dateText),
-                             codec::toCp932(t.timeText), t.routeNumber, t.ticketNumber, t.stopIndex,
-                             qint16(CompanyIndex()));
+    m_ticketPreview = picture;
     picSeirikenPrev->setPixmap(QPixmap::fromImage(m_ticketPreview));
 }
 

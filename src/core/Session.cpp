@@ -371,6 +371,20 @@ bool Session::stopRequest()
     return m_stop && m_stop->press(m_shownRow);
 }
 
+void Session::setBacklight(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    m_backlight = mode;
+    const OptionState &o = m_host->Options();
+    Backlight b;
+    b.mode = mode;
+    b.labelColor = o.TicketNumberColors[size_t(mode)];
+    b.userPanel = o.PanelImagesIndividual && o.UserPanelSelected[size_t(mode)];
+    b.userPanelFile = o.UserPanelFiles[size_t(mode)];
+    emit backlightSwitched(b);
+}
+
 void Session::setStopRequest(lcd::StopRequest *stop)
 {
     if (m_stop)

@@ -68,6 +68,15 @@ struct ConsoleControls
     bool operator==(const ConsoleControls &) const = default;
 };
 
+// One backlight mode with what the options ask of it, as the panel switches to it.
+struct Backlight
+{
+    int mode = 0;            // 0 OFF, 1 ON1, 2 ON2
+    Colorref labelColor = 0; // the ticket-number labels' text colour
+    bool userPanel = false;  // the mode's own picture file in place of the built-in face
+    QString userPanelFile;
+};
+
 class Session : public QObject
 {
     Q_OBJECT
@@ -141,6 +150,11 @@ public:
     bool stopRequest();
     // The lamp that stopRequest() lights; its changes come as stopShown. None: no lamp.
     void setStopRequest(lcd::StopRequest *stop);
+    // The console's backlight switch, mode 0..2 (another does nothing): the options of that
+    // mode, looked up now, go out as backlightSwitched, also when the mode stays the same
+    // (changed options show at once).
+    void setBacklight(int mode);
+    int backlight() const { return m_backlight; }
 
     // A player of every sound; one that also starts the waited-for ones, or none, so that
     // playSound is given those too and waits for them (a test's recorder).
@@ -158,6 +172,7 @@ signals:
     void entryChanged(const QString &route, const QString &section);
     // The stop button's lamp.
     void stopShown(bool lit);
+    void backlightSwitched(const core::Backlight &backlight);
     // The tape's list or position changed.
     void tapeChanged();
     // A timed state began or ended.
@@ -188,6 +203,7 @@ private:
     QString m_sectionEntry;
     qint16 m_shownRow = 0;
     bool m_lateNight = false;
+    int m_backlight = 0;
     int m_timer = 0;
     std::deque<std::function<void()>> m_queued;
     lcd::StopRequest *m_stop = nullptr;

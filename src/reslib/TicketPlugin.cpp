@@ -6,7 +6,7 @@
 
 #include "codec/Cp932.h"
 #include "reslib.h"
-#include "ticket/TicketDrawing.h"
+#include "ticket/TicketPreview.h"
 #include "ticket/TicketReader.h"
 
 namespace reslib {
@@ -65,10 +65,7 @@ void KZ4_DrawSeiriken(const QString &path, QImage *dc, const QByteArray &stopNam
                       const QByteArray &dateText, const QByteArray &timeText, qint32 routeNumber,
                       qint16 ticketNumber, qint16 stopIndex, qint16 companyIndex)
 {
-    if (!dc || dc->isNull())
-        return;
-    const auto plugin = load(path);
-    if (!plugin)
+    if (!dc)
         return;
     ticket::TicketValues values;
     values.stopName = codec::fromCp932(stopName);
@@ -78,7 +75,7 @@ void KZ4_DrawSeiriken(const QString &path, QImage *dc, const QByteArray &stopNam
     values.ticketNumber = ticketNumber;
     values.stopIndex = stopIndex;
     values.companyIndex = companyIndex;
-    ticket::drawTicket(*plugin, *dc, values);
+    ticket::drawTicketFile(path, *dc, values);
 }
 
 } // namespace reslib

@@ -11,3 +11,8 @@ void OptionsStore::set(const OptionState &options)
     m_options = options;
     emit changed();
 }
+
+void OptionsStore::apply()
+{
+    emit applied();
+}

@@ -1,7 +1,9 @@
 #pragma once
 // The one OptionState of the running program. The options dialog edits it (each change of a
 // control is committed at once: the dialog has no cancel), the settings file fills it, and the
-// session, the console, the panel and the LCD read it at the moment of use or follow changed().
+// session and the console read it at the moment of use or follow changed(). The panel and the
+// LCD show the display options only once they are applied (OK, the start-up, the settings
+// file's last step): they follow applied(), not every change made while the dialog is open.
 
 #include <QObject>
 
@@ -16,9 +18,12 @@ public:
     const OptionState &options() const { return m_options; }
     // Replaces the whole state; changed() follows when anything differs.
     void set(const OptionState &options);
+    // The display options as they stand are to be shown now.
+    void apply();
 
 signals:
     void changed();
+    void applied();
 
 private:
     OptionState m_options;

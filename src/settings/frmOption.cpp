@@ -29,7 +29,6 @@
 #include "codec/Cp932.h"
 #include "panel/Fonts.h"
 #include "panel/M_Degit.h"
-#include "panel/PanelAppearance.h"
 #include "panel/TicketNumbering.h"
 #include "panel/Twips.h"
 
@@ -182,30 +181,8 @@ struct WireControls
 
 } // namespace
 
-// The appearance the options give, with the label colour of backlight mode 0..2 (black for
-// none selected).
-static PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
-{
-    PanelAppearance a;
-    a.ticketNumbersShown = o.AutoTicketNumbers;
-    a.ticketNumberStyle = o.TicketNumberStyle;
-    a.padSingleDigit = o.PadSingleDigit;
-    a.ticketNumberColor =
-        backlightMode >= 0 && backlightMode <= 2 ? o.TicketNumberColors[size_t(backlightMode)] : 0;
-    a.digitBackColor = o.DigitBackColor;
-    a.digitUnlitColor = o.DigitUnlitColor;
-    a.digitLitColor = o.DigitLitColor;
-    a.stopNameBackColor = o.StopNameBackColor;
-    a.stopNameForeColor = o.StopNameForeColor;
-    a.stopNameFontMode = o.StopNameFontMode;
-    a.stopNameBold = o.StopNameBold;
-    a.stopNameBitmapFace = o.StopNameBitmapFace;
-    return a;
-}
-
-frmOption::frmOption(Form1 *panel, OptionsStore *store, QWidget *parent)
+frmOption::frmOption(OptionsStore *store, QWidget *parent)
     : QDialog(parent)
-    , m_panel(panel)
     , m_ownStore(store ? nullptr : std::make_unique<OptionsStore>())
     , m_store(store ? store : m_ownStore.get())
 {
@@ -467,13 +444,7 @@ void frmOption::setCustomColors(const reslib::CustomColorTable &colors)
 
 void frmOption::SetProp()
 {
-    if (!m_panel)
-        return;
-    const int mode = m_backlight.selectedMode ? m_backlight.selectedMode() : -1;
-    ApplyAppearance(*m_panel, AppearanceOf(m_options, mode));
-    // The switch takes OFF, then ON1, and ON2 for anything else.
-    if (m_backlight.apply)
-        m_backlight.apply(mode == 0 ? 0 : mode == 1 ? 1 : 2);
+    m_store->apply();
 }
 
 QString frmOption::GetPathString()

@@ -4,9 +4,9 @@
 // for them), from the state, and from then on every control change, by the user or by the
 // program, lands in the state and re-runs the enabling rules at once; there is no Cancel.
 // Writes from outside (start-up defaults, the settings file) change the state and, once the
-// pages exist, their controls. "OK" applies the display options to the panel (SetProp) and
-// hides the dialog. Arrays of controls keep the indexes the settings file and the other
-// windows use; they are null until the pages are built.
+// pages exist, their controls. "OK" applies the display options (SetProp: the store's
+// applied(), which the panel follows) and hides the dialog. Arrays of controls keep the indexes the
+// settings file and the other windows use; they are null until the pages are built.
 
 #include <QDialog>
 
@@ -19,7 +19,6 @@
 #include "reslib/reslib.h"
 
 class ColorButton;
-class Form1;
 class M_Degit;
 class NotifyLabel;
 class PageButton;
@@ -36,20 +35,12 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-// What SetProp needs of the control panel: the backlight mode selected there (0 OFF, 1 ON1,
-// 2 ON2, -1 none) and its switch. Either may be left empty.
-struct BacklightSwitch
-{
-    std::function<int()> selectedMode;
-    std::function<void(int mode)> apply;
-};
-
 class frmOption : public QDialog
 {
     Q_OBJECT
 public:
     // store: the options edited; none gives the dialog one of its own.
-    explicit frmOption(Form1 *panel, OptionsStore *store = nullptr, QWidget *parent = nullptr);
+    explicit frmOption(OptionsStore *store = nullptr, QWidget *parent = nullptr);
     ~frmOption() override;
 
     const OptionState &Options() const { return m_store->options(); }
@@ -59,9 +50,8 @@ public:
     // Builds the pages from the state; nothing when they exist. Showing the dialog does it.
     void ensurePages();
     bool pagesBuilt() const { return m_pages != nullptr; }
-    void setBacklightSwitch(BacklightSwitch backlight) { m_backlight = std::move(backlight); }
 
-    // Pushes the display options onto the panel and runs the backlight switch.
+    // The display options as they stand are to be shown: the store's apply().
     void SetProp();
     // "OK": SetProp, then the dialog closes.
     void Command4_Click();
@@ -212,8 +202,6 @@ private:
     void chooseSoundFile(int index);
     void chooseFixedDate();
 
-    Form1 *m_panel;
-    BacklightSwitch m_backlight;
     // The state as the controls hold it; committed to the store at every change.
     OptionState m_options;
     std::unique_ptr<OptionsStore> m_ownStore;

@@ -107,6 +107,8 @@ private slots:
     void stepSoundTheFaresWaitFor_data();
     void stepSoundTheFaresWaitFor();
     void stopButtonGoesOutAtTheNextStop();
+    void backlightTakesTheOptionsOfItsMode_data();
+    void backlightTakesTheOptionsOfItsMode();
 
 private:
     void writeFile(const QString &name, const QByteArray &bytes);
@@ -170,6 +172,46 @@ void tst_Session::init()
     m_session = std::make_unique<core::Session>(m_display, *m_tape, *m_clock, ports);
     m_tape->InitSpeech(m_session->tapeHost(),
                        [this] { return std::make_unique<FakeEngine>(m_spoken); });
+}
+
+void tst_Session::backlightTakesTheOptionsOfItsMode_data()
+{
+    QTest::addColumn<bool>("individual");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("switched"); // -1: no switch
+    QTest::addColumn<bool>("userPanel");
+    QTest::newRow("OFF, built-in") << false << 0 << 0 << false;
+    QTest::newRow("ON2, own pictures") << true << 2 << 2 << true;
+    QTest::newRow("ON1, own pictures, not chosen for it") << true << 1 << 1 << false;
+    QTest::newRow("no such mode") << true << 3 << -1 << false;
+}
+
+void tst_Session::backlightTakesTheOptionsOfItsMode()
+{
+    QFETCH(bool, individual);
+    QFETCH(int, mode);
+    QFETCH(int, switched);
+    QFETCH(bool, userPanel);
+    m_options.TicketNumberColors = {0x000011, 0x000022, 0x000033};
+    m_options.PanelImagesIndividual = individual;
+    m_options.UserPanelSelected = {false, false, true};
+    m_options.UserPanelFiles = {QStringLiteral("off.bmp"), QStringLiteral("on1.bmp"),
+                                QStringLiteral("on2.bmp")};
+    m_session->setBacklight(1);
+    QSignalSpy spy(m_session.get(), &core::Session::backlightSwitched);
+    m_session->setBacklight(mode);
+    if (switched < 0) {
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(m_session->backlight(), 1);
+        return;
+    }
+    QCOMPARE(spy.size(), 1);
+    const auto b = spy[0][0].value<core::Backlight>();
+    QCOMPARE(b.mode, switched);
+    QCOMPARE(m_session->backlight(), switched);
+    QCOMPARE(b.labelColor, m_options.TicketNumberColors[size_t(switched)]);
+    QCOMPARE(b.userPanel, userPanel);
+    QCOMPARE(b.userPanelFile, m_options.UserPanelFiles[size_t(switched)]);
 }
 
 void tst_Session::manualClockRunsCallsInOrder()

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "app/Startup.h"
 #include "app/frmCtl.h"
 #include "panel/Backlight.h"
 #include "panel/Fonts.h"
@@ -787,14 +788,15 @@ void tst_Form1::largerAndSmallerPictures()
 void tst_Form1::consoleButtonsSwitchBacklight()
 {
     Form1 panel;
-    frmOption options(&panel);
+    frmOption options;
     PanelDisplay display(panel);
     mdlM_Tape tape(nullptr);
     core::ManualClock clock;
-    core::Session session(display, tape, clock, {});
+    core::Session::Ports ports;
+    ports.options = [&options]() -> const OptionState & { return options.Options(); };
+    core::Session session(display, tape, clock, std::move(ports));
     frmCtl console(&panel, &options, session);
-    options.setBacklightSwitch({[&console] { return console.SelectedBacklightMode(); },
-                                [&console](int mode) { console.Option4_Click(mode); }});
+    ConnectPanel(panel, session, options.store(), &console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     const auto &colors = options.Options().TicketNumberColors;

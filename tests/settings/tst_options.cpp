@@ -24,35 +24,52 @@
 #include <functional>
 #include <memory>
 
+#include "app/Startup.h"
+#include "core/Clock.h"
+#include "core/Session.h"
 #include "panel/Form1.h"
 #include "panel/M_Degit.h"
+#include "panel/PanelDisplay.h"
 #include "settings/OptionRecord.h"
 #include "settings/OptionWidgets.h"
 #include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
 
 namespace {
 
-class FakeConsole
+// The program's wiring of the panel to the options and to the session's backlight switch,
+// with each switch recorded as the panel stood at it.
+class Wiring
 {
 public:
-    explicit FakeConsole(Form1 *panel)
-        : m_panel(panel)
-    {}
-    int SelectedBacklightMode() const { return mode; }
-    void Option4_Click(int m)
+    Wiring(Form1 &panel, frmOption &options)
+        : display(panel)
+        , session(display, tape, clock, ports(options))
     {
-        calls << m;
-        cellBackAtSwitch = m_panel->Degit[72]->BackColor();
-        fontModeAtSwitch = m_panel->ChimeiCtl->FontMode();
+        ConnectPanel(panel, session, options.store(), nullptr);
+        QObject::connect(&session, &core::Session::backlightSwitched, &session,
+                         [this, &panel](const core::Backlight &b) {
+                             calls << b.mode;
+                             cellBackAtSwitch = panel.Degit[72]->BackColor();
+                             fontModeAtSwitch = panel.ChimeiCtl->FontMode();
+                         });
     }
 
-    int mode = 0;
+    PanelDisplay display;
+    mdlM_Tape tape{nullptr};
+    core::ManualClock clock;
+    core::Session session;
     QList<int> calls;
     Colorref cellBackAtSwitch = 0;
     qint16 fontModeAtSwitch = 99;
 
 private:
-    Form1 *m_panel;
+    static core::Session::Ports ports(frmOption &options)
+    {
+        core::Session::Ports p;
+        p.options = [&options]() -> const OptionState & { return options.Options(); };
+        return p;
+    }
 };
 
 class UrlCatcher : public QObject
@@ -199,16 +216,14 @@ private:
 
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<frmOption> m_dlg;
-    std::unique_ptr<FakeConsole> m_console;
+    std::unique_ptr<Wiring> m_console;
 };
 
 void tst_Options::init()
 {
     m_panel = std::make_unique<Form1>();
-    m_dlg = std::make_unique<frmOption>(m_panel.get());
-    m_console = std::make_unique<FakeConsole>(m_panel.get());
-    m_dlg->setBacklightSwitch({[this] { return m_console->SelectedBacklightMode(); },
-                               [this](int mode) { m_console->Option4_Click(mode); }});
+    m_dlg = std::make_unique<frmOption>();
+    m_console = std::make_unique<Wiring>(*m_panel, *m_dlg);
     m_dlg->ensurePages();
 }
 
@@ -266,7 +281,7 @@ void tst_Options::recordOntoOptions()
     QFETCH(std::function<void(SettingsRecord &)>, edit);
     QFETCH(std::function<bool(const OptionState &)>, holds);
     // A fresh dialog's record with the case's change.
-    frmOption unbuilt(m_panel.get());
+    frmOption unbuilt;
     SettingsRecord r;
     OptionsToRecord(unbuilt.Options(), r);
     edit(r);
@@ -349,7 +364,7 @@ void tst_Options::everyFieldSurvivesTheControls()
 void tst_Options::firstStart()
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    frmOption fresh(m_panel.get());
+    frmOption fresh;
     const QString after = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     const OptionState &o = fresh.Options();
     QVERIFY(o.TicketFixedDate == today || o.TicketFixedDate == after);
@@ -410,7 +425,7 @@ void tst_Options::startupDefaults()
 void tst_Options::storeAndControlsFollowEachOther()
 {
     OptionsStore store;
-    frmOption d(m_panel.get(), &store);
+    frmOption d(&store);
     d.ensurePages();
     QSignalSpy changed(&store, &OptionsStore::changed);
     d.Text2[0]->setText(QStringLiteral("/data/運賃"));
@@ -743,7 +758,7 @@ void tst_Options::setProp_data()
     QTest::newRow("OFF") << 0 << Colorref(0x000011) << 0;
     QTest::newRow("ON1") << 1 << Colorref(0x000022) << 1;
     QTest::newRow("ON2") << 2 << Colorref(0x000033) << 2;
-    QTest::newRow("none selected") << -1 << Colorref(0) << 2;
+    QTest::newRow("no such mode: ON1 kept") << 3 << Colorref(0x000022) << 1;
 }
 
 void tst_Options::setProp()
@@ -753,7 +768,9 @@ void tst_Options::setProp()
     QFETCH(int, switched);
     frmOption &d = *m_dlg;
     Form1 &p = *m_panel;
-    m_console->mode = mode;
+    m_console->session.setBacklight(1);
+    m_console->session.setBacklight(mode);
+    m_console->calls.clear();
     d.setTicketNumberColors({0x000011, 0x000022, 0x000033});
     d.Check1->setChecked(false);
     d.Combo2->setCurrentIndex(3);
