@@ -64,55 +64,22 @@ lcd::RouteNamesData names(size_t n)
     return d;
 }
 
-// RowShown of a stop, with the painting of the window that follows it.
-void BM_LcdShowStop(benchmark::State &state)
+// Paints what the windows were asked to paint, as the event loop does next; repaint() would
+// paint the whole window, which a stop shown never asks for.
+void paintPending()
 {
-    const std::vector<StopRecord> stops = route72();
-    lcd::LcdPanel panel;
-    lcd::StopRequest stop;
-    lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
-    panel.show();
-    display.RouteSet(view(stops));
-    QCoreApplication::processEvents();
-    qint16 row = 1;
-    for (auto _ : state) {
-        display.RowShown(view(stops), row, false);
-        panel.repaint();
-        row = qint16(row % 72 + 1);
-    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
-BENCHMARK(BM_LcdShowStop)->Unit(benchmark::kMillisecond);
 
-// The same at zoom 4 (5120 x 1600), as a recording at full size has it.
-void BM_LcdShowStopZoom4(benchmark::State &state)
+// RowShown of stop after stop on the 72-stop route, each with the painting of the window
+// that follows it; options and zoom as given.
+void showStops(benchmark::State &state, int zoom, const lcd::ContentOptions &options = {})
 {
     const std::vector<StopRecord> stops = route72();
     lcd::LcdPanel panel;
-    panel.setZoom(4);
+    panel.setZoom(zoom);
     lcd::StopRequest stop;
     lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
-    panel.show();
-    display.RouteSet(view(stops));
-    QCoreApplication::processEvents();
-    qint16 row = 1;
-    for (auto _ : state) {
-        display.RowShown(view(stops), row, false);
-        panel.repaint();
-        row = qint16(row % 72 + 1);
-    }
-}
-BENCHMARK(BM_LcdShowStopZoom4)->Unit(benchmark::kMillisecond);
-
-// The same with the child rows: three pairs of pages.
-void BM_LcdShowStopChildRows(benchmark::State &state)
-{
-    const std::vector<StopRecord> stops = route72();
-    lcd::LcdPanel panel;
-    lcd::StopRequest stop;
-    lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
-    lcd::ContentOptions options;
-    options.childRow = true;
-    options.sixNine = lcd::SixNine::Underline;
     display.setOptions(options);
     panel.show();
     display.RouteSet(view(stops));
@@ -120,9 +87,32 @@ void BM_LcdShowStopChildRows(benchmark::State &state)
     qint16 row = 1;
     for (auto _ : state) {
         display.RowShown(view(stops), row, false);
-        panel.repaint();
+        paintPending();
         row = qint16(row % 72 + 1);
     }
+}
+
+// 72 cells with IC fares: two pages.
+void BM_LcdShowStop(benchmark::State &state)
+{
+    showStops(state, 1);
+}
+BENCHMARK(BM_LcdShowStop)->Unit(benchmark::kMillisecond);
+
+// The same at zoom 4 (5120 x 1600), as a recording at full size has it.
+void BM_LcdShowStopZoom4(benchmark::State &state)
+{
+    showStops(state, 4);
+}
+BENCHMARK(BM_LcdShowStopZoom4)->Unit(benchmark::kMillisecond);
+
+// The same with the child rows: three pairs of pages.
+void BM_LcdShowStopChildRows(benchmark::State &state)
+{
+    lcd::ContentOptions options;
+    options.childRow = true;
+    options.sixNine = lcd::SixNine::Underline;
+    showStops(state, 1, options);
 }
 BENCHMARK(BM_LcdShowStopChildRows)->Unit(benchmark::kMillisecond);
 
