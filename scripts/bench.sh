@@ -229,6 +229,23 @@ measure() { # seconds -> "cpu_percent wakeups_per_s"
     'BEGIN {printf "%.2f %.1f\n", 100 * t / hz / d, s / d}'
 }
 click() { xdotool mousemove --window "$console" --sync "$1" "$2" click 1; }
+# The console's controls where the program lays them out (scripts/console_geometry.py), by
+# their names in the code; press clicks the middle of each control named.
+declare -A at
+names=("CommandButton1[1]" "CommandButton1[2]" "CommandButton1[10]" "CommandButton1[11]"
+  "Command1[1]")
+mapfile -t mids < <(python3 scripts/console_geometry.py "$bin/perumo" "${names[@]}")
+[ "${#mids[@]}" -eq "${#names[@]}" ] || { echo "no console geometry from perumo" >&2; exit 1; }
+for i in "${!names[@]}"; do at[${names[$i]}]=${mids[$i]}; done
+press() {
+  local name
+  for name; do
+    # shellcheck disable=SC2086 # "x y", two arguments
+    click ${at[$name]}
+  done
+}
+route=CommandButton1[10] section=CommandButton1[11] reset=Command1[1]
+one=CommandButton1[1] two=CommandButton1[2]
 
 reset_settings sample
 (cd "$work/sample" && exec ./perumo 2>/dev/null) &
@@ -239,7 +256,7 @@ sleep 2
 rss=$(awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status")
 read -r idle_cpu idle_wakeups < <(measure 10)
 # 系統 1 2, 区間 1, リセット: the first stop's name has twelve characters and scrolls.
-click 69 131; click 31 104; click 69 104; click 107 131; click 31 104; click 70 157
+press "$route" "$one" "$two" "$section" "$one" "$reset"
 sleep 5 # the lamp test, then the name starts to move
 if xdotool search --onlyvisible --name '^perumo$' >/dev/null 2>&1; then
   echo "route 12 could not be set; the scrolling figure would mean nothing" >&2
@@ -268,7 +285,7 @@ console=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作�
 timeout 30 xdotool search --sync --onlyvisible --name '^LCD - ' >/dev/null
 sleep 2
 read -r lcd_idle_cpu lcd_idle_wakeups < <(measure 10)
-click 69 131; click 31 104; click 69 104; click 107 131; click 31 104; click 70 157
+press "$route" "$one" "$two" "$section" "$one" "$reset"
 sleep 5
 read -r lcd_cpu lcd_wakeups < <(measure 20)
 row "LCD style: CPU while idle, after start-up (10 s)" "$lcd_idle_cpu %" ""
@@ -292,7 +309,7 @@ timeout 30 xdotool search --sync --onlyvisible --name '^LCD - ' >/dev/null
 sleep 2
 key() { xdotool windowfocus --sync "$console" && xdotool key --clearmodifiers "$@"; }
 # 系統 1, 区間 1, リセット
-click 69 131; click 31 104; click 107 131; click 31 104; click 70 157
+press "$route" "$one" "$section" "$one" "$reset"
 sleep 5
 read -r ride_set_cpu ride_set_wakeups < <(measure 10)
 key p

@@ -37,6 +37,7 @@ import signal
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import console_geometry  # noqa: E402
 import xdrive  # noqa: E402
 
 CONSOLE = "集中操作盤"
@@ -47,32 +48,50 @@ VOICE = "音声の調節"
 ROUTE_MESSAGE = "perumo"
 ANSWER_S = 2.0
 
-# Console controls, pixels inside the console window.
-KEY_COL = [14, 52, 90]
-KEY_ROW = [40, 67, 94, 121]
-KEY_AT = {7: (0, 0), 8: (1, 0), 9: (2, 0), 4: (0, 1), 5: (1, 1), 6: (2, 1), 1: (0, 2),
-          2: (1, 2), 3: (2, 2), 0: (0, 3), 10: (1, 3), 11: (2, 3)}  # 10 系統, 11 区間
+# Console controls, pixels inside the console window: the program's own table of them
+# (console_geometry.py), read once the binary is known.
+KEYS = {}                  # keypad key k: 0..9, 10 系統, 11 区間
+RESET = None               # リセット under the keypad
+ENTRY_DISPLAY = None       # route and section digits above the keypad
+STEP_BACK = STEP_NEXT = None
+TAPE_BACK = TAPE_NEXT = TAPE_STOP = TAPE_SET = None
+CLEAR = CLEAR_RECT = None  # 表示消去
+BACKLIGHT = []
+BACKLIGHT_RECT = None
+LATE_NIGHT = LATE_NIGHT_RECT = None
+LATE_NIGHT_MARK = None     # where its check mark shows, light on dark blue
+SCROLL_BARS = []           # the speed and interval bars
+OPTIONS_BUTTON = PREVIEW = None
+
+
+def read_console_places(binary):
+    global RESET, ENTRY_DISPLAY, STEP_BACK, STEP_NEXT, TAPE_BACK, TAPE_NEXT, TAPE_STOP
+    global TAPE_SET, CLEAR, CLEAR_RECT, BACKLIGHT, BACKLIGHT_RECT, LATE_NIGHT
+    global LATE_NIGHT_RECT, LATE_NIGHT_MARK, SCROLL_BARS, OPTIONS_BUTTON, PREVIEW
+    g = console_geometry.load(binary)
+    mid = console_geometry.centre
+    for k in range(12):
+        KEYS[k] = mid(g[f"CommandButton1[{k}]"])
+    RESET = mid(g["Command1[1]"])
+    ENTRY_DISPLAY = console_geometry.union(g["Label2[0]"], g["Label2[2]"])
+    STEP_BACK, STEP_NEXT = mid(g["Command2[0]"]), mid(g["Command2[1]"])
+    TAPE_BACK, TAPE_NEXT = mid(g["cmdTapeBack"]), mid(g["cmdTapeNext"])
+    TAPE_STOP, TAPE_SET = mid(g["cmdTapeStop"]), mid(g["cmdTapeSet"])
+    x, y, w, h = g["Check1"]
+    CLEAR, CLEAR_RECT = mid(g["Check1"]), (x + 1, y + 1, w - 2, h - 2)  # inside its border
+    BACKLIGHT = [mid(g[f"Option4[{m}]"]) for m in range(3)]
+    BACKLIGHT_RECT = console_geometry.union(*(g[f"Option4[{m}]"] for m in range(3)))
+    LATE_NIGHT, LATE_NIGHT_RECT = mid(g["Check2"]), g["Check2"]
+    x, y, w, h = g["Check2"]
+    LATE_NIGHT_MARK = (x + 3, y + 1, 16, 18)
+    SCROLL_BARS = [g["HScroll1[0]"], g["HScroll1[1]"]]
+    OPTIONS_BUTTON, PREVIEW = mid(g["Command4"]), mid(g["Check4"])
 
 
 def key_xy(k):
-    c, r = KEY_AT[k]
-    return 2 + KEY_COL[c] + 15, -3 + KEY_ROW[r] + 13
+    return KEYS[k]
 
 
-RESET = (70, 157)          # リセット under the keypad
-ENTRY_DISPLAY = (8, 11, 120, 20)   # route and section digits above the keypad
-STEP_BACK, STEP_NEXT = (159, 56), (203, 56)
-TAPE_BACK, TAPE_NEXT, TAPE_STOP, TAPE_SET = (162, 115), (202, 115), (162, 148), (202, 148)
-CLEAR = (184, 17)          # 表示消去
-CLEAR_RECT = (143, 6, 83, 23)
-BACKLIGHT = [(249, 33), (279, 33), (309, 33)]
-BACKLIGHT_RECT = (235, 21, 90, 24)
-LATE_NIGHT = (287, 130)
-LATE_NIGHT_RECT = (235, 120, 105, 20)
-LATE_NIGHT_MARK = (238, 121, 16, 18)  # where its check mark shows, light on dark blue
-SCROLL_BARS = [(235, 71), (235, 101)]  # left end of the speed and interval bars, 105 wide
-OPTIONS_BUTTON = (257, 160)
-PREVIEW = (339, 30)
 # Panel: the 72 fare cells.
 CELLS_RECT = (129, 47, 676, 215)
 FACE_RECT = (75, 0, 752, 284)  # all but the stop name, which moves on its own
@@ -460,8 +479,8 @@ class Soak:
             self.late = not self.late  # the cells keep what they show until the next stop
 
     def scroll_setting(self):
-        x0, y0 = self.rng.choice(SCROLL_BARS)
-        self.click((x0 + self.rng.randint(2, 102), y0 + 6), "scroll setting")
+        x0, y0, w, h = self.rng.choice(SCROLL_BARS)
+        self.click((x0 + self.rng.randint(2, w - 3), y0 + h // 2), "scroll setting")
         self.answered()
 
     def options_dialog(self):
@@ -623,6 +642,7 @@ def main():
         args.seed = random.SystemRandom().randrange(1, 2**31)
     if args.interval is None:
         args.interval = min(120.0, max(6.0, args.minutes * 3))
+    read_console_places(os.path.abspath(args.binary))
     soak = Soak(args)
     try:
         failed = soak.run()

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +18,7 @@
 #include <atomic>
 
 #include "../common/ModalHelpers.h"
+#include "ConsoleGeometry.h"
 #include "Startup.h"
 #include "codec/SafeFile.h"
 #include "fare/RouteSetting.h"
@@ -128,6 +132,40 @@ private slots:
         QVERIFY(modal.texts.isEmpty());
         shown[0]->close();
         QVERIFY(s.RequestClose());
+    }
+    // The table the programs that drive the console click by: what it prints is every place,
+    // and the middle of each place is that control (the list frame's reset is behind the
+    // keypad frame at a start, as a user finds it).
+    void consoleGeometryIsWhereTheControlsAre()
+    {
+        QTemporaryDir dir;
+        Startup s(dir.filePath(QStringLiteral("perumo.in4")));
+        s.setExitAction([] {});
+        s.Run();
+        frmCtl &c = *s.console();
+        const std::vector<ConsoleControlPlace> places = ConsoleGeometry(c);
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(ConsoleGeometryJson(c), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject printed = doc.object().value(u"controls").toObject();
+        QCOMPARE(printed.size(), qsizetype(places.size()));
+        QCOMPARE(doc.object().value(u"console").toArray(), (QJsonArray{c.width(), c.height()}));
+        const auto rectIn = [&c](const QWidget *w) {
+            return QRect(w->mapTo(&c, QPoint(0, 0)), w->size());
+        };
+        for (const ConsoleControlPlace &p : places) {
+            const QJsonArray r = printed.value(p.name).toArray();
+            QCOMPARE(QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()), p.rect);
+            QVERIFY2(c.rect().contains(p.rect), qPrintable(p.name));
+            if (p.name == u"Command1[0]")
+                continue;
+            const QWidget *hit = c.childAt(p.rect.center());
+            while (hit && hit != &c && rectIn(hit) != p.rect)
+                hit = hit->parentWidget();
+            QVERIFY2(hit && hit != &c, qPrintable(p.name));
+        }
+        QCOMPARE(printed.value(u"stopButton").toArray().size(), 4);
+        QCOMPARE(printed.value(u"CommandButton1[10]").toArray().size(), 4);
     }
     void qtTextsAreJapanese()
     {

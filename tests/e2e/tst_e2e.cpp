@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,22 +42,45 @@ const QSize kCellSize(52, 20);
 const QRect kStopNameRect(32, 43, 37, 195);
 const QRect kLabel1Rect(129, 30, 52, 16);
 
-// Centres of the console's controls, pixels inside the console window.
+// The console's controls, pixels inside the console window, as the program lays them out
+// (`perumo --console-geometry`), by their names in the code. Read in initTestCase().
+QHash<QString, QRect> g_console;
+
+QString readConsoleGeometry()
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PERUMO_BINARY), {QStringLiteral("--console-geometry")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("perumo --console-geometry failed: ") + p.errorString();
+    const QJsonObject controls =
+        QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(u"controls").toObject();
+    for (auto it = controls.begin(); it != controls.end(); ++it) {
+        const QJsonArray r = it.value().toArray();
+        g_console.insert(it.key(), QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()));
+    }
+    return g_console.isEmpty() ? QStringLiteral("perumo --console-geometry named no control")
+                               : QString();
+}
+
+// The middle of a control, where a click lands on it whatever its size.
+QPoint consoleControl(const QString &name)
+{
+    if (!g_console.contains(name))
+        qFatal("the console has no control named %s", qPrintable(name));
+    const QRect r = g_console.value(name);
+    return QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2);
+}
+// 0..9, 10 系統, 11 区間
 QPoint keypadKey(int k)
 {
-    // 7 8 9 / 4 5 6 / 1 2 3 / 0 系統(10) 区間(11); the keypad frame sits at (2, -3).
-    static constexpr int at[12][2] = {{0, 3}, {0, 2}, {1, 2}, {2, 2}, {0, 1}, {1, 1},
-                                      {2, 1}, {0, 0}, {1, 0}, {2, 0}, {1, 3}, {2, 3}};
-    static constexpr int colX[3] = {14, 52, 90};
-    static constexpr int rowY[4] = {40, 67, 94, 121};
-    return QPoint(2 + colX[at[k][0]] + 15, -3 + rowY[at[k][1]] + 13);
+    return consoleControl(QStringLiteral("CommandButton1[%1]").arg(k));
 }
-const QPoint kResetButton(70, 157); // リセット under the keypad
-const QPoint kDataForward(203, 56); // データ送り
-const QPoint kLateNight(287, 130);  // 深夜料金
-QPoint backlightButton(int mode)    // OFF, ON1, ON2
+QPoint backlightButton(int mode) // OFF, ON1, ON2
 {
-    return QPoint(249 + 30 * mode, 33);
+    return consoleControl(QStringLiteral("Option4[%1]").arg(mode));
 }
 
 const QString kConsoleTitle = QStringLiteral("^集中操作盤$");
@@ -317,6 +344,8 @@ void tst_e2e::initTestCase()
         QSKIP(qPrintable(why));
     }
     QVERIFY(m_dir.isValid());
+    const QString geometry = readConsoleGeometry();
+    QVERIFY2(geometry.isEmpty(), qPrintable(geometry));
     // A display number of the server's own choosing, so parallel runs never meet. An X server
     // resets whenever its last client leaves and drops whoever connects meanwhile: between
     // one tool and the next there is often no client at all, so it must not reset.
@@ -551,7 +580,7 @@ void tst_e2e::importedRoutePlaysAt60x()
     // 系統 2 3, 区間 1, リセット: stop 1 once the lamp test is over.
     for (int k : {10, 2, 3, 11, 1})
         QVERIFY(click(console, keypadKey(k)));
-    QVERIFY(click(console, kResetButton));
+    QVERIFY(click(console, consoleControl(QStringLiteral("Command1[1]"))));
     QVERIFY(!waitForPanel(QStringLiteral("ride-stop-1"), [&](const QImage &img) {
                  return litCells(img) == 0 && inked(img);
              }).isNull());
@@ -686,7 +715,7 @@ void tst_e2e::routeOnTheRealConsole()
         QVERIFY(click(console, keypadKey(k)));
     QElapsedTimer sinceReset;
     sinceReset.start();
-    QVERIFY(click(console, kResetButton));
+    QVERIFY(click(console, consoleControl(QStringLiteral("Command1[1]"))));
     // The lamp test lights every cell for three seconds. A click on "データ送り" meanwhile
     // waits: the cells stay lit, and once the route is set the click steps on to stop 2.
     QList<int> all;
@@ -695,7 +724,7 @@ void tst_e2e::routeOnTheRealConsole()
     QVERIFY(!waitForPanel(QStringLiteral("lamp-test"), [&](const QImage &img) {
                  return litCells(img) == all;
              }).isNull());
-    QVERIFY(click(console, kDataForward));
+    QVERIFY(click(console, consoleControl(QStringLiteral("Command2[1]"))));
     const QImage afterClick = shot(QStringLiteral("lamp-test-after-click")).copy(m_panelRect);
     // The lamp test began after the reset click was sent, so a picture taken within three
     // seconds of sending it falls inside the lamp test; on a machine slow enough to take it
@@ -746,7 +775,7 @@ void tst_e2e::routeOnTheRealConsole()
                         count(img, kLabel1Rect, offColor, 20) > 10;
              }).isNull());
 
-    QVERIFY(click(console, kLateNight));
+    QVERIFY(click(console, consoleControl(QStringLiteral("Check2"))));
     const QRect consoleRect = outer(console);
     closeWithYes(console);
     if (QTest::currentTestFailed())
