@@ -59,6 +59,9 @@ void ZoomView::setZoom(int zoom)
     if (!m_picture.isNull())
         setFixedSize(m_picture.size() * m_zoom);
     m_scaled = QImage();
+    m_imageScaled = QImage();
+    m_imageKey = 0;
+    m_imagePart = QRect();
     rescale(m_picture.rect());
 }
 
@@ -98,6 +101,56 @@ QRect ChangedPart(const QImage &a, const QImage &b)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// Rows top..bottom of `part` of src written into dst at zoom, each pixel a zoom x zoom block.
+template<int Z> void ScaleRows(const QImage &src, const QRect &part, QImage &dst, QPoint to)
+{
+    const qsizetype rowBytes = qsizetype(part.width()) * Z * 4;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto *s = reinterpret_cast<const quint32 *>(src.constScanLine(y)) + part.left();
+        const int dy = to.y() + (y - part.top()) * Z;
+        auto *d = reinterpret_cast<quint32 *>(dst.scanLine(dy)) + to.x();
+        for (int x = 0; x < part.width(); ++x)
+            for (int k = 0; k < Z; ++k)
+                d[x * Z + k] = s[x];
+        for (int k = 1; k < Z; ++k)
+            std::memcpy(dst.scanLine(dy + k) + qsizetype(to.x()) * 4, d, size_t(rowBytes));
+    }
+}
+
+// `part` of src at zoom (1..4) into dst with its top-left corner at `to` (in dst's pixels).
+void ScaleInto(const QImage &src, const QRect &part, QImage &dst, QPoint to, int zoom)
+{
+    switch (zoom) {
+    case 1:
+        return ScaleRows<1>(src, part, dst, to);
+    case 2:
+        return ScaleRows<2>(src, part, dst, to);
+    case 3:
+        return ScaleRows<3>(src, part, dst, to);
+    default:
+        return ScaleRows<4>(src, part, dst, to);
+    }
+}
+
+// Rows of `part` of dst set to src placed at `at` (in dst's pixels), and to background
+// where src does not reach.
+void PlaceImage(QImage &dst, const QRect &part, QRgb background, const QImage &src, QPoint at)
+{
+    const QRect over = part.intersected(QRect(at, src.size()));
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        auto *d = reinterpret_cast<quint32 *>(dst.scanLine(y));
+        if (over.isEmpty() || y < over.top() || y > over.bottom()) {
+            std::fill(d + part.left(), d + part.right() + 1, background);
+            continue;
+        }
+        std::fill(d + part.left(), d + over.left(), background);
+        std::memcpy(d + over.left(),
+                    src.constScanLine(y - at.y()) + qsizetype(over.left() - at.x()) * 4,
+                    size_t(over.width()) * 4);
+        std::fill(d + over.right() + 1, d + part.right() + 1, background);
+    }
+}
+
 } // namespace
 
 void ZoomView::setPicture(const QImage &picture)
@@ -112,6 +165,7 @@ void ZoomView::setPicture(const QImage &picture)
     if (resized) {
         setFixedSize(m_picture.size() * m_zoom);
         m_scaled = QImage();
+        m_imagePart = QRect();
     }
     if (!changed.isEmpty())
         rescale(changed);
@@ -142,19 +196,70 @@ void ZoomView::rescale(const QRect &part)
         m_scaled.fill(Qt::black);
     }
     const QRect r = part.intersected(m_picture.rect());
+    if (r.isEmpty())
+        return;
+    const QRect scaledPart(r.topLeft() * m_zoom, r.size() * m_zoom);
+    if (m_imagePart.intersects(scaledPart))
+        settleImagePart();
     // Each pixel repeated into a zoom x zoom block, written straight into the kept picture.
-    const int z = m_zoom;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto *src = reinterpret_cast<const quint32 *>(m_picture.constScanLine(y));
-        auto *dst = reinterpret_cast<quint32 *>(m_scaled.scanLine(y * z));
-        for (int x = r.left(); x <= r.right(); ++x)
-            std::fill_n(dst + x * z, z, src[x]);
-        for (int k = 1; k < z; ++k)
-            std::memcpy(m_scaled.scanLine(y * z + k) + r.left() * z * 4,
-                        m_scaled.constScanLine(y * z) + r.left() * z * 4,
-                        size_t(r.width()) * size_t(z) * 4);
+    ScaleInto(m_picture, r, m_scaled, r.topLeft() * m_zoom, m_zoom);
+    update(scaledPart);
+}
+
+void ZoomView::settleImagePart()
+{
+    if (m_imagePart.isEmpty())
+        return;
+    PlaceImage(m_scaled, m_imagePart, m_imageBackground, m_imageScaled, m_imageAt);
+    m_imagePart = QRect();
+}
+
+void ZoomView::setImagePart(const QRect &part, QRgb background, const QImage &image, QPoint imageAt)
+{
+    const QRect r = part.intersected(m_picture.rect());
+    if (r.isEmpty())
+        return;
+    const QImage source = image.format() == QImage::Format_RGB32
+                              ? image
+                              : image.convertToFormat(QImage::Format_RGB32);
+    background |= 0xFF000000u;
+    PlaceImage(m_picture, r, background, source, imageAt);
+    if (m_scaled.isNull()) {
+        rescale(r);
+        return;
     }
-    update(QRect(r.topLeft() * z, r.size() * z));
+    const int z = m_zoom;
+    const QRect scaledPart(r.topLeft() * z, r.size() * z);
+    // The key changes with every change of the image's pixels.
+    const qint64 key = image.cacheKey();
+    const QSize size = source.size() * z;
+    const bool newImage = key != m_imageKey || m_imageScaled.size() != size;
+    // Another part or image: the one held back goes into the kept picture first.
+    if (newImage || scaledPart != m_imagePart)
+        settleImagePart();
+    if (newImage) {
+        m_imageScaled = QImage(size, QImage::Format_RGB32);
+        ScaleInto(source, source.rect(), m_imageScaled, {}, z);
+        m_imageKey = key;
+    }
+    // Painted from the scaled image: copied once, into the window.
+    m_imagePart = scaledPart;
+    m_imageAt = imageAt * z;
+    m_imageBackground = background;
+    update(scaledPart);
+}
+
+void ZoomView::paintImagePart(QPainter &p, const QRect &r) const
+{
+    const QRect over = r.intersected(QRect(m_imageAt, m_imageScaled.size()));
+    for (const QRect &rest : QRegion(r).subtracted(over))
+        p.fillRect(rest, QColor::fromRgb(m_imageBackground));
+    if (over.isEmpty())
+        return;
+    const QPoint from = over.topLeft() - m_imageAt;
+    const QImage part(m_imageScaled.constScanLine(from.y()) + qsizetype(from.x()) * 4, over.width(),
+                      over.height(), m_imageScaled.bytesPerLine(), QImage::Format_RGB32);
+    p.drawImage(over.topLeft(), part);
 }
 
 void ZoomView::paintEvent(QPaintEvent *event)
@@ -162,13 +267,16 @@ void ZoomView::paintEvent(QPaintEvent *event)
     QPainter p(this);
     // Only what was exposed, one to one from the kept picture.
     for (const QRect &exposed : event->region()) {
-        const QRect r = exposed.intersected(m_scaled.rect());
-        if (r.isEmpty())
-            continue;
-        // A view into the kept picture: drawn without a copy of the part.
-        const QImage part(m_scaled.constScanLine(r.top()) + qsizetype(r.left()) * 4, r.width(),
-                          r.height(), m_scaled.bytesPerLine(), QImage::Format_RGB32);
-        p.drawImage(r.topLeft(), part);
+        const QRect shown = exposed.intersected(m_scaled.rect());
+        const QRect held = shown.intersected(m_imagePart);
+        for (const QRect &r : QRegion(shown).subtracted(held)) {
+            // A view into the kept picture: drawn without a copy of the part.
+            const QImage part(m_scaled.constScanLine(r.top()) + qsizetype(r.left()) * 4, r.width(),
+                              r.height(), m_scaled.bytesPerLine(), QImage::Format_RGB32);
+            p.drawImage(r.topLeft(), part);
+        }
+        if (!held.isEmpty())
+            paintImagePart(p, held);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+class QPainter;
+
 namespace lcd {
 
 // The picture scaled by zoom (1..4), each pixel a zoom x zoom block.
@@ -33,6 +35,11 @@ public:
     const QImage &picture() const { return m_picture; }
     // A part of the picture drawn anew, its top-left corner at `at`.
     void setPart(const QImage &part, QPoint at);
+    // A part of the picture that shows `image` (cut to the part) with its top-left corner at
+    // `imageAt`, and `background` where the image does not reach. The image is scaled once
+    // and kept while it stays the same, so a part whose image only moves is copied, not
+    // scaled again.
+    void setImagePart(const QRect &part, QRgb background, const QImage &image, QPoint imageAt);
 
 signals:
     void contextMenuAsked(const QPoint &globalPos);
@@ -44,10 +51,21 @@ protected:
 private:
     // Brings the scaled picture up to date in `part` of the picture and asks for its repaint.
     void rescale(const QRect &part);
+    // Writes the part of setImagePart into the scaled picture, which is behind there till then.
+    void settleImagePart();
+    void paintImagePart(QPainter &p, const QRect &r) const;
 
     QImage m_picture;
     QImage m_scaled; // m_picture at m_zoom, kept between paints
     int m_zoom = 2;
+    // The last image of setImagePart at m_zoom, and the key of the image it was made from.
+    QImage m_imageScaled;
+    qint64 m_imageKey = 0;
+    // The part of setImagePart at m_zoom: painted from m_imageScaled at m_imageAt over
+    // m_imageBackground, and not yet written into m_scaled (a scroll step copies once).
+    QRect m_imagePart;
+    QPoint m_imageAt;
+    QRgb m_imageBackground = 0;
 };
 
 // Writes frame_000001.png, frame_000002.png, ... into a folder, and times.csv with one line a

@@ -20,10 +20,14 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <cmath>
+
 #include "LcdDisplay.h"
 #include "LcdPanel.h"
 #include "StopRequest.h"
+#include "codec/Colorref.h"
 #include "fare/FareDisplay.h"
+#include "panel/ChimeiCtl_A.h"
 #include "reslib/FileDialogs.h"
 
 namespace lcd {
@@ -429,9 +433,15 @@ bool DisplayStyles::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::Paint && !m_grabbing && m_settings.style == DisplayStyle::Led &&
         (m_zoomView->isVisible() || m_recorder.recording())) {
-        const auto *w = static_cast<QWidget *>(watched);
+        auto *w = static_cast<QWidget *>(watched);
         const QRect r = static_cast<QPaintEvent *>(event)->rect();
-        m_ledDirty |= w == &m_panel ? r : QRect(w->mapTo(&m_panel, r.topLeft()), r.size());
+        auto *name = qobject_cast<ChimeiCtl_A *>(w);
+        if (name && name->inside().contains(r)) {
+            if (!m_namesMoved.contains(name))
+                m_namesMoved.append(name);
+        } else {
+            m_ledDirty |= w == &m_panel ? r : QRect(w->mapTo(&m_panel, r.topLeft()), r.size());
+        }
     }
     if (event->type() == QEvent::Paint && !m_grabbing && !m_capturePending &&
         m_settings.style == DisplayStyle::Led &&
@@ -454,10 +464,59 @@ QImage DisplayStyles::ledPicture() const
     return picture;
 }
 
+namespace {
+
+// Whether a visible widget stacked above w, within `top`, covers any of `area` (in w's
+// coordinates).
+bool Covered(const QWidget &w, QRect area, const QWidget &top)
+{
+    for (const QWidget *c = &w; c != &top && c->parentWidget(); c = c->parentWidget()) {
+        area.translate(c->pos());
+        bool above = false;
+        for (const QObject *o : c->parentWidget()->children()) {
+            if (o == c) {
+                above = true;
+                continue;
+            }
+            if (!above || !o->isWidgetType())
+                continue;
+            const auto *sibling = static_cast<const QWidget *>(o);
+            if (!sibling->isWindow() && sibling->isVisible() &&
+                sibling->geometry().intersects(area))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void DisplayStyles::updateZoomView()
 {
+    // A stop name that only scrolled is drawn from its canvas: the inside shows nothing else.
+    QList<QPointer<ChimeiCtl_A>> names;
+    names.swap(m_namesMoved);
+    for (auto it = names.begin(); it != names.end();) {
+        ChimeiCtl_A *name = *it;
+        if (name && name->isVisible() && !Covered(*name, name->inside(), m_panel)) {
+            ++it;
+            continue;
+        }
+        if (name)
+            m_ledDirty |=
+                QRect(name->mapTo(&m_panel, name->inside().topLeft()), name->inside().size());
+        it = names.erase(it);
+    }
     const QRect part = m_ledDirty.intersected(m_panel.rect());
     m_ledDirty = QRect();
+    for (ChimeiCtl_A *name : std::as_const(names)) {
+        const QRect inside = name->inside();
+        const QPoint at = name->mapTo(&m_panel, QPoint());
+        const QPoint canvasAt =
+            at + name->canvasOrigin() + QPoint(0, int(std::lround(name->canvasTop())));
+        m_zoomView->setImagePart(inside.translated(at), codec::ToArgb(name->BackColor()),
+                                 name->canvas(), canvasAt);
+    }
     if (m_zoomView->picture().size() != m_panel.size()) {
         m_zoomView->setPicture(ledPicture());
     } else if (!part.isEmpty()) {

@@ -15,6 +15,7 @@
 #include "Capture.h"
 #include "LcdSettings.h"
 
+class ChimeiCtl_A;
 class FareDisplay;
 class FareDisplayFanOut;
 class QMenu;
@@ -138,6 +139,9 @@ private:
     bool m_grabbing = false;
     bool m_capturePending = false;
     QRect m_ledDirty; // painted since the zoom window's picture, in panel coordinates
+    // Stop-name displays whose inside alone was painted since (a scroll step): the zoom
+    // window draws them from their canvas, without a grab.
+    QList<QPointer<ChimeiCtl_A>> m_namesMoved;
 };
 
 } // namespace lcd

@@ -1,5 +1,6 @@
 #include "ChimeiCtl_A.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStringList>
 #include <QTimer>
@@ -255,6 +256,12 @@ QPoint ChimeiCtl_A::canvasOrigin() const
     return {border, border};
 }
 
+QRect ChimeiCtl_A::inside() const
+{
+    const int border = canvasOrigin().x();
+    return rect().adjusted(border, border, -border, -border);
+}
+
 void ChimeiCtl_A::DrawDot16(qint32 X, qint32 Y, const QString &strText)
 {
     m_raster.fill(Qt::white);
@@ -505,8 +512,9 @@ void ChimeiCtl_A::advanceScroll(std::chrono::nanoseconds dt)
         m_pendingNs -= kStepNs;
         scrollStep();
     }
+    // The border stays as it is: only the inside moves.
     if (std::llround(m_canvasTop) != shownBefore)
-        update();
+        update(inside());
 }
 
 void ChimeiCtl_A::scrollStep()
@@ -547,18 +555,21 @@ void ChimeiCtl_A::WriteProperties(PropertyBag &bag) const
     bag.WriteProperty(QStringLiteral("FontBold"), m_fontBold, false);
 }
 
-void ChimeiCtl_A::paintEvent(QPaintEvent *)
+void ChimeiCtl_A::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.fillRect(rect(), qcolor(m_backColor));
+    const QRect inner = inside();
+    // A scroll step asks for the inside alone; the border's lines cost more than the dots.
+    const bool border = !inner.contains(event->rect());
+    p.fillRect(border ? rect() : inner, qcolor(m_backColor));
 
     const QPoint origin = canvasOrigin();
-    const int border = origin.x();
-    const QRect inner = rect().adjusted(border, border, -border, -border);
     p.save();
     p.setClipRect(inner);
     p.drawImage(origin.x(), origin.y() + int(std::lround(m_canvasTop)), m_canvas);
     p.restore();
+    if (!border)
+        return;
 
     const int r = width() - 1, b = height() - 1;
     if (m_appearance == 0) {

@@ -62,6 +62,9 @@ public:
     const QImage &raster() const { return m_raster; }
     // Where the canvas's top-left corner lies in the widget: inside the border.
     QPoint canvasOrigin() const;
+    // The area inside the border: all that a scroll step repaints. It shows the canvas at
+    // canvasOrigin() moved by the rounded canvasTop(), over BackColor where the canvas ends.
+    QRect inside() const;
 
     // Moves a running scroll on by dt, exactly as that much time passing would; the timer
     // calls it with the time elapsed since its last tick.

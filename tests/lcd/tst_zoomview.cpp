@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,12 @@ namespace {
 QImage shown(QWidget &w)
 {
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window's last paints left on the screen, partial paints and all.
+QImage onScreen(QWidget &w)
+{
+    return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 void settle()
@@ -87,8 +94,14 @@ void tst_ZoomView::changedPartsScaledAlike()
 void tst_ZoomView::ledFramesMatchWholeScaling_data()
 {
     QTest::addColumn<int>("zoom");
+    QTest::addColumn<QString>("twist"); // what else happens while the name scrolls
     for (int z : {2, 3, 4})
-        QTest::addRow("zoom%d", z) << z;
+        QTest::addRow("zoom%d", z) << z << QString();
+    QTest::addRow("zoom4-thin-border") << 4 << u"thin-border"_s;
+    // A label over the name: its pixels are the panel's, not the name's.
+    QTest::addRow("zoom4-covered") << 4 << u"covered"_s;
+    QTest::addRow("zoom3-renamed") << 3 << u"renamed"_s;
+    QTest::addRow("zoom4-wraps") << 4 << u"wraps"_s;
 }
 
 // The panel as the zoom window shows it, against the whole panel grabbed and scaled: a name
@@ -96,19 +109,28 @@ void tst_ZoomView::ledFramesMatchWholeScaling_data()
 void tst_ZoomView::ledFramesMatchWholeScaling()
 {
     QFETCH(int, zoom);
+    QFETCH(QString, twist);
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
     DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
     connect(&styles, &DisplayStyles::stopLampChanged, &panel, &Form1::setStopLamp);
+    ChimeiCtl_A &chimei = *panel.ChimeiCtl;
+    if (twist == u"thin-border")
+        chimei.setAppearance(0);
+    if (twist == u"covered") {
+        auto *label = new QLabel(u"回送"_s, &panel);
+        label->setAutoFillBackground(true);
+        label->setGeometry(QRect(chimei.pos() + QPoint(5, 60), QSize(40, 20)));
+        label->show();
+    }
     panel.show();
     styles.start();
     LcdSettings s = styles.settings();
     s.zoom = zoom;
     styles.setSettings(s);
     QCOMPARE(styles.zoomView().zoom(), zoom);
-    ChimeiCtl_A &chimei = *panel.ChimeiCtl;
     // Moved by hand only: the timer waits out a long hold.
     chimei.setScrollStartWait(1'000'000);
     chimei.setSpeed(40);
@@ -116,10 +138,17 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
     settle();
     QCOMPARE(shown(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
     chimei.advanceScroll(1'000'000ms);
+    // Jumping back past the end, with no hold there: frames of 97 pixels and more.
+    const int pixels = twist == u"wraps" ? 97 : 1;
+    if (twist == u"wraps")
+        chimei.setScrollStartWait(0);
+    const auto step = std::chrono::microseconds(250);
     for (int frame = 0; frame < 6; ++frame) {
-        chimei.advanceScroll(std::chrono::microseconds(250) * (frame + 1) * 5);
+        chimei.advanceScroll(step * (frame + 1) * 5 * pixels);
         if (frame == 2)
             panel.Degit[5]->setValue(QVariant::fromValue<qint16>(qint16(230)));
+        if (frame == 3 && twist == u"renamed")
+            chimei.SetChimei(u"市立美術館前広場北口バス停"_s);
         if (frame == 4) {
             panel.Degit[72]->setValue(QVariant::fromValue<qint16>(qint16(1450)));
             styles.pressStopButton();
@@ -127,8 +156,10 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
         }
         settle();
         QCOMPARE(shown(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
+        QCOMPARE(onScreen(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
+        QCOMPARE(onScreen(panel), shown(panel));
     }
-    QVERIFY(chimei.canvasTop() < 0);
+    QVERIFY(twist == u"renamed" || chimei.canvasTop() < 0);
 }
 
 void tst_ZoomView::lcdPaintMatchesItsFrame_data()
