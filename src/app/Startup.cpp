@@ -252,6 +252,8 @@ void Startup::SetupDisplayStyles()
                      &lcd::DisplayStyles::pressStopButton);
     QObject::connect(m_styles.get(), &lcd::DisplayStyles::stopLampChanged, m_panel.get(),
                      &Form1::setStopLamp);
+    QObject::connect(m_panel.get(), &Form1::contextMenuAsked, m_styles.get(),
+                     &lcd::DisplayStyles::showMenu);
     QObject::connect(m_session.get(), &core::Session::backlightSwitched, m_styles.get(),
                      [this](const core::Backlight &b) { m_styles->setBacklightMode(b.mode); });
     QObject::connect(&m_optionsStore, &OptionsStore::applied, m_styles.get(),

@@ -427,10 +427,6 @@ void DisplayStyles::setupLedWatch()
 
 bool DisplayStyles::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ContextMenu && watched == &m_panel) {
-        showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
     if (event->type() == QEvent::Paint && !m_grabbing && m_settings.style == DisplayStyle::Led &&
         (m_zoomView->isVisible() || m_recorder.recording())) {
         auto *w = static_cast<QWidget *>(watched);

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -93,6 +94,12 @@ Form1::Form1(QWidget *parent)
     imgRes[0] = BuiltInPicture();
     m_picture = imgRes[0];
     SeirikenNumSet(0, 0);
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit contextMenuAsked(event->globalPos());
+    event->accept();
 }
 
 void Form1::setStopLamp(bool lit)

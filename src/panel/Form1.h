@@ -61,7 +61,12 @@ public:
     // The built-in face, as bundled.
     static QImage BuiltInPicture();
 
+signals:
+    // A right click on the panel: the display styles' menu is Startup's to connect.
+    void contextMenuAsked(const QPoint &globalPos);
+
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void showEvent(QShowEvent *) override;
     void hideEvent(QHideEvent *) override;

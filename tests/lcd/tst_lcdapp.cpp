@@ -3,10 +3,13 @@
 // next stops are shown, the stop button works on both styles, and the style survives a
 // restart.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +25,7 @@
 #include "lcd/LcdPanel.h"
 #include "panel/ChimeiCtl_A.h"
 #include "panel/Form1.h"
+#include "panel/M_Degit.h"
 #include "settings/frmOption.h"
 
 using namespace Qt::StringLiterals;
@@ -62,6 +66,7 @@ class tst_LcdApp : public QObject
 private slots:
     void importedRoutePlaysOnTheLcd();
     void stopNameFaceKeptInStylesIni();
+    void rightClickOnThePanelOpensTheStylesMenu();
 };
 
 void tst_LcdApp::importedRoutePlaysOnTheLcd()
@@ -207,6 +212,26 @@ void tst_LcdApp::stopNameFaceKeptInStylesIni()
     options->chkBitmapFace->setChecked(true);
     options->reject();
     QVERIFY(!lcd::LoadSettings(ini).ledBitmapFace);
+}
+
+// On the panel itself or on one of its cells, which take no right click of their own.
+void tst_LcdApp::rightClickOnThePanelOpensTheStylesMenu()
+{
+    QTemporaryDir dir;
+    Startup s(dir.filePath(u"perumo.in4"_s));
+    s.setExitAction([] {});
+    s.Run();
+    lcd::DisplayStyles *styles = s.displayStyles();
+    for (QWidget *w :
+         {static_cast<QWidget *>(s.panel()), static_cast<QWidget *>(s.panel()->Degit[5])}) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(3, 3), w->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(w, &e);
+        QVERIFY(e.isAccepted());
+        QVERIFY(styles->menu());
+        QTRY_VERIFY(styles->menu()->isVisible());
+        styles->menu()->close();
+        QTRY_VERIFY(!styles->menu()->isVisible());
+    }
 }
 
 QTEST_MAIN(tst_LcdApp)
