@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include "AppSettings.h"
 #include "GtfsImport.h"
@@ -134,6 +135,71 @@ void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWi
     });
 }
 
+// The fare-table window is made the first time it is asked for: its table and lists cost
+// more to make than the console, and most runs never open it. Until then the route it
+// would follow is kept here, and handed to it when it is made.
+class FareTableOnDemand final : public FareDisplay
+{
+public:
+    frmFareTable &window()
+    {
+        if (!m_window) {
+            m_window = std::make_unique<frmFareTable>();
+            if (m_route) {
+                const RouteView view = m_route->view();
+                m_window->RouteSet(view);
+                if (m_row)
+                    m_window->RowShown(view, m_row->first, m_row->second);
+            }
+            m_route.reset();
+            m_row.reset();
+        }
+        return *m_window;
+    }
+
+    void SetFareCell(int, qint16) override {}
+    void SetInfoCell(int, const QVariant &) override {}
+    void LampTest() override {}
+    void SetStopName(const QString &) override {}
+    void SetStopNameScroll(qint16, qint32) override {}
+    void ClearAll() override {}
+    void ResumeAfterClear() override {}
+    void RouteSet(const RouteView &route) override
+    {
+        if (m_window)
+            return m_window->RouteSet(route);
+        m_route = KeptRoute{route.routeText,
+                            route.routeFileName,
+                            route.announcementFolder,
+                            route.sectionNo,
+                            {route.stops.begin(), route.stops.end()}};
+        m_row.reset();
+    }
+    void RowShown(const RouteView &route, qint16 row, bool lateNight) override
+    {
+        if (m_window)
+            return m_window->RowShown(route, row, lateNight);
+        m_row = {row, lateNight};
+    }
+
+private:
+    // A route view's own copy: the view lasts only until the next route is set.
+    struct KeptRoute
+    {
+        QString routeText, routeFileName, announcementFolder;
+        qint16 sectionNo;
+        std::vector<StopRecord> stops;
+        RouteView view() const
+        {
+            return {routeText, routeFileName, announcementFolder, sectionNo, stops};
+        }
+    };
+
+    std::unique_ptr<frmFareTable> m_window;
+    std::optional<KeptRoute> m_route;
+    std::optional<std::pair<qint16, bool>> m_row;
+};
+
 Startup::Startup(const QString &settingsPath)
 {
     // Qt's own buttons and dialogs speak the program's language from the first box on.
@@ -214,11 +280,12 @@ void Startup::SettingsWritten(quint64 upTo, const std::optional<codec::FileError
 
 void Startup::SetupFareTable()
 {
-    m_fareTable = std::make_unique<frmFareTable>();
+    m_fareTable = std::make_unique<FareTableOnDemand>();
     m_displays.Add(*m_fareTable);
     auto *show = new QAction(QStringLiteral("運賃表(&T)..."), m_ctl.get());
     show->setShortcut(QKeySequence(Qt::Key_T));
-    QObject::connect(show, &QAction::triggered, m_fareTable.get(), &frmFareTable::showTable);
+    QObject::connect(show, &QAction::triggered, m_ctl.get(),
+                     [this] { m_fareTable->window().showTable(); });
     m_ctl->addAction(show);
     m_ctl->setContextMenuPolicy(Qt::ActionsContextMenu);
     // The key works from either display window too, as the console's keys do.
@@ -269,6 +336,11 @@ void Startup::SetupDisplayStyles()
     });
     QObject::connect(m_options.get(), &frmOption::displayStyleRequested, m_styles.get(),
                      [this] { m_styles->editSettings(m_options.get()); });
+}
+
+frmFareTable *Startup::fareTable()
+{
+    return &m_fareTable->window();
 }
 
 Startup::~Startup()

@@ -26,6 +26,7 @@ class PanelDisplay;
 class frmCtl;
 class frmFareTable;
 class frmOption;
+class FareTableOnDemand;
 namespace lcd {
 class DisplayStyles;
 }
@@ -76,8 +77,9 @@ public:
     mdlM_Tape &tape() { return m_tape; }
     // The LCD beside the LED panel, the stop button, zoom and capture.
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
-    // The fare-table window of the route set (key T, or the console's right-click menu).
-    frmFareTable *fareTable() const { return m_fareTable.get(); }
+    // The fare-table window of the route set (key T, or the console's right-click menu); made
+    // when first asked for, with the route and the stop shown so far.
+    frmFareTable *fareTable();
     // The timed ride along the route's timetable, and the console's group that drives it.
     timetable::SessionPlayback *ride() const { return m_ride.get(); }
     PlaybackGroup *playbackGroup() const { return m_playback; }
@@ -111,7 +113,7 @@ private:
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<PanelDisplay> m_panelDisplay;
     FareDisplayFanOut m_displays;
-    std::unique_ptr<frmFareTable> m_fareTable;
+    std::unique_ptr<FareTableOnDemand> m_fareTable;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<core::Session> m_session;
     std::unique_ptr<InputHold> m_inputHold;

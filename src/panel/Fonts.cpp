@@ -110,6 +110,9 @@ void StartInstallingPanelFonts()
         if (configuration.joinable())
             configuration.join();
         InstallDigitFonts();
+        // The font database's list of every installed face is made on first use, by whichever
+        // thread asks first: here rather than at the first text the windows measure.
+        QFontDatabase::families();
     });
     r.state = Registration::Running;
 }

@@ -2,6 +2,7 @@
 // errors written only when the user says so, and the fare-table window following the route
 // set on the console.
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,7 @@ private slots:
     void writeWithErrorsAsks();
     void fareTableFollowsRoute();
     void consoleOpensFareTable();
+    void fareTableMadeWhenFirstOpened();
 };
 
 void tst_CheckUi::importDialogColours()
@@ -213,6 +215,67 @@ void tst_CheckUi::consoleOpensFareTable()
     ctl->Command2[1]->click();
     QTRY_COMPARE_WITH_TIMEOUT(s.fareTable()->currentStop(), 1, 5000);
     QVERIFY(s.RequestClose());
+}
+
+// The window is made only when it is first opened, and then shows the route and the stop
+// reached before it existed.
+void tst_CheckUi::fareTableMadeWhenFirstOpened()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QFile f(dir.filePath(QStringLiteral("23.hy3")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(DataIo::EncodeFareFile(records()));
+    f.close();
+    const auto fareTables = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<frmFareTable *>(w) != nullptr;
+        return n;
+    };
+    const int before = fareTables();
+    // The rows every display has been told of, to know when a step has been shown.
+    struct RowsShown : FareDisplay
+    {
+        void SetFareCell(int, qint16) override {}
+        void SetInfoCell(int, const QVariant &) override {}
+        void LampTest() override {}
+        void SetStopName(const QString &) override {}
+        void SetStopNameScroll(qint16, qint32) override {}
+        void ClearAll() override {}
+        void ResumeAfterClear() override {}
+        void RowShown(const RouteView &, qint16 row, bool) override { last = row; }
+        qint16 last = 0;
+    } shown;
+
+    BoxAnswerer yes(QMessageBox::Yes);
+    Startup s(dir.filePath(QStringLiteral("perumo.in4")));
+    s.displays().Add(shown);
+    s.setExitAction([] {});
+    s.Run();
+    s.route().LampTestMs = 0;
+    frmCtl *ctl = s.console();
+    ctl->SetRoute(QStringLiteral("23"), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.last, qint16(1), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ctl->Command2[1]->isEnabled(), 15000);
+    ctl->Command2[1]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.last, qint16(2), 15000);
+    QCOMPARE(fareTables(), before);
+
+    ctl->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ctl));
+    QTest::keyClick(ctl, Qt::Key_T);
+    QCOMPARE(fareTables(), before + 1);
+    frmFareTable *table = s.fareTable();
+    QVERIFY(table->isVisible());
+    QCOMPARE(table->tblFares->model()->rowCount(), 4);
+    QVERIFY(table->lblRoute->text().startsWith(QStringLiteral("系統 23（23.hy3）")));
+    QCOMPARE(table->currentStop(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(ctl->Command2[1]->isEnabled(), 15000);
+    ctl->Command2[1]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(table->currentStop(), 2, 5000);
+    QVERIFY(s.RequestClose());
+    s.displays().Remove(shown);
 }
 
 QTEST_MAIN(tst_CheckUi)
