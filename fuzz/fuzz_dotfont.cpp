@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const Result<Font> parsed = ParsePcf(bytes);
     if (const auto *e = std::get_if<Error>(&parsed)) {
-        if (e->offset < 0 || e->offset > qint64(size) || e->description.isEmpty())
+        if (e->offset < 0 || e->offset > qint64(size) || e->message.isEmpty())
             __builtin_trap();
         return 0;
     }

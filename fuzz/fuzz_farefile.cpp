@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Result<qint16> count = ParseFareCount(bytes);
     const Result<std::vector<StopRecord>> parsed = ParseFareRecords(bytes);
     if (const auto *e = std::get_if<FareFileError>(&parsed)) {
-        if (e->offset < 0 || e->offset > bytes.size() || e->description.isEmpty())
+        if (e->offset < 0 || e->offset > bytes.size() || e->message.isEmpty())
             __builtin_trap();
         return 0;
     }

@@ -17,7 +17,7 @@ constexpr qint64 kMaxUsefulBytes = 2 + qint64(kTableRows) * (kFareRecordFixedByt
 
 FareFileError makeError(FareFileError::Kind kind, qsizetype offset, const QString &description)
 {
-    return FareFileError{kind, offset, description};
+    return FareFileError::atOffset(kind, offset, description);
 }
 
 FareFileError truncated(qint16 count, int record, const QString &field, qsizetype offset,

@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "DataIo.h"
+#include "codec/Error.h"
 
 namespace DataIo {
 
-struct FareFileError
-{
-    enum class Kind { Missing, Unreadable, Truncated, TooManyRecords, NegativeCount };
-    Kind kind;
-    qsizetype offset = 0; // byte offset where the problem was found
-    QString description;  // Japanese, shown to the user as it stands
-};
+enum class FareFileErrorKind { Missing, Unreadable, Truncated, TooManyRecords, NegativeCount };
+// offset: where the problem was found; the message names the file where it matters.
+using FareFileError = codec::Error<FareFileErrorKind>;
 
 template<class T> using Result = std::variant<T, FareFileError>;
 

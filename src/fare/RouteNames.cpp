@@ -21,6 +21,11 @@ QByteArray field(const QString &text)
     return bytes;
 }
 
+Error fault(ErrorKind kind, qsizetype line, const QString &message)
+{
+    return Error::atLine(kind, line, message);
+}
+
 } // namespace
 
 QString FilePath(const QString &folder, const QString &routeFileName)
@@ -49,25 +54,29 @@ Result<std::vector<Entry>> Parse(const QByteArray &input)
     if (!headOk || head.size() != 5 ||
         QByteArray(head[0] + ',' + head[1] + ',' + head[2] + ',' + head[3] + ',' + head[4]) !=
             kHeader)
-        return Error{1, QStringLiteral("1 行目は「%1」でなければなりません。")
-                            .arg(QString::fromLatin1(kHeader))};
+        return fault(ErrorKind::Header, 1,
+                     QStringLiteral("1 行目は「%1」でなければなりません。")
+                         .arg(QString::fromLatin1(kHeader)));
     std::vector<Entry> entries;
     std::vector<QByteArray> f;
     while (!in.atEnd()) {
         if (!in.next(f))
-            return Error{in.recordLine(), QStringLiteral("引用符の使い方が正しくありません。")};
+            return fault(ErrorKind::Quotes, in.recordLine(),
+                         QStringLiteral("引用符の使い方が正しくありません。"));
         const qsizetype line = in.recordLine();
         if (f.size() == 1 && f[0].isEmpty())
             continue; // a blank line, as spreadsheets leave at the end
         if (f.size() != 5)
-            return Error{line, QStringLiteral("欄が 5 つではなく %1 つあります。").arg(f.size())};
+            return fault(ErrorKind::Fields, line,
+                         QStringLiteral("欄が 5 つではなく %1 つあります。").arg(f.size()));
         Entry e;
         QString *out[] = {&e.name, &e.reading, &e.en, &e.zh, &e.ko};
         for (size_t i = 0; i < 5; ++i) {
             QStringDecoder utf8(QStringDecoder::Utf8);
             *out[i] = utf8(f[i]);
             if (utf8.hasError())
-                return Error{line, QStringLiteral("UTF-8 ではないバイト列があります。")};
+                return fault(ErrorKind::Encoding, line,
+                             QStringLiteral("UTF-8 ではないバイト列があります。"));
         }
         entries.push_back(e);
     }
@@ -79,8 +88,13 @@ Result<std::vector<Entry>> Read(const QString &path)
     // A FIFO or a device in the file's place is refused at once; no route needs more.
     constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
     const auto read = codec::ReadRegularFile(codec::FindFileIgnoringCase(path), kMaxBytes);
-    if (const auto *e = std::get_if<codec::FileError>(&read))
-        return Error{0, QStringLiteral("開けません（%1）。").arg(e->reason)};
+    if (const auto *f = std::get_if<codec::FileError>(&read)) {
+        Error e;
+        e.kind = ErrorKind::Unreadable;
+        e.file = f->path;
+        e.message = QStringLiteral("開けません（%1）。").arg(f->reason);
+        return e;
+    }
     return Parse(std::get<QByteArray>(read));
 }
 

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "codec/Error.h"
+
 #include <variant>
 #include <vector>
 
@@ -25,11 +27,9 @@ struct Entry
     bool operator==(const Entry &) const = default;
 };
 
-struct Error
-{
-    qsizetype line = 0; // 1-based line where the offending row starts; 0 for the file itself
-    QString message;    // Japanese, shown as it stands
-};
+enum class ErrorKind { Unreadable, Header, Quotes, Fields, Encoding };
+// line: where the offending row starts; 0 for the file itself. The message names no file.
+using Error = codec::Error<ErrorKind>;
 
 template<class T> using Result = std::variant<T, Error>;
 

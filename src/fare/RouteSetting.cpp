@@ -32,7 +32,7 @@ RouteSetOutcome ReaderOutcome(const DataIo::FareFileError &e)
         return {RouteSetOutcome::Kind::Missing, {}};
     if (e.kind == DataIo::FareFileError::Kind::NegativeCount)
         return {RouteSetOutcome::Kind::SectionTooHigh, {}}; // below every section
-    return {RouteSetOutcome::Kind::ReaderError, e.description};
+    return {RouteSetOutcome::Kind::ReaderError, e.message};
 }
 
 } // namespace

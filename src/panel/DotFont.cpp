@@ -30,7 +30,7 @@ constexpr int kMaxGlyphSide = 32;
 
 Error fail(ErrorKind kind, qint64 offset, const QString &what)
 {
-    return {kind, offset, what};
+    return Error::atOffset(kind, offset, what);
 }
 
 // Reads fields of one table in the byte order its format gives, never past its end.
@@ -475,9 +475,8 @@ StopNameFaces StopNameFaces::Load(const QStringList &folders)
                     continue;
                 Result<Font> font = ReadPcf(path);
                 if (auto *e = std::get_if<Error>(&font)) {
-                    faces.m_problems.append(QStringLiteral("%1: %2 (offset %3)")
-                                                .arg(path, e->description)
-                                                .arg(e->offset));
+                    faces.m_problems.append(
+                        QStringLiteral("%1: %2 (offset %3)").arg(path, e->message).arg(e->offset));
                     continue;
                 }
                 Font &f = std::get<Font>(font);

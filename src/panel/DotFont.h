@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "codec/Error.h"
+
 namespace dotfont {
 
 enum class ErrorKind {
@@ -28,12 +30,8 @@ enum class ErrorKind {
     Missing,   // a table the face needs is not there
 };
 
-struct Error
-{
-    ErrorKind kind = ErrorKind::Format;
-    qint64 offset = 0; // in the uncompressed bytes
-    QString description;
-};
+// offset: in the uncompressed bytes.
+using Error = codec::Error<ErrorKind>;
 
 template<class T> using Result = std::variant<T, Error>;
 

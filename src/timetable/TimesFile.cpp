@@ -104,13 +104,6 @@ const Trip *Timetable::find(const QString &tripId) const
     return nullptr;
 }
 
-QString TimesError::text() const
-{
-    if (line == 0)
-        return QStringLiteral("%1: %2").arg(file, message);
-    return QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(message);
-}
-
 std::optional<qint32> ParseTime(QStringView text)
 {
     const QList<QStringView> parts = text.split(u':');
@@ -188,7 +181,13 @@ Result<Timetable> ParseTimes(QByteArrayView bytes, const QString &fileName)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     const auto error = [&](int line, int column, const QString &message) {
-        return TimesError{fileName, line, column, message};
+        TimesError e;
+        e.kind = TimesErrorKind::Format;
+        e.file = fileName;
+        e.line = line;
+        e.column = column;
+        e.message = message;
+        return e;
     };
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
@@ -339,8 +338,13 @@ Result<Timetable> ReadTimes(const QString &path)
     // Regular files only, bounded: a FIFO or a device in the file's place is an error at once.
     constexpr qint64 kMaxBytes = 256 * 1024 * 1024;
     const auto read = codec::ReadRegularFile(path, kMaxBytes);
-    if (const auto *e = std::get_if<codec::FileError>(&read))
-        return TimesError{path, 0, 0, QStringLiteral("読めません（%1）。").arg(e->reason)};
+    if (const auto *f = std::get_if<codec::FileError>(&read)) {
+        TimesError e;
+        e.kind = TimesErrorKind::Unreadable;
+        e.file = path;
+        e.message = QStringLiteral("読めません（%1）。").arg(f->reason);
+        return e;
+    }
     return ParseTimes(std::get<QByteArray>(read), path);
 }
 

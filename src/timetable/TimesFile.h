@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "codec/Error.h"
+
 namespace timetable {
 
 struct TimedStop
@@ -58,18 +60,10 @@ struct Timetable
     bool operator==(const Timetable &) const = default;
 };
 
+enum class TimesErrorKind { Unreadable, Format };
 // A reader's failure: where (line and column 1-based; 0 when it concerns the whole file) and
-// why, in the system's words.
-struct TimesError
-{
-    QString file;
-    int line = 0;
-    int column = 0;
-    QString message;
-
-    // "file:line:column: message"
-    QString text() const;
-};
+// why, in the system's words; text() gives "file:line:column: message".
+using TimesError = codec::Error<TimesErrorKind>;
 
 template<class T> using Result = std::variant<T, TimesError>;
 

@@ -203,9 +203,9 @@ void tst_farefile::refused()
     const FareFileError &e = std::get<FareFileError>(loaded);
     QCOMPARE(e.kind, kind);
     QCOMPARE(e.offset, offset);
-    QVERIFY2(e.description.contains(named), qPrintable(e.description));
+    QVERIFY2(e.message.contains(named), qPrintable(e.message));
     if (kind == FareFileError::Kind::Truncated && offset > 0)
-        QVERIFY2(e.description.contains(QString::number(offset)), qPrintable(e.description));
+        QVERIFY2(e.message.contains(QString::number(offset)), qPrintable(e.message));
     QVERIFY(m_route.FareTable == before);
 }
 

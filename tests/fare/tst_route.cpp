@@ -534,7 +534,7 @@ void tst_Route::refusedSettingKeepsThePreviousRoute()
     if (message.isEmpty()) {
         const auto parsed = DataIo::ParseFareRecords(file);
         QVERIFY(std::holds_alternative<DataIo::FareFileError>(parsed));
-        message = std::get<DataIo::FareFileError>(parsed).description;
+        message = std::get<DataIo::FareFileError>(parsed).message;
         QVERIFY(!message.isEmpty());
     }
     MessageCatcher messages;

@@ -359,7 +359,7 @@ void tst_DotFace::brokenFiles()
     QVERIFY(std::holds_alternative<Error>(r));
     const Error &e = std::get<Error>(r);
     QCOMPARE(e.kind, kind);
-    QVERIFY(!e.description.isEmpty());
+    QVERIFY(!e.message.isEmpty());
     QVERIFY(e.offset >= 0 && e.offset <= qMax<qint64>(cut, 1 << 20));
 }
 

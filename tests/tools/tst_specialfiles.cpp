@@ -159,7 +159,7 @@ void tst_SpecialFiles::refusedAtOnce()
         if (reader == u"fare file") {
             const auto read = DataIo::ReadFareFile(path);
             const auto *e = std::get_if<DataIo::FareFileError>(&read);
-            return e ? e->description : QStringLiteral("read");
+            return e ? e->message : QStringLiteral("read");
         }
         if (reader == u"announcement file") {
             Tape host;

@@ -40,9 +40,9 @@ struct Row
     std::vector<QByteArray> fields;
 };
 
-CsvError errorAt(qsizetype line, const QString &message)
+CsvError errorAt(CsvErrorKind kind, qsizetype line, const QString &message)
 {
-    return CsvError{line, message};
+    return CsvError::atLine(kind, line, message);
 }
 
 std::variant<std::vector<Row>, CsvError> splitRows(QByteArrayView text)
@@ -55,15 +55,16 @@ std::variant<std::vector<Row>, CsvError> splitRows(QByteArrayView text)
         if (!in.next(row.fields)) {
             switch (in.fault()) {
             case Reader::Fault::Unclosed:
-                return errorAt(in.recordLine(), QStringLiteral("引用符 \" が閉じられていません。"));
+                return errorAt(CsvErrorKind::Quotes, in.recordLine(),
+                               QStringLiteral("引用符 \" が閉じられていません。"));
             case Reader::Fault::AfterQuote:
-                return errorAt(in.line(),
+                return errorAt(CsvErrorKind::Quotes, in.line(),
                                QStringLiteral("閉じた引用符の後に , か改行以外の文字があります。"));
             case Reader::Fault::BareQuote:
             case Reader::Fault::None:
                 break;
             }
-            return errorAt(in.line(),
+            return errorAt(CsvErrorKind::Quotes, in.line(),
                            QStringLiteral("引用符で囲まれていない項目に \" があります。"));
         }
         row.line = in.recordLine();
@@ -173,7 +174,8 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
                 break;
             rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
         }
-        return errorAt(line, QStringLiteral("UTF-8 として正しくないバイトがあります。"));
+        return errorAt(CsvErrorKind::Encoding, line,
+                       QStringLiteral("UTF-8 として正しくないバイトがあります。"));
     }
 
     // Split as the text was read: a second BOM, which the decoder drops, goes here too.
@@ -184,13 +186,14 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
     const std::vector<Row> &rows = std::get<std::vector<Row>>(split);
 
     if (rows.empty())
-        return errorAt(1, QStringLiteral("見出し行がありません。"));
+        return errorAt(CsvErrorKind::Header, 1, QStringLiteral("見出し行がありません。"));
     // Lines ended by CR alone (an old Mac editor's) make one long line; say why.
     if (joined(rows[0].fields) != header() && !text.contains(u'\n') && text.contains(u'\r'))
-        return errorAt(1, QStringLiteral("改行が CR だけなので行に分けられません。"
-                                         "LF か CR LF の改行で保存してください。"));
+        return errorAt(CsvErrorKind::Header, 1,
+                       QStringLiteral("改行が CR だけなので行に分けられません。"
+                                      "LF か CR LF の改行で保存してください。"));
     if (joined(rows[0].fields) != header())
-        return errorAt(rows[0].line,
+        return errorAt(CsvErrorKind::Header, rows[0].line,
                        QStringLiteral("見出し行が name,ticket,v1,v2,...,v150 ではありません。"));
 
     std::vector<StopRecord> records;
@@ -198,22 +201,24 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
     for (size_t i = 1; i < rows.size(); ++i) {
         const Row &row = rows[i];
         if (records.size() == size_t(DataIo::kTableRows))
-            return errorAt(row.line, QStringLiteral("データが %1 件を超えています。料金データは "
-                                                    "%1 件までです。")
-                                         .arg(DataIo::kTableRows));
+            return errorAt(CsvErrorKind::Record, row.line,
+                           QStringLiteral("データが %1 件を超えています。料金データは "
+                                          "%1 件までです。")
+                               .arg(DataIo::kTableRows));
         if (row.fields.size() != kFields)
-            return errorAt(row.line, QStringLiteral("項目の数が %1 個です。name、ticket と "
-                                                    "v1〜v150 の %2 個が要ります。")
-                                         .arg(row.fields.size())
-                                         .arg(kFields));
+            return errorAt(CsvErrorKind::Record, row.line,
+                           QStringLiteral("項目の数が %1 個です。name、ticket と "
+                                          "v1〜v150 の %2 個が要ります。")
+                               .arg(row.fields.size())
+                               .arg(kFields));
         StopRecord r;
         r.name = decoded(row.fields[0]);
         if (const auto bad = unencodable(r.name))
-            return errorAt(row.line,
+            return errorAt(CsvErrorKind::Record, row.line,
                            QStringLiteral("停名の文字%1は Shift_JIS (CP932) で書けません。")
                                .arg(describeChar(*bad)));
         if (codec::byteLength(r.name) > 0xFFFF)
-            return errorAt(row.line,
+            return errorAt(CsvErrorKind::Record, row.line,
                            QStringLiteral("停名が長すぎます（Shift_JIS で 65535 バイトまで）。"));
         for (int f = 1; f < kFields; ++f) {
             const QString field = decoded(row.fields[size_t(f)]);
@@ -221,9 +226,10 @@ std::variant<std::vector<StopRecord>, CsvError> fromCsv(const QByteArray &csv)
             if (!v) {
                 const QString column =
                     f == 1 ? QStringLiteral("ticket") : QStringLiteral("v%1").arg(f - 1);
-                return errorAt(row.line, QStringLiteral("%1 の値「%2」は -32768〜32767 の整数で"
-                                                        "はありません。")
-                                             .arg(column, field));
+                return errorAt(CsvErrorKind::Record, row.line,
+                               QStringLiteral("%1 の値「%2」は -32768〜32767 の整数で"
+                                              "はありません。")
+                                   .arg(column, field));
             }
             if (f == 1)
                 r.ticketNumber = *v;

@@ -9,15 +9,14 @@
 #include <variant>
 #include <vector>
 
+#include "codec/Error.h"
 #include "fare/DataIo.h"
 
 namespace hy3csv {
 
-struct CsvError
-{
-    qsizetype line = 0; // 1-based line where the offending record starts
-    QString message;
-};
+enum class CsvErrorKind { Encoding, Quotes, Header, Record };
+// line: where the offending record starts (or, for a quote, the line it is on).
+using CsvError = codec::Error<CsvErrorKind>;
 
 QByteArray toCsv(const std::vector<StopRecord> &records);
 

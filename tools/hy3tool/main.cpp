@@ -81,14 +81,14 @@ int dump(const QString &path)
     qint64 fileSize = 0;
     const DataIo::Result<QByteArray> read = DataIo::ReadFareFileBytes(path, &fileSize);
     if (const auto *e = std::get_if<DataIo::FareFileError>(&read)) {
-        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->description)));
+        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->message)));
         return 1;
     }
     const QByteArray &bytes = std::get<QByteArray>(read);
     DataIo::FareFileLayout layout;
     const auto parsed = DataIo::ParseFareRecords(bytes, &layout);
     if (const auto *e = std::get_if<DataIo::FareFileError>(&parsed)) {
-        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->description)));
+        say(QStringLiteral("hy3tool: %1: %2").arg(path, oneLine(e->message)));
         return 1;
     }
     const auto &records = std::get<std::vector<StopRecord>>(parsed);
