@@ -5,10 +5,19 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string_view>
 #include <thread>
+
+#include <sched.h>
+#include <sys/mman.h>
 
 namespace gtfs {
 
@@ -199,7 +208,8 @@ struct FeedLoader
     Interner zones;
     Interner routeIds;
     std::vector<quint32> stopZone;
-    std::unordered_map<Feed::RuleKey, Feed::Rule, Feed::RuleKeyHash> rules;
+    Feed::RuleTable rules;
+    std::vector<Fare> fareOf; // per fare_attributes.txt row kept
 
     static constexpr int kSteps = 8;
     void step(int done)
@@ -235,14 +245,14 @@ struct FeedLoader
         return o;
     }
 
-    // The rows of a table, one call each. With reserve, the table's rows are told first:
-    // counted in its first piece and scaled to its size, so vectors are made about the right
-    // size once without reading the table twice (what is reserved past the end is never
-    // touched, and costs no memory).
-    template<class OnRow>
-    std::optional<Error> rows(Opened opened, std::span<const Column> columns, bool required,
-                              const OnRow &onRow,
-                              const std::function<void(qsizetype)> &reserve = {})
+    // A table's reader, past its header and with its columns chosen, handed to body with
+    // the pull behind it. With reserve, the table's rows are told first: counted in its
+    // first piece and scaled to its size, so vectors are made about the right size once
+    // without reading the table twice (what is reserved past the end is never touched, and
+    // costs no memory).
+    template<class Body>
+    std::optional<Error> withReader(Opened opened, std::span<const Column> columns, bool required,
+                                    const std::function<void(qsizetype)> &reserve, const Body &body)
     {
         const QString &name = opened.name;
         if (auto *e = std::get_if<Error>(&opened.pull))
@@ -289,19 +299,34 @@ struct FeedLoader
                 return rest(buf, n, why);
             };
         }
-        CsvReader r(name, std::move(*pull));
+        // Shared, so the body may go on pulling where the reader stopped.
+        auto shared = std::make_shared<TextPull>(std::move(*pull));
+        CsvReader r(name,
+                    [shared](char *buf, qint64 n, QString *why) { return (*shared)(buf, n, why); });
         if (!r.readHeader() || !r.select(columns))
             return *r.error();
-        size_t n = 0;
-        while (r.next()) {
-            if (auto e = onRow(r))
-                return e;
-            if ((++n & 0xFFFF) == 0 && (cancelled() || stopped()))
-                return cancelError();
-        }
-        if (r.error())
-            return *r.error();
-        return {};
+        return body(r, *shared);
+    }
+
+    // The rows of a table, one call each.
+    template<class OnRow>
+    std::optional<Error> rows(Opened opened, std::span<const Column> columns, bool required,
+                              const OnRow &onRow,
+                              const std::function<void(qsizetype)> &reserve = {})
+    {
+        return withReader(std::move(opened), columns, required, reserve,
+                          [&](CsvReader &r, TextPull &) -> std::optional<Error> {
+                              size_t n = 0;
+                              while (r.next()) {
+                                  if (auto e = onRow(r))
+                                      return e;
+                                  if ((++n & 0xFFFF) == 0 && (cancelled() || stopped()))
+                                      return cancelError();
+                              }
+                              if (r.error())
+                                  return *r.error();
+                              return {};
+                          });
     }
 
     std::optional<Error> loadStops()
@@ -386,100 +411,410 @@ struct FeedLoader
             });
     }
 
-    std::optional<Error> loadStopTimes(Opened opened)
+    // The calls of stop_times.txt, or of a piece of it, in file order: the calls, and
+    // beside them their trip, stop and sequence. Four numbers a call beside its times, and
+    // no list of its own per trip.
+    struct Calls
     {
-        static constexpr Column cols[] = {{"trip_id", true},         {"stop_id", true},
-                                          {"stop_sequence", true},   {"arrival_time", false},
-                                          {"departure_time", false}, {"pickup_type", false},
-                                          {"drop_off_type", false},  {"shape_dist_traveled", false},
-                                          {"stop_headsign", false}};
-        // In file order first: the calls, and beside them their trip, stop and sequence;
-        // then put in trip and sequence order in place. Four numbers a call beside its
-        // times, and no list of its own per trip.
-        std::vector<StopTime> &times = feed.m_stopTimes;
-        // The calls' trips as runs of one trip (a feed mostly lists a trip's calls together):
-        // the trip and the first call of each run.
-        std::vector<std::pair<qint32, quint32>> runs;
+        std::vector<StopTime> times;
         std::vector<qint32> stopOf;
         std::vector<quint32> sequenceOf;
+        // The calls' trips as runs of one trip (a feed mostly lists a trip's calls
+        // together): the trip and the first call of each run.
+        std::vector<std::pair<qint32, quint32>> runs;
         bool inOrder = true; // trips in trips.txt order, each by rising sequence
+        // The headsigns met, each once, in the order met; a call's is its place here + 1.
+        std::vector<std::string> headsigns;
         std::unordered_map<std::string, quint32, TextHash, std::equal_to<>> headsignIndex;
-        feed.headsigns.assign(1, QString());
-        const auto tripKey = [this](int i) { return std::string_view(feed.tripIds[size_t(i)]); };
-        const auto keyOf = [this](int i) { return stopKey(i); };
         int lastTrip = -1;
-        auto e = rows(
-            std::move(opened), cols, true,
-            [&](const CsvReader &r) -> std::optional<Error> {
-                // Calls of one trip mostly come together: the trip just seen is tried first.
-                const std::string_view tripId = r.at(0);
-                int trip = lastTrip;
-                if (trip < 0 || tripKey(trip) != tripId)
-                    trip = feed.m_tripIndex.find(tripId, tripKey);
-                if (trip < 0)
-                    return r.fieldError(
-                        0,
-                        QStringLiteral("便「%1」が trips.txt にありません。").arg(Quoted(tripId)));
-                lastTrip = trip;
-                const int stop = stopIndex.find(r.at(1), keyOf);
-                if (stop < 0)
-                    return r.fieldError(1, QStringLiteral("停留所「%1」が stops.txt にありません。")
-                                               .arg(Quoted(r.at(1))));
-                quint32 sequence = 0;
-                if (!parseSequence(r.at(2), &sequence))
-                    return r.fieldError(2, QStringLiteral("「%1」は 0 以上の整数ではありません。")
-                                               .arg(Quoted(r.at(2))));
-                // Filled in place, for the same reason as the reader's fields.
-                StopTime &time = times.emplace_back();
-                for (int c : {3, 4}) {
-                    qint32 &out = c == 3 ? time.arrival : time.departure;
-                    if (!parseTime(r.at(c), &out))
-                        return r.fieldError(
-                            c, QStringLiteral("「%1」は H:MM:SS の時刻ではありません。")
-                                   .arg(Quoted(r.at(c))));
+
+        void clear()
+        {
+            times.clear();
+            stopOf.clear();
+            sequenceOf.clear();
+            runs.clear();
+            inOrder = true;
+            headsigns.clear();
+            headsignIndex.clear();
+            lastTrip = -1;
+        }
+    };
+
+    static constexpr Column kCallColumns[] = {
+        {"trip_id", true},         {"stop_id", true},
+        {"stop_sequence", true},   {"arrival_time", false},
+        {"departure_time", false}, {"pickup_type", false},
+        {"drop_off_type", false},  {"shape_dist_traveled", false},
+        {"stop_headsign", false}};
+
+    std::optional<Error> addCall(const CsvReader &r, Calls &c) const
+    {
+        // Calls of one trip mostly come together: the trip just seen is tried first.
+        const auto tripKey = [this](int i) { return std::string_view(feed.tripIds[size_t(i)]); };
+        const std::string_view tripId = r.at(0);
+        int trip = c.lastTrip;
+        if (trip < 0 || tripKey(trip) != tripId)
+            trip = feed.m_tripIndex.find(tripId, tripKey);
+        if (trip < 0)
+            return r.fieldError(
+                0, QStringLiteral("便「%1」が trips.txt にありません。").arg(Quoted(tripId)));
+        c.lastTrip = trip;
+        const int stop = stopIndex.find(r.at(1), [this](int i) { return stopKey(i); });
+        if (stop < 0)
+            return r.fieldError(
+                1, QStringLiteral("停留所「%1」が stops.txt にありません。").arg(Quoted(r.at(1))));
+        quint32 sequence = 0;
+        if (!parseSequence(r.at(2), &sequence))
+            return r.fieldError(
+                2, QStringLiteral("「%1」は 0 以上の整数ではありません。").arg(Quoted(r.at(2))));
+        // Filled in place, for the same reason as the reader's fields.
+        StopTime &time = c.times.emplace_back();
+        for (int col : {3, 4}) {
+            qint32 &out = col == 3 ? time.arrival : time.departure;
+            if (!parseTime(r.at(col), &out))
+                return r.fieldError(col, QStringLiteral("「%1」は H:MM:SS の時刻ではありません。")
+                                             .arg(Quoted(r.at(col))));
+        }
+        for (int col : {5, 6}) {
+            quint8 &out = col == 5 ? time.pickupType : time.dropOffType;
+            const std::string_view v = r.at(col);
+            if (v.size() > 1 || (v.size() == 1 && (v[0] < '0' || v[0] > '3')))
+                return r.fieldError(col, QStringLiteral("「%1」は 0 から 3 の種別ではありません。")
+                                             .arg(Quoted(r.at(col))));
+            out = v.empty() ? 0 : quint8(v[0] - '0');
+        }
+        if (!parseDistance(r.at(7), &time.shapeDist))
+            return r.fieldError(
+                7, QStringLiteral("「%1」は 0 以上の距離ではありません。").arg(Quoted(r.at(7))));
+        if (!r.at(8).empty()) {
+            auto it = c.headsignIndex.find(r.at(8));
+            if (it == c.headsignIndex.end()) {
+                it = c.headsignIndex.emplace(std::string(r.at(8)), quint32(c.headsigns.size() + 1))
+                         .first;
+                c.headsigns.emplace_back(r.at(8));
+            }
+            time.headsign = it->second;
+        }
+        if (c.runs.empty() || c.runs.back().first != trip) {
+            c.inOrder = c.inOrder && (c.runs.empty() || c.runs.back().first < trip);
+            c.runs.emplace_back(trip, quint32(c.times.size() - 1));
+        } else {
+            c.inOrder = c.inOrder && c.sequenceOf.back() < sequence;
+        }
+        c.stopOf.push_back(stop);
+        c.sequenceOf.push_back(sequence);
+        return {};
+    }
+
+    // A piece's calls after those of the pieces before it, as one reading would have them.
+    static void append(Calls &all, Calls &piece)
+    {
+        if (!piece.headsigns.empty()) {
+            std::vector<quint32> to(piece.headsigns.size() + 1, 0);
+            for (size_t i = 0; i < piece.headsigns.size(); ++i) {
+                auto it = all.headsignIndex.find(piece.headsigns[i]);
+                if (it == all.headsignIndex.end()) {
+                    it = all.headsignIndex
+                             .emplace(piece.headsigns[i], quint32(all.headsigns.size() + 1))
+                             .first;
+                    all.headsigns.push_back(piece.headsigns[i]);
                 }
-                for (int c : {5, 6}) {
-                    quint8 &out = c == 5 ? time.pickupType : time.dropOffType;
-                    const std::string_view v = r.at(c);
-                    if (v.size() > 1 || (v.size() == 1 && (v[0] < '0' || v[0] > '3')))
-                        return r.fieldError(
-                            c, QStringLiteral("「%1」は 0 から 3 の種別ではありません。")
-                                   .arg(Quoted(r.at(c))));
-                    out = v.empty() ? 0 : quint8(v[0] - '0');
+                to[i + 1] = it->second;
+            }
+            for (StopTime &t : piece.times)
+                t.headsign = to[t.headsign];
+        }
+        if (piece.times.empty())
+            return;
+        const quint32 offset = quint32(all.times.size());
+        size_t first = 0;
+        if (!all.runs.empty()) {
+            const qint32 trip = piece.runs.front().first;
+            if (all.runs.back().first == trip) {
+                all.inOrder = all.inOrder && all.sequenceOf.back() < piece.sequenceOf.front();
+                first = 1; // the run goes on
+            } else {
+                all.inOrder = all.inOrder && all.runs.back().first < trip;
+            }
+        }
+        all.inOrder = all.inOrder && piece.inOrder;
+        for (size_t k = first; k < piece.runs.size(); ++k)
+            all.runs.emplace_back(piece.runs[k].first, piece.runs[k].second + offset);
+        all.times.insert(all.times.end(), piece.times.begin(), piece.times.end());
+        all.stopOf.insert(all.stopOf.end(), piece.stopOf.begin(), piece.stopOf.end());
+        all.sequenceOf.insert(all.sequenceOf.end(), piece.sequenceOf.begin(),
+                              piece.sequenceOf.end());
+    }
+
+    // A piece of stop_times.txt: from a line's start to just past a line end, or to the
+    // table's end. A line end inside a quoted field makes a piece that ends inside it.
+    struct Piece
+    {
+        std::vector<char> bytes;
+        bool last = false; // ends where the table does
+        bool done = false;
+        Calls calls;
+        std::optional<Error> error; // lines counted from the piece's first
+        bool openQuote = false;     // no row ends where the piece does
+        qsizetype lines = 0;
+        std::exception_ptr failure;
+    };
+
+    void readPiece(Piece &p, const CsvReader &like) const
+    {
+        p.calls.clear();
+        p.error.reset();
+        p.openQuote = false;
+        p.failure = nullptr;
+        try {
+            size_t at = 0;
+            CsvReader r(
+                kStopTimes,
+                [&p, &at](char *buf, qint64 n, QString *) -> qint64 {
+                    const size_t k = std::min(size_t(n), p.bytes.size() - at);
+                    if (k > 0)
+                        std::memcpy(buf, p.bytes.data() + at, k);
+                    at += k;
+                    return qint64(k);
+                },
+                like);
+            size_t n = 0;
+            while (r.next()) {
+                if (auto e = addCall(r, p.calls)) {
+                    p.error = std::move(e);
+                    return;
                 }
-                if (!parseDistance(r.at(7), &time.shapeDist))
-                    return r.fieldError(7, QStringLiteral("「%1」は 0 以上の距離ではありません。")
-                                               .arg(Quoted(r.at(7))));
-                if (!r.at(8).empty()) {
-                    auto it = headsignIndex.find(r.at(8));
-                    if (it == headsignIndex.end()) {
-                        it = headsignIndex
-                                 .emplace(std::string(r.at(8)), quint32(feed.headsigns.size()))
-                                 .first;
-                        feed.headsigns.push_back(qs(r.at(8)));
+                if ((++n & 0xFFFF) == 0 && (cancelled() || stopped())) {
+                    p.error = cancelError();
+                    return;
+                }
+            }
+            if (r.error()) {
+                if (r.endedInQuote() && !p.last)
+                    p.openQuote = true;
+                else
+                    p.error = *r.error();
+            }
+            p.lines = r.lineAt() - 1;
+        } catch (...) {
+            p.failure = std::current_exception();
+        }
+    }
+
+    // The calls read piece by piece on threads of their own, while this one reads the next
+    // pieces and puts the calls read together in file order. A piece starts where the one
+    // before it ended a row; one ending inside a quoted field is read again joined to the
+    // next. The first error in file order is the one told, at its line in the whole table.
+    std::optional<Error> callsInPieces(const CsvReader &header, TextPull &pull, Calls &all)
+    {
+        const size_t pieceBytes = size_t(limits.pieceBytes);
+        const size_t request = std::min<size_t>(pieceBytes, size_t(1) << 20);
+        std::vector<char> carry(header.unread().begin(), header.unread().end());
+        bool pulledAll = header.pulledAll();
+        std::optional<Error> readError;
+        // The next piece: pieceBytes, and on to the line end after them.
+        const auto fill = [&](Piece &p) {
+            p.bytes.swap(carry);
+            carry.clear();
+            size_t searched = 0;
+            for (;;) {
+                if (p.bytes.size() >= pieceBytes) {
+                    const size_t from = std::max(searched, pieceBytes - 1);
+                    const void *end =
+                        std::memchr(p.bytes.data() + from, '\n', p.bytes.size() - from);
+                    if (end) {
+                        const size_t cut =
+                            size_t(static_cast<const char *>(end) - p.bytes.data() + 1);
+                        carry.assign(p.bytes.begin() + qsizetype(cut), p.bytes.end());
+                        p.bytes.resize(cut);
+                        p.last = false;
+                        return;
                     }
-                    time.headsign = it->second;
+                    searched = p.bytes.size();
                 }
-                if (runs.empty() || runs.back().first != trip) {
-                    inOrder = inOrder && (runs.empty() || runs.back().first < trip);
-                    runs.emplace_back(trip, quint32(times.size() - 1));
-                } else {
-                    inOrder = inOrder && sequenceOf.back() < sequence;
+                if (readError) { // what is read of the row being cut off is no row
+                    const void *end = memrchr(p.bytes.data(), '\n', p.bytes.size());
+                    p.bytes.resize(end ? size_t(static_cast<const char *>(end) - p.bytes.data() + 1)
+                                       : 0);
+                    p.last = false;
+                    return;
                 }
-                stopOf.push_back(stop);
-                sequenceOf.push_back(sequence);
-                return {};
-            },
-            [&](qsizetype n) {
-                times.reserve(size_t(n));
-                stopOf.reserve(size_t(n));
-                sequenceOf.reserve(size_t(n));
+                if (pulledAll) {
+                    p.last = true;
+                    return;
+                }
+                const size_t at = p.bytes.size();
+                p.bytes.resize(at + request);
+                QString why;
+                const qint64 k = pull(p.bytes.data() + at, qint64(request), &why);
+                p.bytes.resize(at + size_t(std::max<qint64>(k, 0)));
+                if (k < 0)
+                    readError = Error{kStopTimes, 0, {}, why};
+                else if (k == 0)
+                    pulledAll = true;
+            }
+        };
+
+        cpu_set_t cpus;
+        const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0
+                              ? CPU_COUNT(&cpus)
+                              : int(std::thread::hardware_concurrency());
+        const size_t workers = size_t(std::clamp(cores, 2, 4));
+        std::vector<std::unique_ptr<Piece>> owned;
+        std::vector<Piece *> spare;
+        std::deque<Piece *> ahead; // read, in file order
+        struct Pool
+        {
+            std::mutex mutex;
+            std::condition_variable work, done;
+            std::deque<Piece *> todo;
+            bool quit = false;
+            std::vector<std::thread> threads;
+            ~Pool()
+            {
+                {
+                    std::lock_guard lock(mutex);
+                    quit = true;
+                }
+                work.notify_all();
+                for (std::thread &t : threads)
+                    t.join();
+            }
+        } pool;
+        for (size_t i = 0; i < workers; ++i) {
+            pool.threads.emplace_back([&] {
+                for (;;) {
+                    Piece *p = nullptr;
+                    {
+                        std::unique_lock lock(pool.mutex);
+                        pool.work.wait(lock, [&] { return pool.quit || !pool.todo.empty(); });
+                        if (pool.quit)
+                            return;
+                        p = pool.todo.front();
+                        pool.todo.pop_front();
+                    }
+                    readPiece(*p, header);
+                    {
+                        std::lock_guard lock(pool.mutex);
+                        p->done = true;
+                    }
+                    pool.done.notify_all();
+                }
             });
+        }
+        const auto wait = [&](Piece *p) {
+            std::unique_lock lock(pool.mutex);
+            pool.done.wait(lock, [&] { return p->done; });
+            if (p->failure)
+                std::rethrow_exception(p->failure);
+        };
+
+        qsizetype line = header.lineAt(); // of the next piece's first byte
+        bool allRead = false;
+        for (;;) {
+            while (!allRead && ahead.size() < workers + 1) {
+                Piece *p = nullptr;
+                if (spare.empty()) {
+                    owned.push_back(std::make_unique<Piece>());
+                    p = owned.back().get();
+                } else {
+                    p = spare.back();
+                    spare.pop_back();
+                }
+                fill(*p);
+                allRead = p->last || (readError && carry.empty());
+                p->done = false;
+                {
+                    std::lock_guard lock(pool.mutex);
+                    pool.todo.push_back(p);
+                }
+                pool.work.notify_one();
+                ahead.push_back(p);
+            }
+            if (ahead.empty())
+                break;
+            Piece *p = ahead.front();
+            wait(p);
+            if (p->openQuote) {
+                if (ahead.size() == 1) {
+                    if (allRead)
+                        break; // only a read that failed cuts the table short
+                    continue;
+                }
+                ahead.pop_front();
+                Piece *q = ahead.front();
+                wait(q);
+                ahead.pop_front();
+                p->bytes.insert(p->bytes.end(), q->bytes.begin(), q->bytes.end());
+                p->last = q->last;
+                spare.push_back(q);
+                readPiece(*p, header);
+                ahead.push_front(p);
+                continue;
+            }
+            if (p->error) {
+                Error e = *p->error;
+                if (e.line > 0)
+                    e.line += line - 1;
+                return e;
+            }
+            append(all, p->calls);
+            line += p->lines;
+            ahead.pop_front();
+            spare.push_back(p);
+            if (cancelled() || stopped())
+                return cancelError();
+        }
+        if (readError)
+            return readError;
+        return {};
+    }
+
+    std::optional<Error> loadStopTimes(Opened opened)
+    {
+        Calls all;
+        const auto reserve = [&](qsizetype n) {
+            all.times.reserve(size_t(n));
+            all.stopOf.reserve(size_t(n));
+            all.sequenceOf.reserve(size_t(n));
+        };
+        // In pieces only where the whole table fits the budget, so the budget never cuts a
+        // piece short and every error is the one a reading in one go meets first.
+        const qint64 piece = limits.pieceBytes;
+        const bool inPieces = piece > 0 && opened.size > 2 * piece &&
+                              opened.size <= std::min(kMaxFileBytes, source.room(kStopTimes));
+        auto e = withReader(std::move(opened), kCallColumns, true, reserve,
+                            [&](CsvReader &r, TextPull &pull) -> std::optional<Error> {
+                                if (inPieces)
+                                    return callsInPieces(r, pull, all);
+                                size_t n = 0;
+                                while (r.next()) {
+                                    if (auto e = addCall(r, all))
+                                        return e;
+                                    if ((++n & 0xFFFF) == 0 && (cancelled() || stopped()))
+                                        return cancelError();
+                                }
+                                if (r.error())
+                                    return *r.error();
+                                return {};
+                            });
         if (e)
             return e;
         step(5);
         if (cancelled())
             return cancelError();
+        feed.headsigns.assign(1, QString());
+        for (const std::string &h : all.headsigns)
+            feed.headsigns.push_back(qs(h));
+        decltype(all.headsignIndex)().swap(all.headsignIndex);
+        std::vector<std::string>().swap(all.headsigns);
+        std::vector<StopTime> &times = feed.m_stopTimes;
+        times = std::move(all.times);
+        std::vector<std::pair<qint32, quint32>> &runs = all.runs;
+        std::vector<qint32> &stopOf = all.stopOf;
+        std::vector<quint32> &sequenceOf = all.sequenceOf;
+        const bool inOrder = all.inOrder;
 
         // Calls grouped by trip (stable, so file order within a trip), then by sequence.
         const size_t n = times.size();
@@ -609,7 +944,8 @@ struct FeedLoader
     {
         static constexpr Column attrCols[] = {
             {"fare_id", true}, {"price", true}, {"ic_price", false}};
-        std::unordered_map<std::string, Fare, TextHash, std::equal_to<>> attributes;
+        // fare_id -> its place in fareOf, plus 1
+        std::unordered_map<std::string, quint32, TextHash, std::equal_to<>> attributes;
         auto e = rows(
             std::move(attributesTable), attrCols, false,
             [&](const CsvReader &r) -> std::optional<Error> {
@@ -623,7 +959,8 @@ struct FeedLoader
                     return r.fieldError(
                         2, QStringLiteral("IC 運賃「%1」は円単位の 0 以上の整数ではありません。")
                                .arg(Quoted(r.at(2))));
-                attributes.try_emplace(std::string(r.at(0)), f);
+                if (attributes.try_emplace(std::string(r.at(0)), quint32(fareOf.size() + 1)).second)
+                    fareOf.push_back(f);
                 return {};
             });
         if (e)
@@ -634,8 +971,24 @@ struct FeedLoader
                                               {"origin_id", false},
                                               {"destination_id", false},
                                               {"contains_id", false}};
-        // Straight into the rule map: no table of the rules' text is kept.
-        return rows(
+        // Straight into the rule map: no table of the rules' text is kept. A rule's slot is
+        // asked for a few rules ahead of its use, so the table's misses overlap; the rules
+        // still go in in file order.
+        struct Pending
+        {
+            Feed::RuleKey key;
+            quint64 hash;
+            quint32 fare;
+        };
+        constexpr size_t kAhead = 16;
+        std::array<Pending, kAhead> ahead;
+        size_t queued = 0;
+        const auto put = [&](const Pending &p) {
+            quint32 &fare = rules.at(p.key, p.hash);
+            if (fare == 0 || fareOf[p.fare - 1].cash < fareOf[fare - 1].cash)
+                fare = p.fare;
+        };
+        e = rows(
             std::move(rulesTable), ruleCols, false,
             [&](const CsvReader &r) -> std::optional<Error> {
                 feed.hasFareRules = true;
@@ -646,14 +999,19 @@ struct FeedLoader
                 if (route == Interner::kNone)
                     return {}; // a route of no trip here can match no pattern
                 const Feed::RuleKey key{route, zones.get(r.at(2)), zones.get(r.at(3))};
-                const int specificity =
-                    int(!r.at(1).empty()) + int(!r.at(2).empty()) + int(!r.at(3).empty());
-                Feed::Rule &rule = rules[key];
-                if (rule.specificity < 0 || attr->second.cash < rule.fare.cash)
-                    rule = {specificity, attr->second};
+                Pending &slot = ahead[queued++ % kAhead];
+                if (queued > kAhead)
+                    put(slot);
+                slot = {key, Feed::RuleTable::hash(key), attr->second};
+                rules.prefetch(slot.hash);
                 return {};
             },
             [&](qsizetype n) { rules.reserve(size_t(n)); });
+        if (e)
+            return e;
+        for (size_t i = queued > kAhead ? queued - kAhead : 0; i < queued; ++i)
+            put(ahead[i % kAhead]);
+        return {};
     }
 
     std::optional<Error> loadTranslations()
@@ -706,8 +1064,9 @@ struct FeedLoader
     void markIcFares()
     {
         bool any = false;
-        for (const auto &[key, rule] : feed.m_rules)
-            any = any || rule.fare.ic >= 0;
+        feed.m_rules.forEach([&](const Feed::RuleKey &, quint32 fare) {
+            any = any || feed.m_fares[fare - 1].ic >= 0;
+        });
         if (!any)
             return;
         for (Pattern &p : feed.patterns) {
@@ -796,6 +1155,7 @@ struct FeedLoader
         if (cancelled())
             return cancelError();
         feed.m_rules = std::move(rules);
+        feed.m_fares = std::move(fareOf);
         feed.m_stopZone = std::move(stopZone);
         for (const Route &r : feed.routes)
             feed.m_routeKey.push_back(routeIds.find(r.id));
@@ -818,7 +1178,7 @@ QStringList FeedFileNames()
 
 Result<Feed> LoadFeed(FeedSource &source, const Progress &progress, const LoadLimits &limits)
 {
-    FeedLoader loader{source, progress, limits, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    FeedLoader loader{source, progress, limits, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     if (auto e = loader.run())
         return *e;
     return std::move(loader.feed);
@@ -868,28 +1228,118 @@ std::span<const StopTime> Feed::stopTimes(int trip) const
                  m_tripStart[size_t(trip) + 1] - m_tripStart[size_t(trip)]);
 }
 
+namespace {
+
+// Zeroed memory for a large table, on large pages where the system has them: a table
+// probed at random over hundreds of megabytes would miss the TLB on nearly every probe.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+size_t mappedBytes(size_t bytes)
+{
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+void *mapTable(size_t bytes)
+{
+    void *p = ::mmap(nullptr, mappedBytes(bytes), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    if (bytes >= kLargePage)
+        ::madvise(p, mappedBytes(bytes), MADV_HUGEPAGE);
+    return p;
+}
+
+} // namespace
+
+Feed::RuleTable::RuleTable(const RuleTable &other)
+    : m_cap(other.m_cap)
+    , m_count(other.m_count)
+{
+    if (m_cap > 0) {
+        m_slots = static_cast<Slot *>(mapTable(m_cap * sizeof(Slot)));
+        std::memcpy(m_slots, other.m_slots, m_cap * sizeof(Slot));
+    }
+}
+
+Feed::RuleTable::~RuleTable()
+{
+    if (m_slots)
+        ::munmap(m_slots, mappedBytes(m_cap * sizeof(Slot)));
+}
+
+void Feed::RuleTable::reserve(size_t n)
+{
+    const size_t cap = std::max<size_t>(16, n + n / 3 + 1);
+    if (cap > m_cap)
+        rehash(cap);
+}
+
+size_t Feed::RuleTable::place(const RuleKey &k, quint64 hash) const
+{
+    for (size_t i = start(hash);; i = i + 1 == m_cap ? 0 : i + 1) {
+        const Slot &s = m_slots[i];
+        if (s.fare == 0 || s.key == k)
+            return i;
+    }
+}
+
+void Feed::RuleTable::rehash(size_t cap)
+{
+    RuleTable old;
+    swap(old);
+    m_slots = static_cast<Slot *>(mapTable(cap * sizeof(Slot)));
+    m_cap = cap;
+    m_count = old.m_count;
+    for (size_t i = 0; i < old.m_cap; ++i) {
+        if (old.m_slots[i].fare != 0)
+            m_slots[place(old.m_slots[i].key, hash(old.m_slots[i].key))] = old.m_slots[i];
+    }
+}
+
+quint32 &Feed::RuleTable::at(const RuleKey &key, quint64 hash)
+{
+    if ((m_count + 1) * 4 > m_cap * 3)
+        rehash(std::max<size_t>(16, m_cap * 2));
+    Slot &s = m_slots[place(key, hash)];
+    if (s.fare == 0) {
+        s.key = key;
+        ++m_count;
+    }
+    return s.fare;
+}
+
+quint32 Feed::RuleTable::find(const RuleKey &key) const
+{
+    return m_cap == 0 ? 0 : m_slots[place(key, hash(key))].fare;
+}
+
 bool Feed::fare(int route, int a, int b, Fare *out) const
 {
     const quint32 routes[2] = {m_routeKey[size_t(route)], 0};
     const quint32 origins[2] = {m_stopZone[size_t(a)], 0};
     const quint32 destinations[2] = {m_stopZone[size_t(b)], 0};
-    const Rule *best = nullptr;
+    RuleKey best;
+    quint32 bestFare = 0;
     for (int r = 0; r < 2; ++r) {
         for (int o = 0; o < 2; ++o) {
             for (int d = 0; d < 2; ++d) {
-                const auto it = m_rules.find(RuleKey{routes[r], origins[o], destinations[d]});
-                if (it == m_rules.end())
+                const RuleKey key{routes[r], origins[o], destinations[d]};
+                const quint32 fare = m_rules.find(key);
+                if (fare == 0)
                     continue;
-                const Rule &rule = it->second;
-                if (!best || rule.specificity > best->specificity ||
-                    (rule.specificity == best->specificity && rule.fare.cash < best->fare.cash))
-                    best = &rule;
+                if (bestFare == 0 || key.specificity() > best.specificity() ||
+                    (key.specificity() == best.specificity() &&
+                     m_fares[fare - 1].cash < m_fares[bestFare - 1].cash)) {
+                    best = key;
+                    bestFare = fare;
+                }
             }
         }
     }
-    if (!best)
+    if (bestFare == 0)
         return false;
-    *out = best->fare;
+    *out = m_fares[bestFare - 1];
     return true;
 }
 

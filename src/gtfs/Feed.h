@@ -199,27 +199,82 @@ public:
 
 private:
     friend struct FeedLoader;
-    struct Rule
-    {
-        int specificity = -1;
-        Fare fare;
-    };
-    // Route, origin zone and destination zone as interned numbers; 0 is "empty".
+    // Route, origin zone and destination zone as interned numbers; 0 is "empty", so how
+    // many are given is the key's own.
     struct RuleKey
     {
-        quint32 route, origin, destination;
+        quint32 route = 0, origin = 0, destination = 0;
         bool operator==(const RuleKey &) const = default;
-    };
-    struct RuleKeyHash
-    {
-        size_t operator()(const RuleKey &k) const
+        int specificity() const
         {
-            return std::hash<quint64>()(
-                (quint64(k.route) << 32 | k.origin) * 0x9E3779B97F4A7C15ull ^ k.destination);
+            return int(route != 0) + int(origin != 0) + int(destination != 0);
         }
     };
+    // The winning rule's fare per key (a place in m_fares plus 1; 0: none), all in one
+    // array of 16 bytes a rule: a feed may give millions, and a node each would hold
+    // several times their text.
+    class RuleTable
+    {
+    public:
+        RuleTable() = default;
+        RuleTable(const RuleTable &other);
+        RuleTable(RuleTable &&other) noexcept { swap(other); }
+        RuleTable &operator=(RuleTable other) noexcept
+        {
+            swap(other);
+            return *this;
+        }
+        ~RuleTable();
 
-    std::unordered_map<RuleKey, Rule, RuleKeyHash> m_rules;
+        void reserve(size_t n);
+        static quint64 hash(const RuleKey &key)
+        {
+            const quint64 h = (quint64(key.route) << 32 | key.origin) * 0x9E3779B97F4A7C15ull ^
+                              quint64(key.destination) * 0xC2B2AE3D27D4EB4Full;
+            return h ^ (h >> 31);
+        }
+        // Asks for the slot of a key with this hash to be brought in, ahead of at().
+        void prefetch(quint64 hash) const
+        {
+            if (m_cap > 0)
+                __builtin_prefetch(&m_slots[start(hash)], 1);
+        }
+        // The fare held for key; 0 when the key is new.
+        quint32 &at(const RuleKey &key, quint64 hash);
+        quint32 find(const RuleKey &key) const;
+        template<class F> void forEach(const F &f) const
+        {
+            for (size_t i = 0; i < m_cap; ++i) {
+                if (m_slots[i].fare != 0)
+                    f(m_slots[i].key, m_slots[i].fare);
+            }
+        }
+
+    private:
+        struct Slot
+        {
+            RuleKey key;
+            quint32 fare;
+        };
+        size_t start(quint64 hash) const
+        {
+            __extension__ using Wide = unsigned __int128;
+            return size_t((Wide(hash) * m_cap) >> 64);
+        }
+        size_t place(const RuleKey &key, quint64 hash) const;
+        void rehash(size_t cap);
+        void swap(RuleTable &other) noexcept
+        {
+            std::swap(m_slots, other.m_slots);
+            std::swap(m_cap, other.m_cap);
+            std::swap(m_count, other.m_count);
+        }
+        Slot *m_slots = nullptr; // zeroed: an empty slot has no fare
+        size_t m_cap = 0, m_count = 0;
+    };
+
+    RuleTable m_rules;
+    std::vector<Fare> m_fares; // of fare_attributes.txt, as the rules point at them
     std::vector<quint32> m_stopZone;
     std::vector<quint32> m_routeKey;
     std::unordered_map<std::string, StopNames> m_namesById;
@@ -240,6 +295,9 @@ struct LoadLimits
     // Asked between rows, from more than one thread at once; true ends the load at once
     // with an error of kind Cancelled.
     std::function<bool()> cancelled;
+    // stop_times.txt, when larger than two of these pieces and within the budget, is cut
+    // into pieces at line ends and read on several threads; 0: read in one go.
+    qint64 pieceBytes = qint64(4) << 20;
 };
 
 Result<Feed> LoadFeed(const QString &path, const Progress &progress = {},

@@ -119,6 +119,18 @@ CsvReader::CsvReader(const QString &file, TextPull pull)
     , m_pull(std::move(pull))
 {}
 
+CsvReader::CsvReader(const QString &file, TextPull pull, const CsvReader &like)
+    : m_file(file)
+    , m_pull(std::move(pull))
+    , m_started(true)
+    , m_header(like.m_header)
+    , m_columns(like.m_columns)
+    , m_slotOf(like.m_slotOf)
+    , m_wanted(like.m_wanted)
+    , m_present(like.m_present)
+    , m_cells(like.m_cells.size())
+{}
+
 bool CsvReader::fail(qsizetype line, const QString &message)
 {
     if (!m_error)
@@ -205,6 +217,7 @@ CsvReader::Scan CsvReader::scan()
                     if (!m_eof)
                         return Scan::NeedMore;
                     m_badWhy = QStringLiteral("引用符が閉じられていません。");
+                    m_endedInQuote = true;
                     return Scan::Bad;
                 }
                 if (q + 1 == end && !m_eof)

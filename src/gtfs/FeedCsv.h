@@ -56,6 +56,9 @@ class CsvReader
 {
 public:
     CsvReader(const QString &file, TextPull pull);
+    // Rows that carry on a table whose header `like` read (a piece of it from a row's
+    // start on): the same columns, no header and no BOM, lines counted from 1.
+    CsvReader(const QString &file, TextPull pull, const CsvReader &like);
 
     // Reads the header row (the first line that is not empty). False on an error.
     bool readHeader();
@@ -75,6 +78,12 @@ public:
     QString columnName(int c) const { return QString::fromLatin1(m_columns[size_t(c)].name); }
     const QString &file() const { return m_file; }
     const std::optional<Error> &error() const { return m_error; }
+    // Whether the error is a quoted field still open where the text ends.
+    bool endedInQuote() const { return m_endedInQuote; }
+    // The line at the next byte not yet read as a row, and the bytes pulled past it.
+    qsizetype lineAt() const { return m_line; }
+    std::string_view unread() const { return {m_buf.data() + m_pos, m_end - m_pos}; }
+    bool pulledAll() const { return m_eof; }
 
     // An error at the current row and the asked-for column c.
     Error fieldError(int c, const QString &message) const;
@@ -90,7 +99,7 @@ private:
     std::vector<char> m_buf;
     size_t m_pos = 0, m_end = 0;
     size_t m_asciiEnd = 0; // from m_pos up to here the bytes are known to be ASCII
-    bool m_eof = false, m_started = false, m_lastFull = false;
+    bool m_eof = false, m_started = false, m_lastFull = false, m_endedInQuote = false;
     qsizetype m_line = 1;    // the line at m_pos
     qsizetype m_rowLine = 0; // the first line of the current row
     QString m_badWhy;

@@ -87,6 +87,12 @@ std::optional<QString> FeedSource::charge(const QString &name, const Tally &tall
     return std::nullopt;
 }
 
+qint64 FeedSource::room(const QString &name) const
+{
+    const auto it = m_charged.find(name);
+    return m_budget - m_used + (it == m_charged.end() ? 0 : it->second);
+}
+
 Result<std::optional<QByteArray>> FeedSource::readAll(const QString &name)
 {
     auto r = open(name);

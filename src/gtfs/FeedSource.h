@@ -58,6 +58,9 @@ public:
                                          Tally *tally = nullptr);
     // A tally's bytes added to the feed's; the reason when that goes over the budget.
     std::optional<QString> charge(const QString &name, const Tally &tally);
+    // The bytes the table may hold in all before the budget runs out: what is left of it,
+    // and what the table has already been charged.
+    qint64 room(const QString &name) const;
     // Whether tables opened one after the other may be read on different threads at once.
     virtual bool parallelReads() const { return true; }
     // The whole table (or an empty optional when absent).

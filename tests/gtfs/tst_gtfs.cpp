@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -119,6 +120,36 @@ Files zoneFeed(const QByteArray &attributes, const QByteArray &rules)
     return f;
 }
 
+// Everything the feed reader made of a feed's calls (each trip's calls, its headsigns and
+// the patterns), or the refusal's text.
+QString callsRead(const Files &files, qint64 pieceBytes)
+{
+    LoadLimits limits;
+    limits.pieceBytes = pieceBytes;
+    const auto r = LoadFeed(FeedFiles(files.begin(), files.end()), {}, limits);
+    if (const auto *e = std::get_if<Error>(&r))
+        return e->text();
+    const Feed &feed = std::get<Feed>(r);
+    QStringList out;
+    for (size_t t = 0; t < feed.tripIds.size(); ++t) {
+        for (const StopTime &c : feed.stopTimes(int(t)))
+            out << QStringLiteral("%1 %2 %3 [%4]")
+                       .arg(text(feed.tripIds[t]))
+                       .arg(c.arrival)
+                       .arg(c.departure)
+                       .arg(feed.headsigns[c.headsign]);
+    }
+    for (const Pattern &p : feed.patterns) {
+        QStringList stops, trips;
+        for (int s : p.stops)
+            stops << text(feed.stops[size_t(s)].id);
+        for (int t : p.trips)
+            trips << text(feed.tripIds[size_t(t)]);
+        out << p.id + u' ' + stops.join(u'-') + u' ' + trips.join(u',');
+    }
+    return out.join(u'\n');
+}
+
 } // namespace
 
 class tst_Gtfs : public QObject
@@ -146,6 +177,8 @@ private slots:
     void feedRefused();
     void patterns();
     void stopTimes();
+    void stopTimesInPieces_data();
+    void stopTimesInPieces();
     void fares_data();
     void fares();
     void translations_data();
@@ -691,6 +724,79 @@ void tst_Gtfs::stopTimes()
     const Pattern &p = feed.patterns[0];
     QCOMPARE(p.boarding, std::vector<bool>({true, false, false}));
     QCOMPARE(p.alighting, std::vector<bool>({false, false, true}));
+}
+
+void tst_Gtfs::stopTimesInPieces_data()
+{
+    QTest::addColumn<QByteArray>("stopTimes");
+    QTest::addColumn<QString>("expected"); // a part of what is read, in one go and in pieces
+
+    // Eight trips over S1..S6, the calls of T5 after T7's and T3's by falling sequence, so
+    // runs of a trip and the order of trips carry over from piece to piece.
+    const auto table = [](const char *end, const std::function<QByteArray(int, int)> &sign,
+                          const std::function<QByteArray(int, int)> &stop = {}) {
+        QByteArray t = QByteArray("trip_id,stop_id,stop_sequence,arrival_time,stop_headsign") + end;
+        for (int trip : {1, 2, 3, 4, 6, 7, 5, 8}) {
+            for (int k = 1; k <= 6; ++k) {
+                const int at = trip == 3 ? 7 - k : k;
+                const QByteArray n = QByteArray::number(trip), a = QByteArray::number(at);
+                t += "T" + n + "," + (stop ? stop(trip, at) : "S" + a) + "," + a + ",0" + n + ":0" +
+                     a + ":00," + sign(trip, at) + end;
+            }
+        }
+        return t;
+    };
+    const auto plain = [](int trip, int k) {
+        return trip % 2 ? "行き先" + QByteArray::number(k) : QByteArray();
+    };
+    // Line ends of every kind and doubled quotes inside quoted fields.
+    const auto broken = [](int trip, int k) {
+        return "\"行き\n先\"\"" + QByteArray::number(trip) + "\r\n" + QByteArray::number(k) + "\"";
+    };
+    QTest::newRow("LF") << table("\n", plain) << QStringLiteral("T3 10860 -1 [行き先1]");
+    QTest::newRow("CR LF, blank lines")
+        << table("\r\n\r\n", plain)
+        << QStringLiteral("R1:1 S1-S2-S3-S4-S5-S6 T1,T2,T3,T4,T5,T6,T7,T8");
+    QTest::newRow("CR alone") << table("\r", plain) << QStringLiteral("T8 28860 -1 []");
+    QTest::newRow("BOM") << "\xEF\xBB\xBF" + table("\r\n", plain)
+                         << QStringLiteral("T5 18060 -1 [行き先1]");
+    QTest::newRow("quoted line ends")
+        << table("\n", broken) << QStringLiteral("T2 7260 -1 [行き\n先\"2\r\n1]");
+    QTest::newRow("a field longer than pieces") << table("\n", [](int trip, int k) {
+        return trip == 4 ? "\"" + QByteArray(400, 'x').replace("xxxxxxxxx", "xxxx\nxxxx") + "\""
+                         : QByteArray::number(k);
+    }) << QStringLiteral("T4 14460 -1 [xxxx\nxxxx");
+    QTest::newRow("unknown stop, late")
+        << table("\n", plain,
+                 [](int trip, int k) {
+                     return trip == 8 && k == 5 ? "S99" : "S" + QByteArray::number(k);
+                 })
+        << QStringLiteral(
+               "stop_times.txt: 48 行目: stop_id 列: 停留所「S99」が stops.txt にありません。");
+    QTest::newRow("bad time past quoted line ends")
+        << table("\n", broken).replace("T7,S2,2,07:02:00", "T7,S2,2,7:2")
+        << QStringLiteral("stop_times.txt: 95 行目: arrival_time 列");
+    QTest::newRow("quote inside a field")
+        << table("\r\n", plain).replace("T6,S3", "T6,S\"3")
+        << QStringLiteral("stop_times.txt: 28 行目: 引用符が欄の途中にあります。");
+    QTest::newRow("quote never closed")
+        << table("\n", broken) + "T8,S6,7,,\"行き先\n\n"
+        << QStringLiteral("stop_times.txt: 146 行目: 引用符が閉じられていません。");
+}
+
+void tst_Gtfs::stopTimesInPieces()
+{
+    QFETCH(QByteArray, stopTimes);
+    QFETCH(QString, expected);
+    Files f = testfeeds::Line(6);
+    f[QStringLiteral("trips.txt")] = "route_id,trip_id\nR1,T1\nR1,T2\nR1,T3\nR1,T4\nR1,T5\nR1,T6\n"
+                                     "R1,T7\nR1,T8\n";
+    f[QStringLiteral("stop_times.txt")] = stopTimes;
+    const QString whole = callsRead(f, 0);
+    QVERIFY2(whole.contains(expected), qPrintable(whole));
+    // Pieces of a line or less, a few lines and many: cut at every kind of place.
+    for (qint64 piece : {1, 7, 40, 300})
+        QCOMPARE(callsRead(f, piece), whole);
 }
 
 void tst_Gtfs::fares_data()
