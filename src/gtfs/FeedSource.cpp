@@ -435,8 +435,9 @@ Result<std::unique_ptr<FeedSource>> FeedSource::OpenZip(const QByteArray &zip, c
     zip_source_t *src =
         zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
     if (!src) {
+        const QString why = zipMessage(&error);
         zip_error_fini(&error);
-        return Error{label, 0, {}, QStringLiteral("zip 書庫を読めません。")};
+        return Error{label, 0, {}, QStringLiteral("zip 書庫を読めません（%1）。").arg(why)};
     }
     zip_t *z = zip_open_from_source(src, ZIP_RDONLY, &error);
     if (!z) {

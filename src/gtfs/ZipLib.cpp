@@ -5,6 +5,8 @@
 // that open an archive fail with libzip's internal error and the error text says why; no
 // other call can be reached without an archive.
 
+#include "ZipLib.h"
+
 #include <zip.h>
 
 #include <dlfcn.h>
@@ -44,11 +46,17 @@ struct ZipLib
     QByteArray error; // why it is not, in the words zip_error_strerror returns
 };
 
+QByteArray &LibraryName()
+{
+    static QByteArray name(PERUMO_LIBZIP_SONAME);
+    return name;
+}
+
 const ZipLib &Lib()
 {
     static const ZipLib lib = [] {
         ZipLib z;
-        void *handle = dlopen(PERUMO_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        void *handle = dlopen(LibraryName().constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             z.error = QByteArray("libzip を開けません: ") + dlerror();
             return z;
@@ -60,7 +68,7 @@ const ZipLib &Lib()
         PERUMO_ZIP_FUNCTIONS(PERUMO_ZIP_RESOLVE)
 #undef PERUMO_ZIP_RESOLVE
         if (!all) {
-            z.error = QByteArray("libzip に必要な関数がありません（" PERUMO_LIBZIP_SONAME "）");
+            z.error = "libzip に必要な関数がありません（" + LibraryName() + "）";
             return z;
         }
         z.loaded = true;
@@ -70,6 +78,11 @@ const ZipLib &Lib()
 }
 
 } // namespace
+
+void gtfs::SetZipLibraryName(const QByteArray &soname)
+{
+    LibraryName() = soname;
+}
 
 extern "C" {
 
