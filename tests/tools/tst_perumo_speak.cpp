@@ -114,6 +114,11 @@ void tst_perumo_speak::badArguments_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("unknown voice") << QStringList{"--engine", "festival", "--reading", "次"};
     QTest::newRow("no text") << QStringList{"--engine", "espeak", "--reading"};
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("wave without text") << QStringList{"-w", "out.wav"};
+    QTest::newRow("reading and wave") << QStringList{"--reading", "次", "-w", "out.wav", "次"};
+    QTest::newRow("reading twice") << QStringList{"--reading", "次", "--reading", "次"};
+    QTest::newRow("unknown option") << QStringList{"--loud", "--reading", "次"};
 }
 
 void tst_perumo_speak::badArguments()

@@ -9,6 +9,7 @@
 //               [--quiet] [--progress] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -340,65 +342,56 @@ int main(int argc, char **argv)
     double speed = 1;
     bool defaults = false, quiet = false, progressLines = false;
     std::optional<int> nextAfter, soonBefore, fromRecord, toRecord;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == u"--defaults") {
-            defaults = true;
-            continue;
-        }
-        if (a == u"--quiet") {
-            quiet = true;
-            continue;
-        }
-        if (a == u"--progress") {
-            progressLines = true;
-            continue;
-        }
-        if (args.isEmpty())
-            return usage();
-        const QString v = args.takeFirst();
-        bool ok = true;
-        if (a == u"--fare-folder")
-            fareFolder = v;
-        else if (a == u"--announce-folder")
-            announceFolder = v;
-        else if (a == u"--route")
-            route = v;
-        else if (a == u"--section")
-            section = v;
-        else if (a == u"--trip")
-            tripId = v;
-        else if (a == u"--departure")
-            departure = v;
-        else if (a == u"--style")
-            style = v;
-        else if (a == u"--zoom")
-            zoom = v.toInt(&ok);
-        else if (a == u"--fps")
-            fps = v.toInt(&ok);
-        else if (a == u"--speed")
-            speed = v.toDouble(&ok);
-        else if (a == u"--settings")
-            settingsFile = v;
-        else if (a == u"--next-after")
-            nextAfter = v.toInt(&ok);
-        else if (a == u"--soon-before")
-            soonBefore = v.toInt(&ok);
-        else if (a == u"--options")
-            optionsFile = v;
-        else if (a == u"--frames")
-            framesDir = v;
-        else if (a == u"-o")
-            output = v;
-        else if (a == u"--from")
-            fromRecord = v.toInt(&ok);
-        else if (a == u"--to")
-            toRecord = v.toInt(&ok);
+    QCommandLineParser parser;
+    for (const char *name : {"defaults", "quiet", "progress"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+    for (const char *name : {"fare-folder", "announce-folder", "route", "section", "trip",
+                             "departure", "style", "zoom", "fps", "speed", "settings", "next-after",
+                             "soon-before", "options", "frames", "o", "from", "to"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("V")));
+    if (!parser.parse(QStringList{QStringLiteral("perumo-ride")} + args) ||
+        !parser.positionalArguments().isEmpty())
+        return usage();
+    // An option given twice: the last one counts.
+    const auto text = [&](const char *name, QString &to) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            to = parser.value(QString::fromLatin1(name));
+    };
+    bool ok = true;
+    const auto number = [&](const char *name, auto &to) {
+        if (!parser.isSet(QString::fromLatin1(name)))
+            return;
+        bool good = false;
+        const QString v = parser.value(QString::fromLatin1(name));
+        if constexpr (std::is_same_v<std::decay_t<decltype(to)>, double>)
+            to = v.toDouble(&good);
         else
-            return usage();
-        if (!ok)
-            return usage();
-    }
+            to = v.toInt(&good);
+        ok = ok && good;
+    };
+    defaults = parser.isSet(QStringLiteral("defaults"));
+    quiet = parser.isSet(QStringLiteral("quiet"));
+    progressLines = parser.isSet(QStringLiteral("progress"));
+    text("fare-folder", fareFolder);
+    text("announce-folder", announceFolder);
+    text("route", route);
+    text("section", section);
+    text("trip", tripId);
+    text("departure", departure);
+    text("style", style);
+    text("settings", settingsFile);
+    text("options", optionsFile);
+    text("frames", framesDir);
+    text("o", output);
+    number("zoom", zoom);
+    number("fps", fps);
+    number("speed", speed);
+    number("next-after", nextAfter);
+    number("soon-before", soonBefore);
+    number("from", fromRecord);
+    number("to", toRecord);
+    if (!ok)
+        return usage();
     if (fareFolder.isEmpty() || announceFolder.isEmpty() || route.isEmpty() ||
         (framesDir.isEmpty() && output.isEmpty()) || (!tripId.isEmpty() && !departure.isEmpty()) ||
         (defaults && !settingsFile.isEmpty()))

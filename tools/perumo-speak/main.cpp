@@ -8,6 +8,7 @@
 #include "sound/OpenJTalkVoice.h"
 #include "sound/WavFile.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
@@ -31,19 +32,28 @@ int main(int argc, char **argv)
     codec::IgnoreFileSizeSignal();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
-    QString engine;
-    if (args.size() >= 2 && args[0] == QLatin1String("--engine")) {
-        engine = args[1];
-        args = args.mid(2);
-        if (engine != QLatin1String("openjtalk") && engine != QLatin1String("espeak"))
+    QCommandLineParser parser;
+    const QCommandLineOption engineOption(QStringLiteral("engine"), {}, QStringLiteral("E"));
+    const QCommandLineOption readingOption(QStringLiteral("reading"), {}, QStringLiteral("T"));
+    const QCommandLineOption waveOption(QStringLiteral("w"), {}, QStringLiteral("F"));
+    parser.addOptions({engineOption, readingOption, waveOption});
+    if (!parser.parse(app.arguments()))
+        return Usage(err);
+    for (const QCommandLineOption &o : {engineOption, readingOption, waveOption}) {
+        if (parser.values(o).size() > 1)
             return Usage(err);
     }
-    const bool reading = args.size() == 2 && args[0] == QLatin1String("--reading");
-    const bool wave = args.size() == 3 && args[0] == QLatin1String("-w");
+    QString engine = parser.value(engineOption);
+    if (parser.isSet(engineOption) && engine != QLatin1String("openjtalk") &&
+        engine != QLatin1String("espeak"))
+        return Usage(err);
+    const QStringList rest = parser.positionalArguments();
+    const bool reading = parser.isSet(readingOption) && !parser.isSet(waveOption) && rest.isEmpty();
+    const bool wave = parser.isSet(waveOption) && !parser.isSet(readingOption) && rest.size() == 1;
     if (!reading && !wave)
         return Usage(err);
-    const QString text = args.back();
+    const QString text = reading ? parser.value(readingOption) : rest.front();
+    const QString wavPath = parser.value(waveOption);
 
     QString error;
     sound::OpenJTalk::Installation jtalk;
@@ -92,8 +102,8 @@ int main(int argc, char **argv)
                 << speech.labels.join(u'\n') << "\n";
             return 0;
         }
-        if (!sound::WriteWav(args[1], speech.samples, speech.rate, 1, &error)) {
-            err << "perumo-speak: " << args[1] << ": " << error << "\n";
+        if (!sound::WriteWav(wavPath, speech.samples, speech.rate, 1, &error)) {
+            err << "perumo-speak: " << wavPath << ": " << error << "\n";
             return 1;
         }
         return 0;
@@ -111,8 +121,8 @@ int main(int argc, char **argv)
             << "\n";
         return 1;
     }
-    if (!sound::WriteWav(args[1], samples, sound::EspeakVoice::SampleRate(), 1, &error)) {
-        err << "perumo-speak: " << args[1] << ": " << error << "\n";
+    if (!sound::WriteWav(wavPath, samples, sound::EspeakVoice::SampleRate(), 1, &error)) {
+        err << "perumo-speak: " << wavPath << ": " << error << "\n";
         return 1;
     }
     return 0;
