@@ -112,6 +112,85 @@ QRect bandOf(const QRect &c, int rowsPerCell, int band)
     return QRect(c.x(), c.y() + labelH + fareH * (band - 1), c.width(), fareH);
 }
 
+// What a fare band of a cell shows.
+QString bandText(const FareCell &cell, Band kind)
+{
+    switch (kind) {
+    case Band::Label:
+        return cell.label;
+    case Band::Cash:
+        return fareText(cell.cash);
+    case Band::Ic:
+        return fareText(cell.ic);
+    case Band::Child:
+        return fareText(cell.childCash);
+    case Band::ChildIc:
+        return fareText(cell.childIc);
+    }
+    return {};
+}
+
+// Where the characters of text stand in rect, one place each as LcdPanel::drawPlaces puts
+// them (a kanji two wide).
+struct Place
+{
+    int x, width;
+    QChar c;
+    bool operator==(const Place &) const = default;
+};
+
+QList<Place> placesOf(const QRect &rect, const QString &text, int pitch)
+{
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() < 0x100 ? 1 : 2;
+    int x = rect.x() + (rect.width() - n * pitch) / 2;
+    QList<Place> out;
+    for (const QChar c : text) {
+        const int w = c.unicode() < 0x100 ? pitch : 2 * pitch;
+        out.append({x, w, c});
+        x += w;
+    }
+    return out;
+}
+
+// The places of a band that show something else when its text changes from was to is.
+QRect changedPlaces(const QRect &rect, const QString &was, const QString &is, int pitch)
+{
+    const QList<Place> a = placesOf(rect, was, pitch), b = placesOf(rect, is, pitch);
+    QRect out;
+    for (const Place &p : a)
+        if (!b.contains(p))
+            out |= QRect(p.x, rect.y(), p.width, rect.height());
+    for (const Place &p : b)
+        if (!a.contains(p))
+            out |= QRect(p.x, rect.y(), p.width, rect.height());
+    return out;
+}
+
+// Where a band's text is drawn: the band, and past its sides a number too wide for it.
+QRect textExtent(const QRect &rect, const QString &text, int pitch)
+{
+    const QList<Place> places = placesOf(rect, text, pitch);
+    if (places.isEmpty())
+        return rect;
+    const int x0 = places.first().x, x1 = places.last().x + places.last().width;
+    return rect.united(QRect(x0, rect.y(), x1 - x0, rect.height()));
+}
+
+// The band across the top with its line below, and the left grid with its heads and page
+// mark (or the flat fare and the clock): each is drawn over whole when it changes.
+QRect bandArea(const LcdLayout &l)
+{
+    return QRect(0, 0, l.right.x() - 6, 122);
+}
+
+QRect gridArea(const LcdLayout &l)
+{
+    // With the pixel around it that the lines' pens reach at a zoom.
+    return QRect(l.rowHeads.x() - 1, 125, l.grid.right() - l.rowHeads.x() + 3, 270);
+}
+
 GridShape fullShape(const QRect &grid, int minHeight)
 {
     return {std::max(1, grid.width() / LcdLayout::kMinCellWidth),
@@ -357,19 +436,31 @@ void LcdPanel::setContent(const LcdContent &content)
         m_page = 0;
         m_pageTimer->stop();
     }
+    const LcdContent before = m_content;
+    const LcdLayout layoutBefore = m_layout;
     m_content = content;
     m_layout = LayOut(m_content, m_page);
     m_page = m_layout.page;
-    m_baseDirty = true;
+    // Only what differs from the stop before is drawn again: at zoom 4 the whole picture is
+    // 5120 x 1600 pixels.
+    invalidate(changedAreas(before, layoutBefore));
     schedulePages();
     if (namesChanged) {
+        const int shownBefore = m_frame.language;
         measureNames();
-        m_stripsDirty = true;
+        m_stripStale.fill(true);
         restartCycle();
+        // The pane shows another name; in another language than the picture's, its label and
+        // the header were drawn over the picture or are now.
+        update(QRect(layoutBefore.pane.topLeft() * m_zoom, layoutBefore.pane.size() * m_zoom));
+        update(QRect(m_layout.pane.topLeft() * m_zoom, m_layout.pane.size() * m_zoom));
+        if (shownBefore > 0 || m_frame.language > 0) {
+            update(QRect(0, 0, m_layout.right.x() * m_zoom, 122 * m_zoom));
+            update(QRect(m_layout.header.topLeft() * m_zoom, m_layout.header.size() * m_zoom));
+        }
     }
     if (isVisible())
         ensureRendered();
-    update();
     emit frameChanged();
 }
 
@@ -397,7 +488,8 @@ void LcdPanel::setTheme(Theme theme)
         return;
     m_theme = theme;
     m_places.clear();
-    m_baseDirty = m_stripsDirty = true;
+    m_baseDirty = true;
+    m_stripStale.fill(true);
     update();
     emit frameChanged();
 }
@@ -441,25 +533,15 @@ void LcdPanel::showPage(int page)
     m_page = ((page % m_layout.pages) + m_layout.pages) % m_layout.pages;
     const bool rightBefore = m_layout.rightInUse();
     m_layout = LayOut(m_content, m_page);
-    if (m_layout.rightInUse() != rightBefore) {
-        // The right pane changes between a page and the next stops: drawn anew, whole.
-        m_baseDirty = true;
-        if (isVisible())
-            ensureRendered();
-        update();
-    } else if (!m_baseDirty) {
-        // A page turn repaints the two grids alone.
-        QPainter p(&m_base);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        if (m_zoom > 1)
-            p.scale(m_zoom, m_zoom);
-        paintGrids(p);
-    }
-    const QRect left(m_layout.rowHeads.x(), 126, m_layout.grid.right() - m_layout.rowHeads.x() + 1,
-                     268);
-    update(QRect(left.topLeft() * m_zoom, left.size() * m_zoom));
-    const QRect right = m_layout.rightHeads.united(m_layout.rightGrid);
-    update(QRect(right.topLeft() * m_zoom, right.size() * m_zoom));
+    // A page turn repaints the two grids alone; the right pane whole when it changes between
+    // a page and the next stops.
+    QRegion area = gridArea(m_layout);
+    area += m_layout.rightInUse() != rightBefore
+                ? m_layout.right
+                : m_layout.rightHeads.united(m_layout.rightGrid).adjusted(-1, -1, 1, 1);
+    invalidate(area);
+    if (isVisible())
+        ensureRendered();
     emit frameChanged();
 }
 
@@ -484,14 +566,7 @@ void LcdPanel::schedulePages()
 
 void LcdPanel::minuteTick()
 {
-    if (!m_baseDirty) {
-        QPainter p(&m_base);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        if (m_zoom > 1)
-            p.scale(m_zoom, m_zoom);
-        paintClock(p);
-    }
-    update(QRect(m_layout.clock.topLeft() * m_zoom, m_layout.clock.size() * m_zoom));
+    invalidate(m_layout.clock);
     emit frameChanged();
     schedulePages();
 }
@@ -500,7 +575,8 @@ void LcdPanel::rebuild()
 {
     m_layout = LayOut(m_content, m_page);
     measureNames();
-    m_baseDirty = m_stripsDirty = true;
+    m_baseDirty = true;
+    m_stripStale.fill(true);
     restartCycle();
     update();
     emit frameChanged();
@@ -508,10 +584,94 @@ void LcdPanel::rebuild()
 
 void LcdPanel::ensureRendered() const
 {
-    if (m_baseDirty)
+    if (m_baseDirty || !m_stale.isEmpty())
         renderBase();
-    if (m_stripsDirty)
-        renderStrips();
+    // The other languages' strips wait until the cycle comes to them.
+    const int language = m_frame.language;
+    if (language >= 0 && m_stripStale[size_t(language)])
+        renderStrip(language);
+}
+
+void LcdPanel::invalidate(const QRegion &area)
+{
+    if (area.isEmpty())
+        return;
+    if (!m_baseDirty)
+        m_stale += area;
+    for (const QRect &r : area)
+        update(QRect(r.topLeft() * m_zoom, r.size() * m_zoom));
+}
+
+QRegion LcdPanel::changedAreas(const LcdContent &before, const LcdLayout &was) const
+{
+    const LcdContent &now = m_content;
+    const LcdLayout &l = m_layout;
+    QRegion area;
+    // The band: the label of the running state, 終点 beside it, where the pane lies.
+    if (before.state != now.state || was.terminalShown != l.terminalShown)
+        area += bandArea(l);
+    // The header follows the language of the name: every language's text counts.
+    if (before.header != now.header)
+        area += l.header;
+    if (before.stopRequested != now.stopRequested)
+        area += l.stopLamp;
+    const bool sameGrid =
+        was.flat == l.flat && was.paged == l.paged && was.grid == l.grid &&
+        was.shape.columns == l.shape.columns && was.shape.rows == l.shape.rows &&
+        was.rowHeads == l.rowHeads && was.bands == l.bands && was.rightGrid == l.rightGrid &&
+        was.rightHeads == l.rightHeads && was.rightShape.columns == l.rightShape.columns &&
+        was.rightShape.rows == l.rightShape.rows && was.pages == l.pages && was.page == l.page &&
+        was.cellCount == l.cellCount && was.rightInUse() == l.rightInUse();
+    const bool rightSame =
+        was.rightInUse() == l.rightInUse() &&
+        (l.rightInUse() || (before.showNotice == now.showNotice && before.notice == now.notice &&
+                            before.nextStops == now.nextStops));
+    if (!rightSame)
+        area += l.right;
+    if (!sameGrid) {
+        area += gridArea(l);
+        if (l.rightInUse() || was.rightInUse())
+            area += l.right;
+        return area;
+    }
+    if (l.flat) {
+        if (before.flatCash != now.flatCash || before.flatIc != now.flatIc)
+            area += l.flatFares;
+        // The clock, as every stop shown draws it, says the time now.
+        area += l.clock;
+        return area;
+    }
+    // The places of the cells on the page shown whose character differs: between two stops
+    // most fares change a digit or two, the labels not at all.
+    const int first = l.paged ? l.page * l.perPair() : 0;
+    const int last = l.paged ? std::min(l.cellCount, first + l.perPair()) : l.cellCount;
+    const int leftCount = l.shape.columns * l.shape.rows;
+    std::array<std::array<int, 5>, 2> pitches{};
+    for (int i = first; i < last; ++i) {
+        const FareCell &a = before.cells[i], &b = now.cells[i];
+        if (a == b)
+            continue;
+        const int side = l.paged && i - first >= leftCount ? 1 : 0;
+        // One rectangle a cell, around its changed places: few rectangles to draw again.
+        QRect changed;
+        for (int band = 0; band < l.rowsPerCell; ++band) {
+            const Band kind = l.bandKind(band);
+            if (kind == Band::Label) {
+                if (a.label != b.label || a.underlined != b.underlined)
+                    changed |= l.cellBand(i, band);
+                continue;
+            }
+            const QString was = bandText(a, kind), is = bandText(b, kind);
+            if (was == is)
+                continue;
+            int &pitch = pitches[size_t(side)][size_t(band)];
+            if (pitch == 0)
+                pitch = cellFace(CellFontPixels(l, band, i)).pitch;
+            changed |= changedPlaces(l.cellBand(i, band), was, is, pitch);
+        }
+        area += changed;
+    }
+    return area;
 }
 
 void LcdPanel::measureNames()
@@ -529,24 +689,49 @@ void LcdPanel::measureNames()
 
 void LcdPanel::renderBase() const
 {
-    m_baseDirty = false;
     const Palette c = ThemePalette(m_theme);
-    const LcdLayout &l = m_layout;
-    m_base = QImage(LcdLayout::kWidth * m_zoom, LcdLayout::kHeight * m_zoom, QImage::Format_RGB32);
-    m_base.fill(c.back);
+    const QRect whole(0, 0, LcdLayout::kWidth, LcdLayout::kHeight);
+    const QRegion area = m_baseDirty ? QRegion(whole) : m_stale;
+    if (m_baseDirty) {
+        m_base =
+            QImage(LcdLayout::kWidth * m_zoom, LcdLayout::kHeight * m_zoom, QImage::Format_RGB32);
+        m_base.fill(c.back);
+    }
+    m_baseDirty = false;
+    m_stale = QRegion();
     QPainter p(&m_base);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     if (m_zoom > 1)
         p.scale(m_zoom, m_zoom);
+    if (area == QRegion(whole)) {
+        paintBase(p, area);
+        return;
+    }
+    // Part of the picture: the same drawing in the same order, clipped to each stale rectangle
+    // (a clip of one rectangle keeps the painter's plain copies and fills), and the parts clear
+    // of it left out.
+    for (const QRect &r : area) {
+        p.setClipRect(r);
+        p.fillRect(r, c.back);
+        paintBase(p, QRegion(r));
+    }
+}
+
+void LcdPanel::paintBase(QPainter &p, const QRegion &area) const
+{
+    const Palette c = ThemePalette(m_theme);
+    const LcdLayout &l = m_layout;
+    const bool band = area.intersects(bandArea(l));
 
     // The next-stop band with 「次は」 or the label of the running state (and 終点 beside it
     // towards the end of the route).
     p.fillRect(QRect(0, 0, l.right.x() - 6, 120), c.band);
     p.setPen(c.bandText);
-    DrawLabel(p, l.nextLabel, 0, StateWord(m_content.state, 0), 40);
+    if (band)
+        DrawLabel(p, l.nextLabel, 0, StateWord(m_content.state, 0), 40);
     p.fillRect(QRect(0, 120, l.right.x() - 6, 2), c.gridLine);
-    if (l.terminalShown) {
+    if (band && l.terminalShown) {
         p.fillRect(l.terminal, c.terminalBack);
         p.setPen(c.terminalText);
         p.setFont(NameFont(0, 40));
@@ -557,15 +742,16 @@ void LcdPanel::renderBase() const
     // fares.
     p.fillRect(l.right, c.rightBack);
     p.fillRect(QRect(l.right.x(), 0, 2, l.right.height()), c.gridLine);
-    paintHeader(p, 0);
+    if (area.intersects(l.header))
+        paintHeader(p, 0);
     p.fillRect(l.stopLamp, m_content.stopRequested ? c.lampOn : c.lampOff);
-    if (m_content.stopRequested) {
+    if (m_content.stopRequested && area.intersects(l.stopLamp)) {
         p.setPen(c.lampOnText);
         p.setFont(NameFont(0, 38));
         p.drawText(l.stopLamp, Qt::AlignCenter, QStringLiteral("次とまります"));
     }
     const QRect below(l.right.x() + 12, 100, l.right.width() - 24, 290);
-    if (l.rightInUse()) {
+    if (l.rightInUse() || !area.intersects(l.right)) {
         // The right grid is painted with the left one.
     } else if (m_content.showNotice) {
         p.setPen(c.rightText);
@@ -611,10 +797,12 @@ void LcdPanel::renderBase() const
     }
 
     if (l.flat) {
-        paintFlatFare(p);
-        paintClock(p);
+        if (area.intersects(l.flatFares))
+            paintFlatFare(p);
+        if (area.intersects(l.clock))
+            paintClock(p);
     } else {
-        paintGrids(p);
+        paintGrids(p, area);
     }
 }
 
@@ -644,7 +832,7 @@ void LcdPanel::paintHeads(QPainter &p, const QRect &heads, const QRect &grid,
     }
 }
 
-void LcdPanel::paintGrids(QPainter &p) const
+void LcdPanel::paintGrids(QPainter &p, const QRegion &area) const
 {
     const Palette c = ThemePalette(m_theme);
     const LcdLayout &l = m_layout;
@@ -656,8 +844,9 @@ void LcdPanel::paintGrids(QPainter &p) const
     const int n = int(m_content.cells.size());
     if (n == 0)
         return;
-    paintHeads(p, l.rowHeads, l.grid, l.shape);
-    if (rightGrid)
+    if (area.intersects(l.rowHeads))
+        paintHeads(p, l.rowHeads, l.grid, l.shape);
+    if (rightGrid && area.intersects(l.rightHeads))
         paintHeads(p, l.rightHeads, l.rightGrid, l.rightShape);
 
     struct Fonts
@@ -665,11 +854,12 @@ void LcdPanel::paintGrids(QPainter &p) const
         QFont font[5];
         int pitch[5];
     };
-    const auto fontsOf = [&l](int cell) {
+    const auto fontsOf = [&](int cell) {
         Fonts f;
         for (int b = 0; b < l.rowsPerCell; ++b) {
-            f.font[b] = CellFont(CellFontPixels(l, b, cell));
-            f.pitch[b] = CellPitch(f.font[b]);
+            const CellFace &face = cellFace(CellFontPixels(l, b, cell));
+            f.font[b] = face.font;
+            f.pitch[b] = face.pitch;
         }
         return f;
     };
@@ -679,10 +869,16 @@ void LcdPanel::paintGrids(QPainter &p) const
     const Fonts left = fontsOf(first);
     const Fonts right = rightGrid && last > first + leftCount ? fontsOf(first + leftCount) : left;
     for (int i = first; i < last; ++i) {
+        // A number too wide for its cell spills into the next: those count as well.
+        const QRect cellRect = l.cell(i);
+        if (!area.intersects(cellRect.adjusted(-cellRect.width(), 0, cellRect.width(), 0)))
+            continue;
         const FareCell &cell = m_content.cells[i];
         const Fonts &f = l.onRightGrid(i) ? right : left;
         for (int b = 0; b < l.rowsPerCell; ++b) {
             const QRect r = l.cellBand(i, b);
+            if (!area.intersects(textExtent(r, bandText(cell, l.bandKind(b)), f.pitch[b])))
+                continue;
             switch (l.bandKind(b)) {
             case Band::Label:
                 p.fillRect(r, c.labelBack);
@@ -714,19 +910,23 @@ void LcdPanel::paintGrids(QPainter &p) const
     }
     // Lines between the cells, on top of their bands.
     p.setPen(c.gridLine);
-    const auto lines = [&p](const QRect &grid, const GridShape &shape) {
+    const auto lines = [&p, &area](const QRect &grid, const GridShape &shape) {
         for (int i = 0; i < shape.rows * shape.columns; ++i) {
+            // A line's pen reaches half its width past the cell at a zoom.
             const QRect r = gridCell(grid, shape, i);
+            if (!area.intersects(r.adjusted(-1, -1, 1, 1)))
+                continue;
             p.drawLine(r.topRight(), r.bottomRight());
             p.drawLine(r.bottomLeft(), r.bottomRight());
         }
-        p.drawLine(grid.topLeft() + QPoint(-1, 0), grid.bottomLeft() + QPoint(-1, 0));
+        if (area.intersects(QRect(grid.x() - 2, grid.y() - 1, 3, grid.height() + 2)))
+            p.drawLine(grid.topLeft() + QPoint(-1, 0), grid.bottomLeft() + QPoint(-1, 0));
     };
     lines(l.grid, l.shape);
     if (rightGrid)
         lines(l.rightGrid, l.rightShape);
 
-    if (l.paged) {
+    if (l.paged && area.intersects(l.pageMark)) {
         // The page indicator: a dot per page pair, the one shown filled, and its number.
         const QRect m = l.pageMark;
         p.setPen(c.labelText);
@@ -812,19 +1012,26 @@ void LcdPanel::paintHeader(QPainter &p, int language) const
     DrawLabel(p, r, language, text, 28);
 }
 
+const LcdPanel::CellFace &LcdPanel::cellFace(int pixels) const
+{
+    auto it = m_faces.find(pixels);
+    if (it == m_faces.end()) {
+        const QFont f = CellFont(pixels);
+        it = m_faces.insert(pixels, {f, CellPitch(f)});
+    }
+    return *it;
+}
+
 void LcdPanel::drawPlaces(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
                           int pitch, const QColor &back, const QColor &ink, int role) const
 {
     if (text.isEmpty())
         return;
-    int n = 0;
-    for (const QChar c : text)
-        n += c.unicode() < 0x100 ? 1 : 2;
-    int x = rect.x() + (rect.width() - n * pitch) / 2;
     p.save();
     p.resetTransform();
-    for (const QChar c : text) {
-        const int w = c.unicode() < 0x100 ? pitch : 2 * pitch;
+    for (const Place &place : placesOf(rect, text, pitch)) {
+        const QChar c = place.c;
+        const int w = place.width;
         const quint64 key = quint64(c.unicode()) << 44 | quint64(w & 0xFFF) << 32 |
                             quint64(rect.height() & 0xFFF) << 20 |
                             quint64(font.pixelSize() & 0xFFF) << 8 | quint64(m_zoom) << 4 |
@@ -842,37 +1049,34 @@ void LcdPanel::drawPlaces(QPainter &p, const QRect &rect, const QString &text, c
             pp.end();
             it = m_places.insert(key, place);
         }
-        p.drawImage(QPoint(x * m_zoom, rect.y() * m_zoom), *it);
-        x += w;
+        p.drawImage(QPoint(place.x * m_zoom, rect.y() * m_zoom), *it);
     }
     p.restore();
 }
 
-void LcdPanel::renderStrips() const
+void LcdPanel::renderStrip(int l) const
 {
-    m_stripsDirty = false;
-    const Palette c = ThemePalette(m_theme);
-    for (int l = 0; l < kLanguages; ++l) {
-        const QString text = PaneText(m_content, l);
-        if (text.isEmpty()) {
-            m_strips[size_t(l)] = QImage();
-            continue;
-        }
-        const QFont f = NameFont(l, NamePixels());
-        const int w = m_widths[size_t(l)];
-        // Opaque on the band's colour: the pane is that colour, and blitting needs no blending.
-        QImage strip((w + 2) * m_zoom, m_layout.pane.height() * m_zoom, QImage::Format_RGB32);
-        strip.fill(c.band);
-        QPainter p(&strip);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        if (m_zoom > 1)
-            p.scale(m_zoom, m_zoom);
-        p.setFont(f);
-        p.setPen(c.bandText);
-        p.drawText(QRect(0, 0, w + 2, m_layout.pane.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   text);
-        m_strips[size_t(l)] = strip;
+    m_stripStale[size_t(l)] = false;
+    const QString text = PaneText(m_content, l);
+    if (text.isEmpty()) {
+        m_strips[size_t(l)] = QImage();
+        return;
     }
+    const Palette c = ThemePalette(m_theme);
+    const QFont f = NameFont(l, NamePixels());
+    const int w = m_widths[size_t(l)];
+    // Opaque on the band's colour: the pane is that colour, and blitting needs no blending.
+    QImage strip((w + 2) * m_zoom, m_layout.pane.height() * m_zoom, QImage::Format_RGB32);
+    strip.fill(c.band);
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (m_zoom > 1)
+        p.scale(m_zoom, m_zoom);
+    p.setFont(f);
+    p.setPen(c.bandText);
+    p.drawText(QRect(0, 0, w + 2, m_layout.pane.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.end();
+    m_strips[size_t(l)] = strip;
 }
 
 void LcdPanel::restartCycle()
@@ -946,8 +1150,12 @@ void LcdPanel::paintPane(QPainter &p, const QRect &dirty) const
         x -= m_frame.offset * m_zoom;
     // Only the part of the strip in the pane and in the region being painted.
     const QRect shown = pane.intersected(dirty);
-    if (!shown.isEmpty())
+    if (!shown.isEmpty()) {
+        p.save();
+        p.setClipRect(shown);
         p.drawImage(shown.topLeft(), strip, shown.translated(-x, -pane.y()));
+        p.restore();
+    }
     // The route header follows the language of the name too.
     const QRect header(m_layout.header.topLeft() * m_zoom, m_layout.header.size() * m_zoom);
     if (m_frame.language != 0 && dirty.intersects(header)) {
@@ -1030,9 +1238,15 @@ void LcdPanel::paintEvent(QPaintEvent *event)
     QPainter p(this);
     const QRect dirty = event->rect();
     // The opaque name strip is drawn over its part of the pane: no background copied under it.
-    const QRegion background = QRegion(dirty) - QRegion(stripCover());
-    for (const QRect &r : background)
+    // The region, not its bounding rectangle: a stop shown changes places all over the grid.
+    // Each rectangle clipped to itself: under a clip of many rectangles the painter copies
+    // line by line, handing the lines to other threads and waiting for them.
+    const QRegion background = event->region() - QRegion(stripCover());
+    for (const QRect &r : background) {
+        p.setClipRect(r);
         p.drawImage(r.topLeft(), m_base, r);
+    }
+    p.setClipping(false);
     paintPane(p, dirty);
 }
 

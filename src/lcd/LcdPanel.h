@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QTime>
 #include <QWidget>
 
@@ -162,8 +163,16 @@ private:
     // The pictures are drawn when they are next needed (a paint, frame()): a hidden screen
     // costs a stop shown nothing but its content.
     void ensureRendered() const;
+    // Draws the stale areas of the still picture again (all of it after a new zoom or theme).
     void renderBase() const;
-    void renderStrips() const;
+    // The still picture's drawing, leaving out what lies clear of area.
+    void paintBase(QPainter &p, const QRegion &area) const;
+    void renderStrip(int language) const;
+    // Marks areas (at 1×) of the still picture to be drawn again and of the window to be
+    // painted again.
+    void invalidate(const QRegion &area);
+    // The areas of the still picture that differ between what was shown and m_content.
+    QRegion changedAreas(const LcdContent &before, const LcdLayout &layoutBefore) const;
     void measureNames();
     void restartCycle();
     void tick();
@@ -173,7 +182,7 @@ private:
     void paintPane(QPainter &p, const QRect &dirty) const;
     // The regions of the still picture, each painting its own background, so that a page
     // turn or a minute repaints its region alone.
-    void paintGrids(QPainter &p) const;
+    void paintGrids(QPainter &p, const QRegion &area) const;
     void paintHeads(QPainter &p, const QRect &heads, const QRect &grid,
                     const GridShape &shape) const;
     void paintFlatFare(QPainter &p) const;
@@ -197,8 +206,19 @@ private:
     mutable std::array<QImage, kLanguages> m_strips;
     mutable QImage m_base;
     mutable QHash<quint64, QImage> m_places;
+    // The cells' face and pitch by pixel size: measuring the digits costs more than a cell.
+    struct CellFace
+    {
+        QFont font;
+        int pitch = 0;
+    };
+    const CellFace &cellFace(int pixels) const;
+    mutable QHash<int, CellFace> m_faces;
     mutable bool m_baseDirty = true;
-    mutable bool m_stripsDirty = true;
+    // Parts of m_base to draw again, at 1×.
+    mutable QRegion m_stale;
+    // Each language's strip is drawn when it is first shown.
+    mutable std::array<bool, kLanguages> m_stripStale{true, true, true, true, true};
     PaneCycle m_cycle;
     PaneCycle::Frame m_frame;
     QElapsedTimer m_clock;

@@ -1,4 +1,5 @@
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include "lcd/LcdPanel.h"
@@ -155,6 +156,29 @@ QList<FareCell> cells(int n, bool ic)
     return out;
 }
 
+// Where two pictures first differ, for the message of a failed comparison.
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return u"sizes differ"_s;
+    QRect box;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p == q)
+                continue;
+            box |= QRect(x, y, 1, 1);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return u"differences within %1,%2 %3x%4, by up to %5"_s.arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height())
+        .arg(most);
+}
+
 const std::array<QString, kLanguages> kNames = {u"市役所前"_s, u"しやくしょまえ"_s,
                                                 u"Shiyakusho-mae"_s, u"市政府前"_s, u"시청 앞"_s};
 
@@ -180,6 +204,8 @@ private slots:
     void timerDrivesTheCycle();
     void stopLampLights();
     void zoomScalesTheScreen();
+    void stopsDrawnInPartsAsWhole_data();
+    void stopsDrawnInPartsAsWhole();
 };
 
 void tst_LcdPanel::gridReadsBack_data()
@@ -572,6 +598,154 @@ void tst_LcdPanel::zoomScalesTheScreen()
         const Palette c = ThemePalette(Theme::White);
         QCOMPARE(f.pixelColor(panel.layout().stopLamp.center() * z), c.lampOff);
         QCOMPARE(f.pixelColor(QPoint(3, 3) * z), c.band);
+    }
+}
+
+void tst_LcdPanel::stopsDrawnInPartsAsWhole_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("cellCount");
+    QTest::addColumn<bool>("ic");
+    QTest::addColumn<bool>("children");
+    QTest::newRow("72 cells with IC, paged, 1x") << 1 << 72 << true << false;
+    QTest::newRow("72 cells with IC, paged, 4x") << 4 << 72 << true << false;
+    QTest::newRow("20 cells and the next stops, 4x") << 4 << 20 << false << false;
+    QTest::newRow("child rows, 1x") << 1 << 30 << true << true;
+}
+
+// Stop after stop, each changing other parts of the screen, drawn over only where it
+// differs: the picture and the window are pixel for pixel the screen drawn whole.
+void tst_LcdPanel::stopsDrawnInPartsAsWhole()
+{
+    QFETCH(int, zoom);
+    QFETCH(int, cellCount);
+    QFETCH(bool, ic);
+    QFETCH(bool, children);
+    const std::array<QString, kLanguages> longNames = {
+        u"県立中央病院前東口"_s, u"けんりつちゅうおうびょういんまえひがしぐち"_s,
+        u"Kenritsu Chuo Byoin-mae Higashiguchi"_s, u"县立中央医院前东口"_s,
+        u"현립 중앙병원 앞 동쪽"_s};
+    LcdContent c;
+    c.cells = cells(cellCount, ic);
+    c.icRow = ic;
+    c.childRow = children;
+    for (FareCell &cell : c.cells)
+        cell.childCash = ChildCashFare(cell.cash);
+    c.names = kNames;
+    c.header = {u"16 資料館前 行"_s, {}, u"16 for Shiryokan-mae"_s, {}, {}};
+    c.nextStops = {{u"市役所前"_s, 180, 178}, {u"本町二丁目"_s, 200, 198}, {u"駅前"_s, 220, 0}};
+
+    const auto nextStop = [](LcdContent &c) {
+        for (FareCell &cell : c.cells) {
+            cell.cash = cell.cash > 0 ? qint16(cell.cash + 10) : qint16(0);
+            cell.ic = cell.ic > 0 ? qint16(cell.ic + 10) : qint16(0);
+            cell.childCash = ChildCashFare(cell.cash);
+        }
+        c.nextStops.removeFirst();
+        c.nextStops.append({u"終点前"_s, qint16(c.nextStops.last().cash + 20), 0});
+    };
+    const std::vector<std::pair<const char *, std::function<void(LcdContent &)>>> steps = {
+        {"next stop, long name",
+         [&](LcdContent &c) {
+             nextStop(c);
+             c.names = longNames;
+         }},
+        {"soon", [](LcdContent &c) { c.state = RunningState::Soon; }},
+        {"arrived, stop requested",
+         [](LcdContent &c) {
+             c.state = RunningState::Arrived;
+             c.stopRequested = true;
+         }},
+        {"next stop, short name",
+         [&](LcdContent &c) {
+             nextStop(c);
+             c.names = kNames;
+             c.state = RunningState::Next;
+             c.stopRequested = false;
+         }},
+        {"a fare too wide for its cell, a label underlined",
+         [](LcdContent &c) {
+             c.cells[1].cash = 12345;
+             c.cells[5].label = u"6"_s;
+             c.cells[5].underlined = true;
+         }},
+        {"the wide fare gone", [](LcdContent &c) { c.cells[1].cash = 150; }},
+        {"a fare gone, another back",
+         [](LcdContent &c) {
+             c.cells[2].cash = 0;
+             c.cells[3].cash = 1990;
+         }},
+        {"towards the end", [](LcdContent &c) { c.terminal = true; }},
+        {"at the end", [](LcdContent &c) { c.state = RunningState::Terminus; }},
+        {"another route", [](LcdContent &c) { c.header[0] = u"7 駅前 行"_s; }},
+        {"a notice",
+         [](LcdContent &c) {
+             c.showNotice = true;
+             c.notice = u"この先 工事のため 迂回します"_s;
+         }},
+        {"the notice gone", [](LcdContent &c) { c.showNotice = false; }},
+        {"fewer cells",
+         [&](LcdContent &c) {
+             c.cells = cells(cellCount / 2, c.icRow);
+             c.terminal = false;
+             c.state = RunningState::Next;
+         }},
+        {"one fare",
+         [](LcdContent &c) {
+             c.flat = true;
+             c.flatCash = 210;
+             c.flatIc = 208;
+         }},
+        {"another fare", [](LcdContent &c) { c.flatCash = 230; }},
+        {"the grid again",
+         [&](LcdContent &c) {
+             c.flat = false;
+             c.cells = cells(cellCount, c.icRow);
+         }},
+    };
+
+    // The font engine lays out a face's glyphs a shade differently once other sizes of it are
+    // cached: every screen is drawn once first, so that the pictures compared below are drawn
+    // with the same caches.
+    {
+        LcdContent warm = c;
+        for (const auto &[what, change] : steps) {
+            change(warm);
+            LcdPanel whole;
+            whole.setZoom(zoom);
+            whole.setContent(warm);
+            whole.frame();
+        }
+    }
+
+    LcdPanel panel;
+    panel.setZoom(zoom);
+    panel.setTimeSource([] { return QTime(10, 30); });
+    panel.show();
+    panel.setContent(c);
+    QCoreApplication::processEvents();
+    for (const auto &[what, change] : steps) {
+        change(c);
+        panel.setContent(c);
+        panel.seekPane(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
+
+        LcdPanel whole;
+        whole.setZoom(zoom);
+        whole.setTimeSource([] { return QTime(10, 30); });
+        whole.setContent(c);
+        whole.seekPane(0);
+        const QImage expected = whole.frame();
+        const QImage picture = panel.frame();
+        if (picture != expected)
+            QFAIL(qPrintable(u"%1: the picture, %2"_s.arg(QLatin1String(what),
+                                                          firstDifference(picture, expected))));
+        const QImage window =
+            panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(expected.format());
+        if (window != expected)
+            QFAIL(qPrintable(u"%1: the window, %2"_s.arg(QLatin1String(what),
+                                                         firstDifference(window, expected))));
     }
 }
 
