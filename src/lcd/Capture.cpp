@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -132,23 +133,31 @@ void ScaleInto(const QImage &src, const QRect &part, QImage &dst, QPoint to, int
     }
 }
 
+// Pixels left..left + width - 1 of row y of a picture that shows src placed at `at`, and
+// background where src does not reach, written to d.
+void PlaceRow(quint32 *d, int left, int width, int y, QRgb background, const QImage &src, QPoint at)
+{
+    const int from = std::clamp(at.x() - left, 0, width);
+    const int to = std::clamp(at.x() + src.width() - left, from, width);
+    if (y < at.y() || y >= at.y() + src.height() || from == to) {
+        std::fill(d, d + width, background);
+        return;
+    }
+    std::fill(d, d + from, background);
+    std::memcpy(d + from, src.constScanLine(y - at.y()) + qsizetype(left + from - at.x()) * 4,
+                size_t(to - from) * 4);
+    std::fill(d + to, d + width, background);
+}
+
 // Rows of `part` of dst set to src placed at `at` (in dst's pixels), and to background
 // where src does not reach.
 void PlaceImage(QImage &dst, const QRect &part, QRgb background, const QImage &src, QPoint at)
 {
-    const QRect over = part.intersected(QRect(at, src.size()));
-    for (int y = part.top(); y <= part.bottom(); ++y) {
-        auto *d = reinterpret_cast<quint32 *>(dst.scanLine(y));
-        if (over.isEmpty() || y < over.top() || y > over.bottom()) {
-            std::fill(d + part.left(), d + part.right() + 1, background);
-            continue;
-        }
-        std::fill(d + part.left(), d + over.left(), background);
-        std::memcpy(d + over.left(),
-                    src.constScanLine(y - at.y()) + qsizetype(over.left() - at.x()) * 4,
-                    size_t(over.width()) * 4);
-        std::fill(d + over.right() + 1, d + part.right() + 1, background);
-    }
+    uchar *bits = dst.bits();
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        PlaceRow(reinterpret_cast<quint32 *>(bits + qsizetype(y) * dst.bytesPerLine()) +
+                     part.left(),
+                 part.left(), part.width(), y, background, src, at);
 }
 
 } // namespace
@@ -223,7 +232,21 @@ void ZoomView::setImagePart(const QRect &part, QRgb background, const QImage &im
                               ? image
                               : image.convertToFormat(QImage::Format_RGB32);
     background |= 0xFF000000u;
-    PlaceImage(m_picture, r, background, source, imageAt);
+    // Only the rows that differ from what is shown are painted again: a blank stretch that
+    // stays blank is left as it is.
+    int first = -1, last = -1;
+    QVarLengthArray<quint32, 64> row(r.width());
+    uchar *bits = m_picture.bits();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        PlaceRow(row.data(), r.left(), r.width(), y, background, source, imageAt);
+        auto *d = bits + qsizetype(y) * m_picture.bytesPerLine() + qsizetype(r.left()) * 4;
+        if (std::memcmp(d, row.constData(), size_t(r.width()) * 4) == 0)
+            continue;
+        std::memcpy(d, row.constData(), size_t(r.width()) * 4);
+        if (first < 0)
+            first = y;
+        last = y;
+    }
     if (m_scaled.isNull()) {
         rescale(r);
         return;
@@ -246,7 +269,8 @@ void ZoomView::setImagePart(const QRect &part, QRgb background, const QImage &im
     m_imagePart = scaledPart;
     m_imageAt = imageAt * z;
     m_imageBackground = background;
-    update(scaledPart);
+    if (first >= 0)
+        update(QRect(r.left() * z, first * z, r.width() * z, (last - first + 1) * z));
 }
 
 void ZoomView::paintImagePart(QPainter &p, const QRect &r) const

@@ -512,9 +512,19 @@ void ChimeiCtl_A::advanceScroll(std::chrono::nanoseconds dt)
         m_pendingNs -= kStepNs;
         scrollStep();
     }
-    // The border stays as it is: only the inside moves.
-    if (std::llround(m_canvasTop) != shownBefore)
-        update(inside());
+    const long long shownAfter = std::llround(m_canvasTop);
+    if (shownAfter == shownBefore)
+        return;
+    // Only the rows the canvas covers, before or now, change; the border and the blank
+    // beyond the canvas stay as they are.
+    const QRect in = inside();
+    const long long top = std::min(shownBefore, shownAfter);
+    const long long bottom = std::max(shownBefore, shownAfter) + m_canvas.height();
+    const int from =
+        int(std::clamp<long long>(canvasOrigin().y() + top, in.top(), in.bottom() + 1));
+    const int to = int(std::clamp<long long>(canvasOrigin().y() + bottom, from, in.bottom() + 1));
+    if (to > from)
+        update(QRect(in.left(), from, in.width(), to - from));
 }
 
 void ChimeiCtl_A::scrollStep()

@@ -102,6 +102,8 @@ void tst_ZoomView::ledFramesMatchWholeScaling_data()
     QTest::addRow("zoom4-covered") << 4 << u"covered"_s;
     QTest::addRow("zoom3-renamed") << 3 << u"renamed"_s;
     QTest::addRow("zoom4-wraps") << 4 << u"wraps"_s;
+    // The name's end leaves the top, and the blank inside stays blank.
+    QTest::addRow("zoom4-leaves") << 4 << u"leaves"_s;
 }
 
 // The panel as the zoom window shows it, against the whole panel grabbed and scaled: a name
@@ -137,12 +139,15 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
     chimei.SetChimei(u"県立中央病院前東口バス停"_s);
     settle();
     QCOMPARE(shown(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
+    settle();
     chimei.advanceScroll(1'000'000ms);
     // Jumping back past the end, with no hold there: frames of 97 pixels and more.
     const int pixels = twist == u"wraps" ? 97 : 1;
     if (twist == u"wraps")
         chimei.setScrollStartWait(0);
     const auto step = std::chrono::microseconds(250);
+    if (twist == u"leaves")
+        chimei.advanceScroll(step * 1850); // its last 14 rows left in sight
     for (int frame = 0; frame < 6; ++frame) {
         chimei.advanceScroll(step * (frame + 1) * 5 * pixels);
         if (frame == 2)
@@ -155,9 +160,12 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
             QVERIFY(panel.stopLamp()->isVisible());
         }
         settle();
-        QCOMPARE(shown(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
-        QCOMPARE(onScreen(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
+        // First what the paints left on the screen: a grab paints the panel's parts anew,
+        // and the zoom window would take them up as changes of its own.
+        QCOMPARE(onScreen(styles.zoomView()), ScaleCrisp(onScreen(panel), zoom));
         QCOMPARE(onScreen(panel), shown(panel));
+        QCOMPARE(shown(styles.zoomView()), ScaleCrisp(shown(panel), zoom));
+        settle();
     }
     QVERIFY(twist == u"renamed" || chimei.canvasTop() < 0);
 }
