@@ -235,6 +235,8 @@ Startup::Startup(const QString &settingsPath)
     m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), *m_session);
     QObject::connect(&m_ticket, &ticket::TicketPreview::changed, m_ctl.get(),
                      &frmCtl::showTicketPreview);
+    // The console's keys work from the panel too.
+    m_ctl->addKeyWindow(m_panel.get());
     ConnectPanel(*m_panel, *m_session, m_optionsStore, m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     ConnectGtfsImport(m_options.get(), m_ctl.get());

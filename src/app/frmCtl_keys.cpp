@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "panel/Form1.h"
-
 namespace {
 
 struct KeyBinding
@@ -69,7 +67,6 @@ void frmCtl::setupKeys()
                                 }});
     }
     addKeyWindow(this);
-    addKeyWindow(m_panel);
 }
 
 void frmCtl::addKeyWindow(QWidget *window)
