@@ -2,33 +2,20 @@
 // on standard error and the exit status.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFeeds.h"
+#include "common/ToolRun.h"
 #include "fare/FareFile.h"
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = testcommon::ToolRun;
 
 Run hy3tool(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(HY3TOOL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testcommon::RunTool(QStringLiteral(HY3TOOL_PATH), args);
 }
 
 QString lastLine(const QString &text)

@@ -9,7 +9,7 @@ target_compile_options(perumo_gtfs_testfeeds PRIVATE ${PERUMO_WARNINGS})
 perumo_add_test(tst_gtfs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_gtfs.cpp
   LINKS perumo_gtfs perumo_announcefile perumo_gtfs_testfeeds)
 perumo_add_test(tst_hy3tool_gtfs SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hy3tool_gtfs.cpp
-  LINKS perumo_fare perumo_gtfs_testfeeds)
+  LINKS perumo_fare perumo_gtfs_testfeeds perumo_testcommon)
 target_compile_definitions(tst_hy3tool_gtfs PRIVATE HY3TOOL_PATH="$<TARGET_FILE:hy3tool>")
 add_dependencies(tst_hy3tool_gtfs hy3tool)
 

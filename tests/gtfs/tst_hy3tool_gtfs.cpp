@@ -1,35 +1,22 @@
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFeeds.h"
 #include "codec/Cp932.h"
+#include "common/ToolRun.h"
 #include "fare/FareFile.h"
 
 using testfeeds::Files;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = testcommon::ToolRun;
 
 Run hy3tool(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(HY3TOOL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testcommon::RunTool(QStringLiteral(HY3TOOL_PATH), args);
 }
 
 // Two routes; R1 with two patterns (three trips, one), IC prices on R1's fares; a BOM and

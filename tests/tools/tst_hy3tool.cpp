@@ -1,32 +1,19 @@
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "codec/Cp932.h"
 #include "codec/LeIo.h"
+#include "common/ToolRun.h"
 #include "fare/FareFile.h"
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using Run = testcommon::ToolRun;
 
 Run hy3tool(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(HY3TOOL_PATH), args);
-    Run r;
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testcommon::RunTool(QStringLiteral(HY3TOOL_PATH), args);
 }
 
 QByteArray header()
@@ -134,10 +121,10 @@ void tst_hy3tool::roundTrip()
 
     const Run dumped = hy3tool({"dump", path("in.hy3")});
     QCOMPARE(dumped.exitCode, 0);
-    QCOMPARE(dumped.out, expectedCsv());
+    QCOMPARE(dumped.outBytes, expectedCsv());
     QVERIFY2(dumped.err.contains(QStringLiteral("14 バイト")), qPrintable(dumped.err));
 
-    QVERIFY(writeAll(path("in.csv"), dumped.out));
+    QVERIFY(writeAll(path("in.csv"), dumped.outBytes));
     const Run built = hy3tool({"build", path("in.csv"), "-o", path("out.hy3")});
     QCOMPARE(built.exitCode, 0);
     QVERIFY2(built.err.isEmpty(), qPrintable(built.err));
@@ -265,7 +252,7 @@ void tst_hy3tool::sampleRouteIsCurrent()
     QCOMPARE(readAll(path("sample.hy3")), readAll(hy3));
     const Run dumped = hy3tool({"dump", hy3});
     QCOMPARE(dumped.exitCode, 0);
-    QCOMPARE(dumped.out, readAll(csv));
+    QCOMPARE(dumped.outBytes, readAll(csv));
 }
 
 void tst_hy3tool::dumpCountsUnreadBytes_data()
@@ -287,7 +274,7 @@ void tst_hy3tool::dumpCountsUnreadBytes()
     }
     const Run dumped = hy3tool({"dump", path("long.hy3")});
     QCOMPARE(dumped.exitCode, 0);
-    QCOMPARE(dumped.out, expectedCsv());
+    QCOMPARE(dumped.outBytes, expectedCsv());
     const QString says = QStringLiteral("最後のデータの後の %1 バイトは読み込みません").arg(after);
     QVERIFY2(dumped.err.contains(says), qPrintable(dumped.err));
 }

@@ -2,31 +2,19 @@
 // and the WAV files written for a listener.
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include "common/ToolRun.h"
+
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = testcommon::ToolRun;
 
 Run speak(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(PERUMO_SPEAK_PATH), args);
-    Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testcommon::RunTool(QStringLiteral(PERUMO_SPEAK_PATH), args);
 }
 
 bool HaveOpenJTalk()

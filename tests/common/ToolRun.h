@@ -1,0 +1,20 @@
+#pragma once
+// One of our command-line tools run as its users run it: the exit status and what it wrote.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testcommon {
+
+struct ToolRun
+{
+    int exitCode = -1; // -1: it crashed or did not end in time
+    QByteArray outBytes;
+    QString out; // standard output as UTF-8
+    QString err; // standard error as UTF-8
+};
+
+ToolRun RunTool(const QString &program, const QStringList &args, int timeoutMs = 60000);
+
+} // namespace testcommon
