@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <future>
 #include <new>
+#include <system_error>
 
 #include "Fonts.h"
 #include "PanelPixels.h"
@@ -35,6 +37,13 @@ const QString kWordFace = QStringLiteral("ＭＳ Ｐゴシック");
 Form1::Form1(QWidget *parent)
     : QWidget(parent)
 {
+    // The face is decoded on the other core while the cells are made.
+    std::future<QImage> face;
+    try {
+        face = std::async(std::launch::async, &Form1::BuiltInPicture);
+    } catch (const std::system_error &) {
+        // No thread to be had: decoded below, in turn.
+    }
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(827, 284);
 
@@ -91,7 +100,7 @@ Form1::Form1(QWidget *parent)
     m_stopLamp->setAutoFillBackground(true);
     m_stopLamp->hide();
 
-    imgRes[0] = BuiltInPicture();
+    imgRes[0] = face.valid() ? face.get() : BuiltInPicture();
     m_picture = imgRes[0];
     SeirikenNumSet(0, 0);
 }
