@@ -568,35 +568,46 @@ struct FeedLoader
         p.openQuote = false;
         p.failure = nullptr;
         try {
-            size_t at = 0;
-            CsvReader r(
-                kStopTimes,
-                [&p, &at](char *buf, qint64 n, QString *) -> qint64 {
-                    const size_t k = std::min(size_t(n), p.bytes.size() - at);
-                    if (k > 0)
-                        std::memcpy(buf, p.bytes.data() + at, k);
-                    at += k;
-                    return qint64(k);
-                },
-                like);
-            size_t n = 0;
-            while (r.next()) {
-                if (auto e = addCall(r, p.calls)) {
-                    p.error = std::move(e);
-                    return;
+            const auto read = [&](CsvReader &r) {
+                size_t n = 0;
+                while (r.next()) {
+                    if (auto e = addCall(r, p.calls)) {
+                        p.error = std::move(e);
+                        return;
+                    }
+                    if ((++n & 0xFFFF) == 0 && (cancelled() || stopped())) {
+                        p.error = cancelError();
+                        return;
+                    }
                 }
-                if ((++n & 0xFFFF) == 0 && (cancelled() || stopped())) {
-                    p.error = cancelError();
-                    return;
+                if (r.error()) {
+                    if (r.endedInQuote() && !p.last)
+                        p.openQuote = true;
+                    else
+                        p.error = *r.error();
                 }
+                p.lines = r.lineAt() - 1;
+            };
+            // Read where it lies unless a quote could be undone in place: a piece may be
+            // read again, joined to the one before it.
+            if (p.bytes.empty() || !std::memchr(p.bytes.data(), '"', p.bytes.size())) {
+                CsvReader r(kStopTimes, std::move(p.bytes), like);
+                read(r);
+                p.bytes = r.takeText();
+            } else {
+                size_t at = 0;
+                CsvReader r(
+                    kStopTimes,
+                    [&p, &at](char *buf, qint64 n, QString *) -> qint64 {
+                        const size_t k = std::min(size_t(n), p.bytes.size() - at);
+                        if (k > 0)
+                            std::memcpy(buf, p.bytes.data() + at, k);
+                        at += k;
+                        return qint64(k);
+                    },
+                    like);
+                read(r);
             }
-            if (r.error()) {
-                if (r.endedInQuote() && !p.last)
-                    p.openQuote = true;
-                else
-                    p.error = *r.error();
-            }
-            p.lines = r.lineAt() - 1;
         } catch (...) {
             p.failure = std::current_exception();
         }

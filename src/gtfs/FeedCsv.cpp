@@ -131,6 +131,15 @@ CsvReader::CsvReader(const QString &file, TextPull pull, const CsvReader &like)
     , m_cells(like.m_cells.size())
 {}
 
+CsvReader::CsvReader(const QString &file, std::vector<char> text, const CsvReader &like)
+    : CsvReader(file, TextPull(), like)
+{
+    m_buf = std::move(text);
+    m_end = m_buf.size();
+    m_eof = true;
+    markAscii();
+}
+
 bool CsvReader::fail(qsizetype line, const QString &message)
 {
     if (!m_error)
@@ -165,8 +174,14 @@ bool CsvReader::fill()
         if (m_end >= 3 && std::memcmp(m_buf.data(), "\xEF\xBB\xBF", 3) == 0)
             m_pos = 3;
     }
-    // What arrived is looked at for bytes past ASCII once, eight at a time, so rows of
-    // plain ASCII need no check of their own.
+    markAscii();
+    return true;
+}
+
+// What arrived is looked at for bytes past ASCII once, eight at a time, so rows of plain
+// ASCII need no check of their own.
+void CsvReader::markAscii()
+{
     size_t a = std::max(m_asciiEnd, m_pos);
     const auto *b = reinterpret_cast<const unsigned char *>(m_buf.data());
     for (; a + 8 <= m_end; a += 8) {
@@ -178,7 +193,6 @@ bool CsvReader::fill()
     while (a < m_end && b[a] < 0x80)
         ++a;
     m_asciiEnd = a;
-    return true;
 }
 
 CsvReader::Scan CsvReader::scan()

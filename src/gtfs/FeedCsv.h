@@ -59,6 +59,14 @@ public:
     // Rows that carry on a table whose header `like` read (a piece of it from a row's
     // start on): the same columns, no header and no BOM, lines counted from 1.
     CsvReader(const QString &file, TextPull pull, const CsvReader &like);
+    // The same over a whole text already in memory, read where it lies: nothing is copied,
+    // and doubled quotes are undone in place. takeText() hands the bytes back.
+    CsvReader(const QString &file, std::vector<char> text, const CsvReader &like);
+    std::vector<char> takeText()
+    {
+        m_pos = m_end = m_asciiEnd = 0;
+        return std::move(m_buf);
+    }
 
     // Reads the header row (the first line that is not empty). False on an error.
     bool readHeader();
@@ -92,6 +100,7 @@ private:
     enum class Scan { Row, Blank, NeedMore, End, Bad };
     Scan scan();
     bool fill();
+    void markAscii();
     bool fail(qsizetype line, const QString &message);
 
     QString m_file;
