@@ -1,6 +1,7 @@
 // Starts a program and reports how long it took until windows with the given titles were
-// mapped, in microseconds from just before the program's exec. The program is then ended
-// with SIGTERM. Usage: startwatch <title>... -- <program> [args...]
+// mapped, in microseconds from just before the program's exec, and how much CPU its main
+// thread had used by then (microseconds, from the kernel's scheduler statistics). The
+// program is then ended with SIGTERM. Usage: startwatch <title>... -- <program> [args...]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,15 @@ long long nowUs()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+// The main thread's time on a CPU so far, in nanoseconds; -1 when it cannot be read.
+long long mainThreadCpuNs(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    in >> ns;
+    return in ? ns : -1;
 }
 
 std::string windowTitle(Display *d, Window w)
@@ -71,6 +82,7 @@ int main(int argc, char **argv)
         _exit(127);
     }
     long long mapped = -1;
+    long long cpuNs = -1;
     const long long deadline = start + 30'000'000;
     while (!wanted.empty() && nowUs() < deadline) {
         if (XPending(d) == 0) {
@@ -83,8 +95,10 @@ int main(int argc, char **argv)
         if (ev.type != MapNotify)
             continue;
         const std::string title = windowTitle(d, ev.xmap.window);
-        if (wanted.erase(title) && wanted.empty())
+        if (wanted.erase(title) && wanted.empty()) {
             mapped = nowUs();
+            cpuNs = mainThreadCpuNs(child);
+        }
     }
     kill(child, SIGTERM);
     int status = 0;
@@ -94,6 +108,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "startwatch: windows not mapped within 30 s\n");
         return 1;
     }
-    std::printf("%lld\n", mapped - start);
+    if (cpuNs < 0) {
+        std::fprintf(stderr, "startwatch: no scheduler statistics for the program\n");
+        return 1;
+    }
+    std::printf("%lld %lld\n", mapped - start, cpuNs / 1000);
     return 0;
 }

@@ -202,7 +202,9 @@ for _ in $(seq "$runs"); do
     start_one "$kind"
   done
 done
-ms() { median <"$work/$1.us" | awk '{printf "%.1f", $1 / 1000}'; }
+# Each start's line: microseconds until mapped, then of the main thread's CPU until then.
+ms() { cut -d' ' -f1 "$work/$1.us" | median | awk '{printf "%.1f", $1 / 1000}'; }
+cpu_ms() { cut -d' ' -f2 "$work/$1.us" | median | awk '{printf "%.1f", $1 / 1000}'; }
 ratio() { awk -v a="$(ms "$1")" -v b="$(ms "${2:-bare}")" 'BEGIN {printf "%.2f", a / b}'; }
 row "start-up until both windows are mapped (median of $runs):" "" ""
 row "  a bare Qt program showing two windows" "$(ms bare) ms" ""
@@ -212,6 +214,8 @@ row "  perumo, first start (no settings)" "$(ms clean) ms" ""
 row "    ratio to the bare program / to the one with Japanese" "$(ratio clean) / $(ratio clean text) ×" "1.3 / 1.1 ×"
 row "  perumo with the sample route's settings" "$(ms sample) ms" ""
 row "    ratio to the bare program / to the one with Japanese" "$(ratio sample) / $(ratio sample text) ×" "1.3 / 1.1 ×"
+row "  main-thread CPU until mapped: bare / with Japanese" "$(cpu_ms bare) / $(cpu_ms text) ms" ""
+row "    perumo first start / with the sample settings" "$(cpu_ms clean) / $(cpu_ms sample) ms" ""
 
 # CPU time (user + system clock ticks of every thread) and wake-ups (context switches of
 # every thread) of the running program over 10 s.
