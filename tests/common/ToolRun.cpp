@@ -4,9 +4,12 @@
 
 namespace testcommon {
 
-ToolRun RunTool(const QString &program, const QStringList &args, int timeoutMs)
+ToolRun RunTool(const QString &program, const QStringList &args, int timeoutMs,
+                const QProcessEnvironment &env)
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(program, args);
     ToolRun r;
     if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit)

@@ -2,6 +2,7 @@
 // One of our command-line tools run as its users run it: the exit status and what it wrote.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ struct ToolRun
     QString err; // standard error as UTF-8
 };
 
-ToolRun RunTool(const QString &program, const QStringList &args, int timeoutMs = 60000);
+// env: the tool's environment; empty: the test's own.
+ToolRun RunTool(const QString &program, const QStringList &args, int timeoutMs = 60000,
+                const QProcessEnvironment &env = {});
 
 } // namespace testcommon

@@ -12,6 +12,8 @@
 #include <map>
 
 #include "codec/Cp932.h"
+#include "common/RideRoute.h"
+#include "common/ToolRun.h"
 #include "fare/FareFile.h"
 #include "settings/OptionRecord.h"
 #include "timetable/EventTable.h"
@@ -27,28 +29,16 @@ const QByteArray kTimes =
     "N1,3,C,,,0,0,\nN1,4,D,25:02:00,25:02:00,0,0,\n"
     "M1,1,A,06:00:00,06:00:00,0,0,\nM1,4,D,06:10:00,06:10:00,0,0,\n";
 
-struct Run
-{
-    int code = -1;
-    QString err;
-};
+using Run = testcommon::ToolRun;
 
 Run ride(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(PERUMO_RIDE_PATH), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.code = p.exitCode();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testcommon::RunTool(QStringLiteral(PERUMO_RIDE_PATH), args, 120000);
 }
 
 bool write(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    return testcommon::WriteFile(path, bytes);
 }
 
 // A tone of our own as a 16-bit WAV file: 1 kHz, amplitude 6000, every channel alike.
@@ -125,21 +115,14 @@ private:
 
 void tst_PerumoRide::initTestCase()
 {
-    std::vector<StopRecord> stops(4);
-    for (int i = 0; i < 4; ++i) {
-        stops[size_t(i)].name = QStringLiteral("停留所%1").arg(i + 1);
-        stops[size_t(i)].ticketNumber = qint16(i + 1);
-        for (int t = 0; t < i; ++t)
-            stops[size_t(i)].values[size_t(t)] = qint16(100 + 10 * (i - t));
-    }
-    QVERIFY(write(m_dir.filePath(QStringLiteral("7.hy3")), DataIo::EncodeFareFile(stops)));
-    QVERIFY(write(m_dir.filePath(QStringLiteral("8.hy3")), DataIo::EncodeFareFile(stops)));
-    QVERIFY(write(m_dir.filePath(QStringLiteral("7times.csv")), kTimes));
-    QVERIFY(write(
-        m_dir.filePath(QStringLiteral("7tp.csv")),
-        codec::toCp932(QStringLiteral("次は、停留所2です。,1,0\r\nまもなく、停留所2です。,0,0\r\n"
-                                      "次は、停留所3です。,1,0\r\n次は、終点、停留所4です。,1,0\r\n"
-                                      "終点です。,0,0\r\n"))));
+    const QString tape =
+        QStringLiteral("次は、停留所2です。,1,0\r\nまもなく、停留所2です。,0,0\r\n"
+                       "次は、停留所3です。,1,0\r\n次は、終点、停留所4です。,1,0\r\n"
+                       "終点です。,0,0\r\n");
+    QVERIFY(testcommon::WriteRideRoute(
+        m_dir.path(), {QStringLiteral("7"), QStringLiteral("停留所"), 4, 100, 10, kTimes, tape}));
+    QVERIFY(testcommon::WriteRideRoute(
+        m_dir.path(), {QStringLiteral("8"), QStringLiteral("停留所"), 4, 100, 10, {}, {}}));
 }
 
 void tst_PerumoRide::framesFollowTheEventTable()
@@ -149,7 +132,7 @@ void tst_PerumoRide::framesFollowTheEventTable()
     const double speed = 30;
     const Run r = ride(base(frames) + QStringList{"--route", "7", "--trip", "N1", "--fps",
                                                   QString::number(fps), "--speed", "30"});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
     // What the table says: each event's first frame is the first at or after it.
     const Result<Timetable> table = ParseTimes(kTimes, QString());
@@ -258,9 +241,9 @@ void tst_PerumoRide::ledStyleWalksTheSameTable()
     const QStringList ride7{"--route", "7", "--trip", "N1", "--fps", "4", "--speed", "30"};
     const QString lcd = m_dir.filePath(QStringLiteral("lcd"));
     const QString led = m_dir.filePath(QStringLiteral("led"));
-    QCOMPARE(ride(base(lcd) + ride7).code, 0);
+    QCOMPARE(ride(base(lcd) + ride7).exitCode, 0);
     const Run r = ride(base(led) + ride7 + QStringList{"--style", "led", "--zoom", "2"});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const auto read = [](const QString &dir) {
         QFile f(QDir(dir).filePath(QStringLiteral("times.csv")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -304,7 +287,7 @@ void tst_PerumoRide::refused()
                                               m_dir.path(), "--defaults"}
                                 : base(frames)) +
                        args);
-    QCOMPARE(r.code, code);
+    QCOMPARE(r.exitCode, code);
     QVERIFY2(!r.err.trimmed().isEmpty() && r.err.contains(words), qPrintable(r.err));
     QVERIFY(!QFile::exists(QDir(frames).filePath(QStringLiteral("frame_000000.png"))));
 }
@@ -327,9 +310,9 @@ void tst_PerumoRide::encodedFile()
                            "--speed",
                            "30"};
     const Run r = ride(args + QStringList{"-o", out});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const Run frames = ride(args + QStringList{"--frames", m_dir.filePath(QStringLiteral("enc"))});
-    QCOMPARE(frames.code, 0);
+    QCOMPARE(frames.exitCode, 0);
     const double seconds =
         double(QDir(m_dir.filePath(QStringLiteral("enc"))).entryList({"frame_*.png"}).size()) / 4;
     QProcess probe;
@@ -354,7 +337,7 @@ void tst_PerumoRide::fromTo()
     const QString frames = m_dir.filePath(QStringLiteral("part"));
     const Run r = ride(base(frames) + QStringList{"--route", "7", "--trip", "N1", "--from", "2",
                                                   "--to", "3", "--fps", "4", "--speed", "30"});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QFile f(QDir(frames).filePath(QStringLiteral("times.csv")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = f.readAll().trimmed().split('\n');
@@ -426,9 +409,9 @@ void tst_PerumoRide::stepSoundOnTheTrack()
                      "N1", "--fps", "4", "--speed", "30"});
     };
     Run r = run(plain, plainIn4);
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     r = run(sounded, soundIn4);
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(!r.err.contains(QStringLiteral("読めない")), qPrintable(r.err));
     const std::vector<qint16> a = leftChannel(QDir(plain).filePath(QStringLiteral("audio.wav")));
     const std::vector<qint16> b = leftChannel(QDir(sounded).filePath(QStringLiteral("audio.wav")));

@@ -14,34 +14,17 @@
 #include <sys/stat.h>
 
 #include "codec/Cp932.h"
+#include "common/RideRoute.h"
+#include "common/ToolRun.h"
 #include "fare/FareFile.h"
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString err;
-};
+using Run = testcommon::ToolRun;
 
 Run ride(const QStringList &args, const QProcessEnvironment &env = {})
 {
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PERUMO_RIDE_PATH), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.code = p.exitCode();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    return testcommon::RunTool(QStringLiteral(PERUMO_RIDE_PATH), args, 120000, env);
 }
 
 QJsonObject probe(const QString &path)
@@ -86,24 +69,17 @@ private:
 
 void tst_RideVideo::initTestCase()
 {
-    std::vector<StopRecord> stops(3);
-    for (int i = 0; i < 3; ++i) {
-        stops[size_t(i)].name = QStringLiteral("駅%1").arg(i + 1);
-        stops[size_t(i)].ticketNumber = qint16(i + 1);
-        for (int t = 0; t < i; ++t)
-            stops[size_t(i)].values[size_t(t)] = qint16(150 + 20 * (i - t));
-    }
-    QVERIFY(write(m_dir.filePath(QStringLiteral("3.hy3")), DataIo::EncodeFareFile(stops)));
-    QVERIFY(write(m_dir.filePath(QStringLiteral("4.hy3")), DataIo::EncodeFareFile(stops)));
-    QVERIFY(write(m_dir.filePath(QStringLiteral("3times.csv")),
-                  "trip_id,record,stop_id,arrival,departure,pickup_type,drop_off_type,"
-                  "shape_dist_traveled\n"
-                  "T1,1,A,07:00:00,07:00:00,0,0,\nT1,2,B,07:01:30,07:01:30,0,0,\n"
-                  "T1,3,C,07:03:00,07:03:00,0,0,\n"));
-    QVERIFY(
-        write(m_dir.filePath(QStringLiteral("3tp.csv")),
-              codec::toCp932(QStringLiteral("次は、駅2です。,1,0\r\n次は、終点、駅3です。,1,0\r\n"
-                                            "終点です。,0,0\r\n"))));
+    QVERIFY(testcommon::WriteRideRoute(
+        m_dir.path(),
+        {QStringLiteral("3"), QStringLiteral("駅"), 3, 150, 20,
+         "trip_id,record,stop_id,arrival,departure,pickup_type,drop_off_type,"
+         "shape_dist_traveled\n"
+         "T1,1,A,07:00:00,07:00:00,0,0,\nT1,2,B,07:01:30,07:01:30,0,0,\n"
+         "T1,3,C,07:03:00,07:03:00,0,0,\n",
+         QStringLiteral(
+             "次は、駅2です。,1,0\r\n次は、終点、駅3です。,1,0\r\n終点です。,0,0\r\n")}));
+    QVERIFY(testcommon::WriteRideRoute(
+        m_dir.path(), {QStringLiteral("4"), QStringLiteral("駅"), 3, 150, 20, {}, {}}));
 }
 
 void tst_RideVideo::encoded_data()
@@ -141,7 +117,7 @@ void tst_RideVideo::encoded()
     // The same run writes the frames too: they say how long the video must be.
     const Run r =
         ride(base() + QStringList{"--route", "3", "--style", style, "-o", out, "--frames", frames});
-    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QStringList pngs = QDir(frames).entryList({"frame_*.png"}, QDir::Files);
     QVERIFY(pngs.size() > 2 * kFps);
     const double seconds = double(pngs.size()) / kFps;
@@ -241,7 +217,7 @@ void tst_RideVideo::failureLeavesNothing()
     if (!ffmpeg.isEmpty())
         env.insert("PERUMO_FFMPEG", ffmpeg);
     const Run r = ride(base() + args, env);
-    QVERIFY2(r.code != 0 && r.err.contains(words), qPrintable(r.err));
+    QVERIFY2(r.exitCode != 0 && r.err.contains(words), qPrintable(r.err));
     QCOMPARE(QDir(where.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 }
