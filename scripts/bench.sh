@@ -99,15 +99,24 @@ row "  gtfs list: read, patterns found" "$list_ms ms" ""
 row "  gtfs check: every pattern's pairs and the fare tables" "$check_ms ms ($(awk -v a="$check_ms" -v b="$list_ms" 'BEGIN {printf "%.2f", a / b}') ×)" "2 × gtfs list"
 
 # hy3tool gtfs list on generated feeds (written here, never kept): its time and peak memory
-# beside the feed's size, and beside Python's csv module reading the same tables.
+# beside the feed's size, and beside Python's csv module reading the same tables. Each is the
+# median of three runs, the two taken in turn, so what else the machine does weighs on both.
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 feed_row() { # label feed-folder budget-of-memory
-  local bytes mb wall rss py
+  local bytes mb start wall rss=0 peak py walls=() pys=()
   bytes=$(du -sb "$2" | cut -f1)
   mb=$(awk -v b="$bytes" 'BEGIN {printf "%.0f", b / 1048576}')
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$bin/hy3tool" gtfs list "$2" \
-    --max-text-bytes 4G >/dev/null
-  read -r wall rss <"$work/time.txt"
-  py=$(python3 bench/read_feed_csv.py "$2" | cut -d' ' -f1)
+  for _ in 1 2 3; do
+    start=$EPOCHREALTIME
+    /usr/bin/time -f '%M' -o "$work/time.txt" "$bin/hy3tool" gtfs list "$2" \
+      --max-text-bytes 4G >/dev/null
+    walls+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f", b - a}')")
+    peak=$(tail -n 1 "$work/time.txt")
+    [ "$peak" -gt "$rss" ] && rss=$peak
+    pys+=("$(python3 bench/read_feed_csv.py "$2" | cut -d' ' -f1)")
+  done
+  wall=$(median3 "${walls[@]}")
+  py=$(median3 "${pys[@]}")
   row "  $1 ($mb MB): time, peak memory" \
     "$wall s, $((rss / 1024)) MB ($(((rss - bare_rss) / 1024)) MB above bare)" "$3"
   row "    Python's csv module reading the same tables" \
