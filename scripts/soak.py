@@ -4,11 +4,17 @@ driven through the X server like a user's mouse and keyboard, with the program's
 memory, open descriptors and threads read from /proc at intervals and a verdict at the end.
 
 Budgets (the verdict):
-- after the first minute, resident memory grows by at most 1 MB per 10,000 actions, counted
-  in whole blocks of 10,000 (a run of up to 10,000 actions may grow by 1 MB); the lowest
-  figure of the first quarter after that minute is held against the lowest of the last
-  quarter, since the figure moves between a few levels as the C library keeps freed memory
-  or gives it back;
+- after the first minute, the memory the program holds (the bytes its allocator has handed
+  out, read by scripts/heap_probe.c inside the program) grows by at most 1 MB per 10,000
+  actions, counted in whole blocks of 10,000 (a run of up to 10,000 actions may grow by
+  1 MB); the lowest figure of the first quarter after that minute is held against the lowest
+  of the last quarter;
+- resident memory is printed, not judged: it rises for the first minutes without a leak, as
+  pages of the font files are read and the C library keeps freed memory (+1.7 MB in the
+  second minute of a 2-minute run on 2 cores, where the memory held grew by 0.24 MB), and
+  later moves between levels up to 2 MB apart (68.3 to 70.4 MB from the third to the tenth
+  minute of one run, where the memory held stayed within 0.3 MB). A leak of what the
+  program allocates shows in the memory held long before it shows there;
 - open descriptors and threads never exceed what the first minute reached; the threads of
   Qt's thread pool, which start when work is queued and end after 30 s without any, are
   counted apart and held to the pool's size;
@@ -114,6 +120,25 @@ POOLED = "Thread (pooled)"
 POOL_SIZE = len(os.sched_getaffinity(0))
 
 
+def build_probe(folder):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "heap_probe.c")
+    probe = os.path.join(folder, "heap_probe.so")
+    cc = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
+    if not cc:
+        raise Failure("no C compiler to build the heap probe (scripts/setup.sh installs one)")
+    subprocess.run([cc, "-shared", "-fPIC", "-O2", "-pthread", source, "-o", probe], check=True)
+    return probe
+
+
+def held_mb(path):
+    """What the program's allocator holds, in MB, as the probe last wrote it."""
+    try:
+        with open(path) as f:
+            return int(f.read()) / (1024 * 1024)
+    except (OSError, ValueError):
+        raise Failure("the heap probe wrote no figure") from None
+
+
 def proc_figures(pid):
     """RSS in MB, then descriptors and threads not of the thread pool, then pool threads."""
     rss = 0.0
@@ -157,7 +182,7 @@ class Soak:
         self.counts = {}
         self.recent = collections.deque(maxlen=25)  # the last actions, for a failure's report
         self.worst_answer = 0.0
-        self.samples = []  # (elapsed s, actions, rss, fds, threads, pooled threads)
+        self.samples = []  # (elapsed s, actions, rss, fds, threads, pooled threads, held)
         self.work = tempfile.mkdtemp(prefix="perumo-soak-")
         self.keep = args.keep
         self.xvfb = self.app = None
@@ -196,6 +221,10 @@ class Soak:
         self.display = ":" + number.decode().strip()
         env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", LC_ALL="C.UTF-8")
         env.pop("QT_QPA_PLATFORM", None)
+        self.held_file = os.path.join(self.work, "heap-held")
+        env["PERUMO_HEAP_PROBE"] = self.held_file
+        env["LD_PRELOAD"] = " ".join(filter(None, [build_probe(self.work),
+                                                   os.environ.get("LD_PRELOAD")]))
         self.log = open(os.path.join(self.work, "perumo.log"), "w")
         self.app = subprocess.Popen(["./perumo"], cwd=self.work, env=env, stdout=self.log,
                                     stderr=subprocess.STDOUT, preexec_fn=end_with_the_driver)
@@ -547,9 +576,11 @@ class Soak:
 
     def sample(self, start):
         rss, fds, threads, pooled = self.quiet_figures()
+        held = held_mb(self.held_file)
         elapsed = time.monotonic() - start
-        self.samples.append((elapsed, self.actions, rss, fds, threads, pooled))
-        print(f"{elapsed / 60:6.1f} min  {self.actions:7d} actions  RSS {rss:6.1f} MB  "
+        self.samples.append((elapsed, self.actions, rss, fds, threads, pooled, held))
+        print(f"{elapsed / 60:6.1f} min  {self.actions:7d} actions  held {held:6.2f} MB  "
+              f"RSS {rss:6.1f} MB  "
               f"fds {fds:3d}  threads {threads:3d} + pool {pooled:2d}  "
               f"slowest answer {self.worst_answer:.2f} s", flush=True)
 
@@ -592,16 +623,24 @@ class Soak:
             raise Failure("the run was too short for figures after its first minute")
         first = self.samples[:self.warm_index + 1]
         after = self.samples[self.warm_index + 1:]
-        # Resident memory moves between a few levels, some MB apart, as the C library keeps
-        # freed memory or gives it back. A leak raises the lowest level, so the lowest of the
-        # first quarter after the first minute is held against the lowest of the last quarter.
-        span = self.samples[-1][0] - self.warm[0]
-        start = [s for s in after if s[0] <= self.warm[0] + span / 4] + [self.warm]
-        end = [s for s in after if s[0] >= self.samples[-1][0] - span / 4]
-        start_rss = min(s[2] for s in start)
-        end_rss = min(s[2] for s in end)
-        counted = self.samples[-1][1] - self.warm[1]
-        allowed = max(1, math.ceil(counted / 10000)) * 1.0
+        # Both figures move between a few levels, resident memory some MB apart as the C
+        # library keeps freed memory or gives it back. A leak raises the lowest level, so the
+        # lowest of the first quarter after the point judged from is held against the lowest
+        # of the last quarter.
+        def growth(since, field):
+            span = self.samples[-1][0] - since[0]
+            later = [s for s in self.samples if s[0] > since[0]]
+            start = [s for s in later if s[0] <= since[0] + span / 4] + [since]
+            end = [s for s in later if s[0] >= self.samples[-1][0] - span / 4]
+            low, high = min(s[field] for s in start), min(s[field] for s in end)
+            return low, high, self.samples[-1][1] - since[1]
+
+        def allowed(actions):
+            return max(1, math.ceil(actions / 10000)) * 1.0
+
+        start_held, end_held, counted = growth(self.warm, 6)
+        held_grown = end_held - start_held
+        start_rss, end_rss, _ = growth(self.warm, 2)
         grown = end_rss - start_rss
         max_fds = max(s[3] for s in first)
         max_threads = max(s[4] for s in first)
@@ -611,15 +650,17 @@ class Soak:
         print()
         print(f"actions: {self.samples[-1][1]} in {self.samples[-1][0] / 60:.1f} min; "
               + ", ".join(f"{k} {v}" for k, v in sorted(self.counts.items())))
+        print(f"memory held after the first minute: {start_held:.2f} -> {end_held:.2f} MB "
+              f"({held_grown:+.2f} MB over {counted} actions; budget {allowed(counted):.0f} MB)")
         print(f"resident memory after the first minute: {start_rss:.1f} -> {end_rss:.1f} MB "
-              f"({grown:+.2f} MB over {counted} actions; budget {allowed:.0f} MB)")
+              f"({grown:+.2f} MB; printed, not judged)")
         print(f"open descriptors: first minute at most {max_fds}, later at most {later_fds}")
         print(f"threads: first minute at most {max_threads}, later at most {later_threads}; "
               f"thread pool at most {most_pooled} of {POOL_SIZE}")
         print(f"slowest answer: {self.worst_answer:.2f} s (budget {ANSWER_S:.0f} s)")
         failed = []
-        if grown > allowed:
-            failed.append("resident memory grew beyond its budget")
+        if held_grown > allowed(counted):
+            failed.append("the memory the program holds grew beyond its budget")
         if later_fds > max_fds:
             failed.append("open descriptors grew")
         if later_threads > max_threads:
