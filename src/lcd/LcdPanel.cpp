@@ -438,6 +438,7 @@ void LcdPanel::setContent(const LcdContent &content)
     }
     const LcdContent before = m_content;
     const LcdLayout layoutBefore = m_layout;
+    const QRect coverBefore = stripCover();
     m_content = content;
     m_layout = LayOut(m_content, m_page);
     m_page = m_layout.page;
@@ -450,10 +451,11 @@ void LcdPanel::setContent(const LcdContent &content)
         measureNames();
         m_stripStale.fill(true);
         restartCycle();
-        // The pane shows another name; in another language than the picture's, its label and
-        // the header were drawn over the picture or are now.
-        update(QRect(layoutBefore.pane.topLeft() * m_zoom, layoutBefore.pane.size() * m_zoom));
-        update(QRect(m_layout.pane.topLeft() * m_zoom, m_layout.pane.size() * m_zoom));
+        // The pane shows another name where either name stood, the rest of it the band; in
+        // another language than the picture's, its label and the header were drawn over the
+        // picture or are now.
+        update(coverBefore);
+        update(stripCover());
         if (shownBefore > 0 || m_frame.language > 0) {
             update(QRect(0, 0, m_layout.right.x() * m_zoom, 122 * m_zoom));
             update(QRect(m_layout.header.topLeft() * m_zoom, m_layout.header.size() * m_zoom));
@@ -1217,19 +1219,18 @@ void LcdPanel::hideEvent(QHideEvent *)
 
 QRect LcdPanel::stripCover() const
 {
-    if (m_frame.language < 0)
-        return {};
-    const QImage &strip = m_strips[size_t(m_frame.language)];
-    if (strip.isNull())
+    // From the text's width, as the strip is drawn: it may not be drawn yet.
+    if (m_frame.language < 0 || m_widths[size_t(m_frame.language)] <= 0)
         return {};
     const QRect pane(m_layout.pane.topLeft() * m_zoom, m_layout.pane.size() * m_zoom);
     const int w = m_widths[size_t(m_frame.language)];
+    const QSize strip((w + 2) * m_zoom, pane.height());
     int x = pane.x();
     if (w <= m_layout.pane.width())
         x += (m_layout.pane.width() - w) / 2 * m_zoom;
     else
         x -= m_frame.offset * m_zoom;
-    return QRect(QPoint(x, pane.y()), strip.size()).intersected(pane);
+    return QRect(QPoint(x, pane.y()), strip).intersected(pane);
 }
 
 void LcdPanel::paintEvent(QPaintEvent *event)

@@ -614,7 +614,8 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole_data()
 }
 
 // Stop after stop, each changing other parts of the screen, drawn over only where it
-// differs: the picture and the window are pixel for pixel the screen drawn whole.
+// differs: the window shows the picture pixel for pixel, and the picture is the screen drawn
+// whole.
 void tst_LcdPanel::stopsDrawnInPartsAsWhole()
 {
     QFETCH(int, zoom);
@@ -684,6 +685,8 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
              c.notice = u"この先 工事のため 迂回します"_s;
          }},
         {"the notice gone", [](LcdContent &c) { c.showNotice = false; }},
+        {"the long name alone", [&](LcdContent &c) { c.names = longNames; }},
+        {"the short name alone", [](LcdContent &c) { c.names = kNames; }},
         {"fewer cells",
          [&](LcdContent &c) {
              c.cells = cells(cellCount / 2, c.icRow);
@@ -727,10 +730,19 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
     for (const auto &[what, change] : steps) {
         change(c);
         panel.setContent(c);
-        panel.seekPane(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::processEvents();
+        // What the window shows is the picture: every part that changed was painted again.
+        const QImage shown = panel.frame();
+        const QImage window =
+            panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(shown.format());
+        if (window != shown)
+            QFAIL(qPrintable(
+                u"%1: the window, %2"_s.arg(QLatin1String(what), firstDifference(window, shown))));
 
+        // And the picture, the name at its start, is the one drawn whole but for the rounding
+        // of anti-aliased edges (a part left as it was differs by far more).
+        panel.seekPane(0);
         LcdPanel whole;
         whole.setZoom(zoom);
         whole.setTimeSource([] { return QTime(10, 30); });
@@ -738,14 +750,12 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
         whole.seekPane(0);
         const QImage expected = whole.frame();
         const QImage picture = panel.frame();
-        if (picture != expected)
+        if (picture != expected && !nearlyEqual(picture, expected))
             QFAIL(qPrintable(u"%1: the picture, %2"_s.arg(QLatin1String(what),
                                                           firstDifference(picture, expected))));
-        const QImage window =
-            panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(expected.format());
-        if (window != expected)
-            QFAIL(qPrintable(u"%1: the window, %2"_s.arg(QLatin1String(what),
-                                                         firstDifference(window, expected))));
+        // The seek's own painting is done before the next stop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
     }
 }
 
