@@ -1,6 +1,7 @@
 #include "Fonts.h"
 
 #include "PanelLog.h"
+#include "codec/SystemFaces.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -14,18 +15,8 @@
 
 namespace {
 
-// Each system face and its stand-ins: fonts ask for the first, the second stands behind it.
-struct FaceStandIns
-{
-    const char16_t *face;
-    const char *families[2];
-};
-constexpr FaceStandIns kStandIns[] = {
-    {u"ＭＳ ゴシック", {"IPAGothic", "Noto Sans CJK JP"}},
-    {u"ＭＳ 明朝", {"IPAMincho", "Noto Serif CJK JP"}},
-    {u"ＭＳ Ｐゴシック", {"IPAPGothic", "Noto Sans CJK JP"}},
-    {u"カナリエ数字平体", {"IPAGothic", "Noto Sans CJK JP"}},
-};
+using codec::FaceStandIns;
+constexpr const auto &kStandIns = codec::kFaceStandIns;
 
 } // namespace
 

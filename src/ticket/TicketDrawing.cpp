@@ -10,6 +10,7 @@
 #include "DrawCost.h"
 #include "Nw7.h"
 #include "TicketTemplate.h"
+#include "codec/SystemFaces.h"
 
 namespace ticket {
 namespace {
@@ -18,13 +19,11 @@ using Kind = TicketElementKind;
 
 QStringList fontFamilies(const QString &font)
 {
-    const QString noto = QStringLiteral("Noto Sans CJK JP");
     if (font == QLatin1String("mincho"))
-        return {QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"),
-                QStringLiteral("Noto Serif CJK JP")};
+        return codec::FaceAndStandIns(u"ＭＳ 明朝");
     if (font == QLatin1String("pgothic"))
-        return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), noto};
-    const QStringList gothic{QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"), noto};
+        return codec::FaceAndStandIns(u"ＭＳ Ｐゴシック");
+    const QStringList gothic = codec::FaceAndStandIns(u"ＭＳ ゴシック");
     if (font == QLatin1String("gothic"))
         return gothic;
     return QStringList{font} + gothic;
