@@ -1,5 +1,6 @@
 #include "KanaReader.h"
 
+#include "DictionaryPaths.h"
 #include "NativeLibs.h"
 #include "codec/Ruby.h"
 
@@ -711,13 +712,7 @@ KanaReader::~KanaReader() = default;
 
 QString KanaReader::DefaultDicDir()
 {
-    const QStringList candidates = {
-        QStringLiteral("/var/lib/mecab/dic/ipadic-utf8"),
-        QStringLiteral("/usr/lib/x86_64-linux-gnu/mecab/dic/ipadic-utf8"),
-        QStringLiteral("/usr/lib/mecab/dic/ipadic-utf8"),
-        QStringLiteral("/usr/local/lib/mecab/dic/ipadic-utf8"),
-        QStringLiteral("/usr/share/mecab/dic/ipadic-utf8"),
-    };
+    const QStringList candidates = sound::IpaDictionaryDirs();
     for (const QString &dir : candidates) {
         if (QFileInfo::exists(dir + QStringLiteral("/sys.dic")))
             return dir;
@@ -729,9 +724,8 @@ QString KanaReader::DefaultUserDic()
 {
     // Beside the program in a build; in the shared data folder when it is installed.
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString beside = dir + QStringLiteral("/perumo-bus.dic");
-    const QString installed =
-        QDir::cleanPath(dir + QStringLiteral("/../share/perumo/perumo-bus.dic"));
+    const QString beside = sound::BusDictionaryBeside(dir);
+    const QString installed = QDir::cleanPath(sound::BusDictionaryInstalled(dir));
     return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
 }
 

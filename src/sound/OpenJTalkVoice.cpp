@@ -1,5 +1,6 @@
 #include "OpenJTalkVoice.h"
 
+#include "DictionaryPaths.h"
 #include "NativeLibs.h"
 
 #include <QDir>
@@ -203,14 +204,8 @@ bool Find(const Installation &wanted, Installation *found, QString *why)
     f.program = !wanted.program.isEmpty()
                     ? wanted.program
                     : QStandardPaths::findExecutable(QStringLiteral("open_jtalk"));
-    f.dicDir = !wanted.dicDir.isEmpty()
-                   ? wanted.dicDir
-                   : FirstExisting({QStringLiteral("/var/lib/mecab/dic/open-jtalk/naist-jdic"),
-                                    QStringLiteral("/usr/share/open-jtalk/dic")});
-    f.voice = !wanted.voice.isEmpty()
-                  ? wanted.voice
-                  : FirstExisting({QStringLiteral("/usr/share/hts-voice/nitech-jp-atr503-m001/"
-                                                  "nitech_jp_atr503_m001.htsvoice")});
+    f.dicDir = !wanted.dicDir.isEmpty() ? wanted.dicDir : FirstExisting(OpenJTalkDictionaryDirs());
+    f.voice = !wanted.voice.isEmpty() ? wanted.voice : FirstExisting(OpenJTalkVoiceFiles());
     QString missing;
     if (f.program.isEmpty() || !QFileInfo(f.program).isExecutable())
         missing = QStringLiteral("Open JTalk のプログラム open_jtalk がありません（open-jtalk）");
