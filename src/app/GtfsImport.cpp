@@ -2,25 +2,30 @@
 
 #include <QTimer>
 
-#include "frmCtl.h"
+#include "core/Session.h"
 #include "gtfs-ui/frmGtfsImport.h"
-#include "settings/frmOption.h"
+#include "settings/OptionsStore.h"
 
-void ConnectGtfsImport(frmOption *options, frmCtl *ctl)
+GtfsImport::GtfsImport(OptionsStore &store, core::Session &session, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_session(session)
+{}
+
+void GtfsImport::open(QWidget *over)
 {
-    QObject::connect(options, &frmOption::gtfsImportRequested, ctl, [options, ctl] {
-        const OptionState &o = options->Options();
-        frmGtfsImport dialog(o.FareDataFolder, o.AnnouncementFolder, options);
-        dialog.exec();
-        if (!dialog.setRouteNow())
-            return;
-        const QString number = dialog.writtenNumber();
-        // Closed as by its OK, so that the route is set with the folders it was written to;
-        // the console sets it once the options dialog is gone, from the first section.
-        options->Command4_Click();
-        QTimer::singleShot(0, ctl, [ctl, number] {
-            ctl->session().setEntry(number, QStringLiteral("1"));
-            ctl->SetRoute(number, QStringLiteral("1"));
-        });
+    const OptionState &o = m_store.options();
+    frmGtfsImport dialog(o.FareDataFolder, o.AnnouncementFolder, over);
+    dialog.exec();
+    if (!dialog.setRouteNow())
+        return;
+    const QString number = dialog.writtenNumber();
+    // The options are taken as they stand, so that the route is set with the folders it was
+    // written to; it is set once the options dialog's loop has ended, from the first section.
+    m_store.apply();
+    QTimer::singleShot(0, this, [this, number] {
+        const QString section = QStringLiteral("1");
+        m_session.setEntry(number, section);
+        emit routeAsked(number, section);
     });
 }

@@ -239,7 +239,11 @@ Startup::Startup(const QString &settingsPath)
     m_ctl->addKeyWindow(m_panel.get());
     ConnectPanel(*m_panel, *m_session, m_optionsStore, m_ctl.get());
     m_ctl->setCloseHandler([this] { return RequestClose(); });
-    ConnectGtfsImport(m_options.get(), m_ctl.get());
+    // The import over the options dialog; the route it asks for is set as the console sets one.
+    auto *gtfsImport = new GtfsImport(m_optionsStore, *m_session, m_ctl.get());
+    QObject::connect(m_options.get(), &frmOption::gtfsImportRequested, gtfsImport,
+                     [this, gtfsImport] { gtfsImport->open(m_options.get()); });
+    QObject::connect(gtfsImport, &GtfsImport::routeAsked, m_ctl.get(), &frmCtl::SetRoute);
     new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
     m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;

@@ -202,6 +202,12 @@ frmOption::frmOption(OptionsStore *store, QWidget *parent)
         if (m_store->options() != m_options)
             setOptions(m_store->options());
     });
+    // Options applied while the dialog is open are taken, whoever applied them (its OK, an
+    // importer's "set this route now"): the dialog is done with them.
+    connect(m_store, &OptionsStore::applied, this, [this] {
+        if (isVisible())
+            accept();
+    });
 }
 
 void frmOption::ensurePages()
@@ -316,8 +322,8 @@ void frmOption::setupWiring()
 
 void frmOption::Command4_Click()
 {
+    // The store's applied() closes the dialog.
     SetProp();
-    accept();
 }
 
 // The load handler: lists filled with their first entries selected. Today's fixed date is

@@ -5,8 +5,9 @@
 // program, lands in the state and re-runs the enabling rules at once; there is no Cancel.
 // Writes from outside (start-up defaults, the settings file) change the state and, once the
 // pages exist, their controls. "OK" applies the display options (SetProp: the store's
-// applied(), which the panel follows) and hides the dialog. Arrays of controls keep the indexes the
-// settings file and the other windows use; they are null until the pages are built.
+// applied(), which the panel follows); options applied while the dialog is open close it.
+// Arrays of controls keep the indexes the settings file and the other windows use; they are
+// null until the pages are built.
 
 #include <QDialog>
 
@@ -53,7 +54,7 @@ public:
 
     // The display options as they stand are to be shown: the store's apply().
     void SetProp();
-    // "OK": SetProp, then the dialog closes.
+    // "OK": SetProp; the dialog closes on it, as on any apply while it is open.
     void Command4_Click();
     // A folder from the folder dialog; empty when cancelled.
     QString GetPathString();

@@ -201,6 +201,7 @@ private slots:
     void setProp_data();
     void setProp();
     void setPropWithLabelsShown();
+    void okAppliesAndHides_data();
     void okAppliesAndHides();
     void cancelledColourKeepsColourAndRefreshesPreview();
     void chosenColourBecomesTheFace();
@@ -828,12 +829,31 @@ void tst_Options::setPropWithLabelsShown()
     QCOMPARE(m_panel->ChimeiCtl->FontMode(), qint16(2));
 }
 
+void tst_Options::okAppliesAndHides_data()
+{
+    QTest::addColumn<bool>("byOk");
+    QTest::newRow("OK") << true;
+    // An importer's "set this route now" takes the options as they stand.
+    QTest::newRow("applied from outside") << false;
+}
+
 void tst_Options::okAppliesAndHides()
 {
+    QFETCH(bool, byOk);
     m_dlg->show();
-    QTest::mouseClick(m_dlg->Command4, Qt::LeftButton);
+    QSignalSpy finished(m_dlg.get(), &QDialog::finished);
+    if (byOk)
+        QTest::mouseClick(m_dlg->Command4, Qt::LeftButton);
+    else
+        m_dlg->store().apply();
     QVERIFY(!m_dlg->isVisible());
     QCOMPARE(m_console->calls, QList<int>{0});
+    // Ended once, as taken: what follows an accepted dialog (the settings' save) runs once.
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+    // Applied while hidden, the dialog stays as it is.
+    m_dlg->store().apply();
+    QCOMPARE(finished.size(), 1);
 }
 
 void tst_Options::cancelledColourKeepsColourAndRefreshesPreview()
