@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,13 +120,18 @@ void RideVideoDialog::start()
                            "-o",
                            txtOut->text()};
     m_err.clear();
+    m_error.clear();
+    m_lastLine.clear();
     bar->setValue(0);
     lblStatus->setText(QStringLiteral("書き出しています…"));
     cmdStart->setEnabled(false);
     cmdStop->setEnabled(true);
     // An argument list, never a shell line: the paths are the user's.
     m_ride.start(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("perumo-ride")), args);
+        m_job.program.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("perumo-ride"))
+            : m_job.program,
+        args);
 }
 
 void RideVideoDialog::readProgress()
@@ -139,24 +145,53 @@ void RideVideoDialog::readProgress()
         if (f.size() == 3 && f[0] == "progress" && f[2].toLongLong() > 0)
             bar->setValue(
                 int(std::min<qint64>(1000, f[1].toLongLong() * 1000 / f[2].toLongLong())));
-        else if (!line.trimmed().isEmpty())
-            lblStatus->setText(QString::fromUtf8(line));
+        else
+            takeLine(QString::fromUtf8(line).trimmed());
     }
+}
+
+// perumo-ride says its own errors and notices behind its name; anything else on its standard
+// error (a library's notice) is kept only for a failure it did not name.
+void RideVideoDialog::takeLine(const QString &line)
+{
+    static const QString own = QStringLiteral("perumo-ride: ");
+    static const QString notice = QStringLiteral("注意: ");
+    if (line.isEmpty())
+        return;
+    if (!line.startsWith(own)) {
+        m_lastLine = line;
+        return;
+    }
+    const QString text = line.mid(own.size());
+    if (text.startsWith(notice))
+        lblStatus->setText(text);
+    else
+        m_error = text;
 }
 
 void RideVideoDialog::finished(int code, QProcess::ExitStatus status)
 {
+    // A last line without its newline counts too.
+    m_err += m_ride.readAllStandardError();
+    if (!m_err.isEmpty() && !m_err.endsWith('\n'))
+        m_err += '\n';
     readProgress();
     cmdStart->setEnabled(true);
     cmdStop->setEnabled(false);
     if (status == QProcess::NormalExit && code == 0) {
         bar->setValue(1000);
         lblStatus->setText(QStringLiteral("書き出しました: %1").arg(txtOut->text()));
-    } else if (m_ride.error() == QProcess::FailedToStart) {
+        return;
+    }
+    if (m_ride.error() == QProcess::FailedToStart)
         lblStatus->setText(
             QStringLiteral("perumo-ride を起動できません（%1）。").arg(m_ride.errorString()));
-    } else if (status != QProcess::NormalExit) {
+    else if (!m_error.isEmpty())
+        lblStatus->setText(QStringLiteral("書き出せませんでした: %1").arg(m_error));
+    else if (status != QProcess::NormalExit)
         lblStatus->setText(QStringLiteral("中止しました。"));
-    }
-    // Otherwise the last line perumo-ride said stays shown: it names the fault.
+    else
+        lblStatus->setText(QStringLiteral("perumo-ride が終了コード %1 で終わりました。%2")
+                               .arg(code)
+                               .arg(m_lastLine));
 }

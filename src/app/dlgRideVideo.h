@@ -17,6 +17,7 @@ struct RideVideoJob
     QString fareFolder, announceFolder, route, section;
     QStringList trips; // trip ids, in the order of the playback's list
     int trip = 0;
+    QString program; // empty: perumo-ride beside this program
 };
 
 class RideVideoDialog : public QDialog
@@ -25,6 +26,8 @@ class RideVideoDialog : public QDialog
 public:
     RideVideoDialog(const RideVideoJob &job, QWidget *parent);
     ~RideVideoDialog() override;
+
+    const QProcess &process() const { return m_ride; }
 
     QComboBox *cboTrip = nullptr, *cboStyle = nullptr, *cboSpeed = nullptr;
     QSpinBox *spnZoom = nullptr, *spnFps = nullptr;
@@ -37,8 +40,11 @@ private:
     void start();
     void readProgress();
     void finished(int code, QProcess::ExitStatus status);
+    void takeLine(const QString &line);
 
     RideVideoJob m_job;
     QProcess m_ride;
     QByteArray m_err;
+    QString m_error;    // perumo-ride's last own error line, without its prefix
+    QString m_lastLine; // its last line of any kind, for a failure it did not name
 };

@@ -1,0 +1,151 @@
+// The video export dialog as a user drives it: an export that finishes leaves its file and
+// says so; one that fails says perumo-ride's own reason and leaves nothing.
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/dlgRideVideo.h"
+#include "common/RideRoute.h"
+
+namespace {
+
+QStringList everything(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class tst_RideVideoDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void exported();
+    void failed_data();
+    void failed();
+
+private:
+    // perumo-ride as the dialog runs it, with the default settings, so that no settings file
+    // of this machine's counts; "noisy" says a library's notice on its way out, after any
+    // error of its own.
+    QString program(bool noisy);
+    void setUp(RideVideoDialog &dialog, const QString &out, int speed, int fps);
+    RideVideoJob job(const QString &route) const
+    {
+        RideVideoJob j;
+        j.fareFolder = j.announceFolder = m_route.path();
+        j.route = route;
+        j.section = QStringLiteral("1");
+        j.trips = QStringList{QStringLiteral("T1")};
+        return j;
+    }
+    QTemporaryDir m_route, m_bin;
+};
+
+void tst_RideVideoDialog::initTestCase()
+{
+    QVERIFY(m_route.isValid() && m_bin.isValid());
+    QVERIFY(testcommon::WriteRideRoute(
+        m_route.path(), {QStringLiteral("3"), QStringLiteral("駅"), 3, 150, 20,
+                         "trip_id,record,stop_id,arrival,departure,pickup_type,drop_off_type,"
+                         "shape_dist_traveled\n"
+                         "T1,1,A,07:00:00,07:00:00,0,0,\nT1,2,B,07:01:30,07:01:30,0,0,\n"
+                         "T1,3,C,07:03:00,07:03:00,0,0,\n",
+                         QStringLiteral("次は、駅2です。,1,0\r\n次は、終点、駅3です。,1,0\r\n")}));
+    // No times file: perumo-ride refuses the route.
+    QVERIFY(testcommon::WriteRideRoute(
+        m_route.path(), {QStringLiteral("4"), QStringLiteral("駅"), 3, 150, 20, {}, {}}));
+}
+
+QString tst_RideVideoDialog::program(bool noisy)
+{
+    const QString path = QDir(m_bin.path()).filePath(noisy ? "noisy-ride" : "ride");
+    const QByteArray ride = "'" PERUMO_RIDE_PATH "' --defaults \"$@\"\n";
+    const QByteArray body =
+        noisy ? ride + "rc=$?\necho \"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "
+                       "'/tmp/runtime-test'\" >&2\nexit $rc\n"
+              : "exec " + ride;
+    if (!testcommon::WriteFile(path, "#!/bin/sh\n" + body) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    return path;
+}
+
+void tst_RideVideoDialog::setUp(RideVideoDialog &dialog, const QString &out, int speed, int fps)
+{
+    dialog.txtOut->setText(out);
+    dialog.cboSpeed->setCurrentIndex(dialog.cboSpeed->findData(speed));
+    dialog.spnFps->setValue(fps);
+    dialog.spnZoom->setValue(1);
+    dialog.show();
+}
+
+void tst_RideVideoDialog::exported()
+{
+    QTemporaryDir where;
+    RideVideoJob j = job(QStringLiteral("3"));
+    j.program = program(false);
+    QVERIFY(!j.program.isEmpty());
+    RideVideoDialog dialog(j, nullptr);
+    const QString out = where.filePath(QStringLiteral("ride.mp4"));
+    setUp(dialog, out, 60, 10);
+    QTest::mouseClick(dialog.cmdStart, Qt::LeftButton);
+    QVERIFY(!dialog.cmdStart->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.cmdStart->isEnabled(), 120000);
+    QCOMPARE(dialog.lblStatus->text(), QStringLiteral("書き出しました: %1").arg(out));
+    QCOMPARE(dialog.bar->value(), dialog.bar->maximum());
+    QVERIFY(QFileInfo(out).size() > 0);
+    QCOMPARE(everything(where.path()), QStringList{QStringLiteral("ride.mp4")});
+}
+
+void tst_RideVideoDialog::failed_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("noisy");
+    QTest::addColumn<QByteArray>("ffmpeg");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("no times file") << "4" << false << QByteArray() << "4times.csv";
+    QTest::newRow("a notice after the error") << "4" << true << QByteArray() << "4times.csv";
+    QTest::newRow("encoder fails, a notice after")
+        << "3" << true << QByteArray("/bin/false") << "符号化に失敗しました";
+}
+
+void tst_RideVideoDialog::failed()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, noisy);
+    QFETCH(QByteArray, ffmpeg);
+    QFETCH(QString, words);
+    QTemporaryDir where;
+    RideVideoJob j = job(route);
+    j.program = program(noisy);
+    QVERIFY(!j.program.isEmpty());
+    RideVideoDialog dialog(j, nullptr);
+    const QString out = where.filePath(QStringLiteral("ride.mp4"));
+    setUp(dialog, out, 60, 10);
+    // The dialog's process inherits this one's environment.
+    if (!ffmpeg.isEmpty())
+        qputenv("PERUMO_FFMPEG", ffmpeg);
+    QTest::mouseClick(dialog.cmdStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.cmdStart->isEnabled(), 120000);
+    qunsetenv("PERUMO_FFMPEG");
+    const QString said = dialog.lblStatus->text();
+    QVERIFY2(said.startsWith(QStringLiteral("書き出せませんでした: ")) && said.contains(words),
+             qPrintable(said));
+    QVERIFY2(!said.contains(u"QStandardPaths"), qPrintable(said));
+    QCOMPARE(everything(where.path()), QStringList());
+}
+
+QTEST_MAIN(tst_RideVideoDialog)
+#include "tst_ridevideodialog.moc"
