@@ -138,22 +138,31 @@ public:
     {
         if (s.empty())
             return 0;
-        const auto it = m_ids.find(s);
-        if (it != m_ids.end())
-            return it->second;
-        return m_ids.emplace(std::string(s), quint32(m_ids.size() + 1)).first->second;
+        const auto [i, added] = m_index.insert(s, int(m_keys.size()), keyOf());
+        if (added)
+            m_keys.emplace_back(s);
+        return quint32(i) + 1;
     }
     quint32 find(std::string_view s) const
     {
         if (s.empty())
             return 0;
-        const auto it = m_ids.find(s);
-        return it == m_ids.end() ? kNone : it->second;
+        const int i = m_index.find(s, keyOf());
+        return i < 0 ? kNone : quint32(i) + 1;
     }
     static constexpr quint32 kNone = ~quint32(0);
 
 private:
-    std::unordered_map<std::string, quint32, TextHash, std::equal_to<>> m_ids;
+    struct KeyOf
+    {
+        const std::vector<std::string> &keys;
+        std::string_view operator()(int i) const { return keys[size_t(i)]; }
+    };
+    KeyOf keyOf() const { return {m_keys}; }
+    // The ids by number less 1, and an index over them without a node per id: the fare
+    // rules ask for two zones a rule.
+    std::vector<std::string> m_keys;
+    IdIndex m_index;
 };
 
 } // namespace
