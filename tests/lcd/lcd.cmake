@@ -5,13 +5,13 @@ perumo_add_test(tst_lcdpanel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdpanel.cpp
   LINKS perumo_lcd GUI)
 # On a screen large enough for every zoom the tests use (the offscreen default is 800 x 600).
 perumo_add_test(tst_lcddisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcddisplay.cpp
-  LINKS perumo_lcd perumo_panel perumo_fare perumo_codec
+  LINKS perumo_testmodal perumo_lcd perumo_panel perumo_fare perumo_codec
   ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/data/offscreen-3840x2160.json")
 target_include_directories(tst_lcddisplay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The LCD in the real program, on a route imported from a feed of the test's own making.
 perumo_add_test(tst_lcdapp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdapp.cpp
-  LINKS perumo_app perumo_lcd perumo_gtfs perumo_gtfs_testfeeds GUI)
+  LINKS perumo_testmodal perumo_app perumo_lcd perumo_gtfs perumo_gtfs_testfeeds GUI)
 target_include_directories(tst_lcdapp PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/app)
 # Both styles at zoom 4 on one screen: the LCD is 5120 pixels wide there.
 perumo_add_test(tst_hiddendisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hiddendisplay.cpp
