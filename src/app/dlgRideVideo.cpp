@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <utility>
 
 RideVideoDialog::RideVideoDialog(const RideVideoJob &job, QWidget *parent)
     : QDialog(parent)
@@ -75,7 +78,13 @@ RideVideoDialog::RideVideoDialog(const RideVideoJob &job, QWidget *parent)
     v->addWidget(lblStatus);
     v->addLayout(buttons);
     connect(cmdStart, &QPushButton::clicked, this, &RideVideoDialog::start);
-    connect(cmdStop, &QPushButton::clicked, this, [this] { m_ride.kill(); });
+    connect(cmdStop, &QPushButton::clicked, this, &RideVideoDialog::stop);
+    m_kill.setSingleShot(true);
+    m_kill.setInterval(5000);
+    connect(&m_kill, &QTimer::timeout, this, [this] {
+        if (m_ride.state() != QProcess::NotRunning)
+            m_ride.kill();
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_ride, &QProcess::readyReadStandardError, this, &RideVideoDialog::readProgress);
     connect(&m_ride, &QProcess::finished, this, &RideVideoDialog::finished);
@@ -87,13 +96,56 @@ RideVideoDialog::RideVideoDialog(const RideVideoJob &job, QWidget *parent)
 
 RideVideoDialog::~RideVideoDialog()
 {
-    // perumo-ride leaves nothing behind when it is stopped: its temporaries go with it.
+    // perumo-ride removes its temporaries when asked to stop; after a kill, we do.
     if (m_ride.state() != QProcess::NotRunning) {
+        disconnect(&m_ride, nullptr, this, nullptr);
         m_ride.terminate();
         if (!m_ride.waitForFinished(3000))
             m_ride.kill();
         m_ride.waitForFinished(3000);
+        removeTemporaries();
     }
+}
+
+// What perumo-ride keeps beside the output while it works: .<name>.XXXXXX.<mp4|wav|frames|...>.
+QStringList RideVideoDialog::temporaries() const
+{
+    const QFileInfo out(txtOut->text());
+    const QDir dir = out.absoluteDir();
+    const QRegularExpression shape(QStringLiteral("^\\.%1\\.[^/]{6}\\.(mp4|webm|mkv|wav|frames)$")
+                                       .arg(QRegularExpression::escape(out.fileName())));
+    QStringList found;
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (shape.match(name).hasMatch())
+            found << dir.filePath(name);
+    return found;
+}
+
+void RideVideoDialog::removeTemporaries()
+{
+    // Only what this run made: another export to the same name may be working beside it.
+    for (const QString &path : temporaries()) {
+        if (m_before.contains(path))
+            continue;
+        const QFileInfo fi(path);
+        if (fi.isDir() && !fi.isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+void RideVideoDialog::stop()
+{
+    if (m_ride.state() == QProcess::NotRunning)
+        return;
+    m_stopping = true;
+    cmdStop->setEnabled(false);
+    lblStatus->setText(QStringLiteral("中止しています…"));
+    // Asked first, so it removes its own files; killed if it does not end soon.
+    m_ride.terminate();
+    m_kill.start();
 }
 
 void RideVideoDialog::start()
@@ -122,6 +174,8 @@ void RideVideoDialog::start()
     m_err.clear();
     m_error.clear();
     m_lastLine.clear();
+    m_stopping = false;
+    m_before = temporaries();
     bar->setValue(0);
     lblStatus->setText(QStringLiteral("書き出しています…"));
     cmdStart->setEnabled(false);
@@ -171,6 +225,7 @@ void RideVideoDialog::takeLine(const QString &line)
 
 void RideVideoDialog::finished(int code, QProcess::ExitStatus status)
 {
+    m_kill.stop();
     // A last line without its newline counts too.
     m_err += m_ride.readAllStandardError();
     if (!m_err.isEmpty() && !m_err.endsWith('\n'))
@@ -178,18 +233,22 @@ void RideVideoDialog::finished(int code, QProcess::ExitStatus status)
     readProgress();
     cmdStart->setEnabled(true);
     cmdStop->setEnabled(false);
-    if (status == QProcess::NormalExit && code == 0) {
+    const bool stopped = std::exchange(m_stopping, false);
+    if (!stopped && status == QProcess::NormalExit && code == 0) {
         bar->setValue(1000);
         lblStatus->setText(QStringLiteral("書き出しました: %1").arg(txtOut->text()));
         return;
     }
+    removeTemporaries();
     if (m_ride.error() == QProcess::FailedToStart)
         lblStatus->setText(
             QStringLiteral("perumo-ride を起動できません（%1）。").arg(m_ride.errorString()));
+    else if (stopped)
+        lblStatus->setText(QStringLiteral("中止しました。"));
     else if (!m_error.isEmpty())
         lblStatus->setText(QStringLiteral("書き出せませんでした: %1").arg(m_error));
     else if (status != QProcess::NormalExit)
-        lblStatus->setText(QStringLiteral("中止しました。"));
+        lblStatus->setText(QStringLiteral("perumo-ride が異常終了しました。"));
     else
         lblStatus->setText(QStringLiteral("perumo-ride が終了コード %1 で終わりました。%2")
                                .arg(code)

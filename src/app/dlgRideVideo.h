@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QProcess>
+#include <QTimer>
 
 class QComboBox;
 class QLabel;
@@ -40,11 +41,17 @@ private:
     void start();
     void readProgress();
     void finished(int code, QProcess::ExitStatus status);
+    void stop();
+    QStringList temporaries() const;
+    void removeTemporaries();
     void takeLine(const QString &line);
 
     RideVideoJob m_job;
     QProcess m_ride;
     QByteArray m_err;
-    QString m_error;    // perumo-ride's last own error line, without its prefix
-    QString m_lastLine; // its last line of any kind, for a failure it did not name
+    QString m_error;      // perumo-ride's last own error line, without its prefix
+    QString m_lastLine;   // its last line of any kind, for a failure it did not name
+    QStringList m_before; // the output's hidden temporaries already there at the start
+    bool m_stopping = false;
+    QTimer m_kill; // 中止 waits this long for perumo-ride to clean up after itself
 };

@@ -1,5 +1,6 @@
 // The video export dialog as a user drives it: an export that finishes leaves its file and
-// says so; one that fails says perumo-ride's own reason and leaves nothing.
+// says so; one that fails says perumo-ride's own reason and leaves nothing; 中止 ends the
+// process and leaves nothing, not even the hidden temporaries beside the output.
 
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include "app/dlgRideVideo.h"
 #include "common/RideRoute.h"
@@ -34,6 +37,8 @@ private slots:
     void exported();
     void failed_data();
     void failed();
+    void stopped_data();
+    void stopped();
 
 private:
     // perumo-ride as the dialog runs it, with the default settings, so that no settings file
@@ -145,6 +150,53 @@ void tst_RideVideoDialog::failed()
              qPrintable(said));
     QVERIFY2(!said.contains(u"QStandardPaths"), qPrintable(said));
     QCOMPARE(everything(where.path()), QStringList());
+}
+
+void tst_RideVideoDialog::stopped_data()
+{
+    QTest::addColumn<bool>("deaf");
+    QTest::newRow("perumo-ride") << false;
+    // A tool that ignores the request and leaves its files: killed, and the dialog removes them.
+    QTest::newRow("a tool deaf to the request") << true;
+}
+
+void tst_RideVideoDialog::stopped()
+{
+    QFETCH(bool, deaf);
+    QTemporaryDir where;
+    RideVideoJob j = job(QStringLiteral("3"));
+    if (deaf) {
+        j.program = QDir(m_bin.path()).filePath(QStringLiteral("deaf-ride"));
+        QVERIFY(testcommon::WriteFile(
+            j.program, "#!/bin/sh\nfor a; do out=$a; done\nt=\"${out%/*}/.${out##*/}.q1w2e3\"\n"
+                       "mkdir \"$t.frames\" && : >\"$t.frames/p000000.png\" && : >\"$t.wav\"\n"
+                       "echo 'progress 1000 180000' >&2\ntrap '' TERM\nexec sleep 60\n"));
+        QVERIFY(QFile::setPermissions(j.program,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    } else {
+        j.program = program(false);
+        QVERIFY(!j.program.isEmpty());
+    }
+    RideVideoDialog dialog(j, nullptr);
+    // At 1× the ride takes long enough to be stopped half way.
+    const QString out = where.filePath(QStringLiteral("ride.mp4"));
+    // Another export's temporary, of the same name: not this run's to remove.
+    const QString other = where.filePath(QStringLiteral(".ride.mp4.zzzzzz.wav"));
+    QVERIFY(testcommon::WriteFile(other, "RIFF"));
+    setUp(dialog, out, 1, 30);
+    QTest::mouseClick(dialog.cmdStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.bar->value() > 0, 60000);
+    QVERIFY(!dialog.cmdStart->isEnabled());
+    const qint64 pid = dialog.process().processId();
+    QVERIFY(pid > 0);
+    // Its temporaries are there while it works.
+    QTRY_VERIFY(everything(where.path()).size() > 1);
+    QTest::mouseClick(dialog.cmdStop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.cmdStart->isEnabled(), 20000);
+    QCOMPARE(dialog.lblStatus->text(), QStringLiteral("中止しました。"));
+    QCOMPARE(dialog.process().state(), QProcess::NotRunning);
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+    QCOMPARE(everything(where.path()), QStringList{QFileInfo(other).fileName()});
 }
 
 QTEST_MAIN(tst_RideVideoDialog)

@@ -7,12 +7,20 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
 
 namespace {
+
+volatile std::sig_atomic_t g_stopAsked = 0;
+
+void askStop(int)
+{
+    g_stopAsked = 1;
+}
 
 enum class Kind { Mp4, Mkv, Webm, None };
 
@@ -73,6 +81,22 @@ QString VideoFile::CheckName(const QString &path)
     if (QFileInfo(path).isDir())
         return QStringLiteral("%1: フォルダーです。").arg(path);
     return {};
+}
+
+void VideoFile::CatchStopSignals()
+{
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = &askStop;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT})
+        sigaction(sig, &sa, nullptr);
+}
+
+bool VideoFile::StopAsked()
+{
+    return g_stopAsked != 0;
 }
 
 VideoFile::VideoFile(const QString &path)
@@ -192,7 +216,16 @@ QString VideoFile::finish(const QString &wavPath)
     enc.setProcessChannelMode(QProcess::MergedChannels);
     enc.setStandardInputFile(QProcess::nullDevice());
     enc.start(ffmpeg(), args);
-    if (!enc.waitForFinished(-1) || enc.exitStatus() != QProcess::NormalExit || enc.exitCode() != 0)
+    // Looked at often, so a stop asked for ends the encoder too.
+    while (enc.state() != QProcess::NotRunning && !enc.waitForFinished(100)) {
+        if (StopAsked()) {
+            enc.kill();
+            enc.waitForFinished();
+            return QStringLiteral("中止しました。");
+        }
+    }
+    if (enc.error() == QProcess::FailedToStart || enc.exitStatus() != QProcess::NormalExit ||
+        enc.exitCode() != 0)
         return encoderFailure(enc);
 
     // The whole file, on disk, then under its name.

@@ -19,6 +19,11 @@ public:
     // An error for a name that is not .mp4, .webm or .mkv; empty when it is.
     static QString CheckName(const QString &path);
 
+    // SIGTERM and SIGINT end the ride at its next step, through the destructors, so the
+    // temporaries go: the in-program dialog's 中止 asks this way.
+    static void CatchStopSignals();
+    static bool StopAsked();
+
     explicit VideoFile(const QString &path);
     ~VideoFile(); // an unfinished file leaves nothing behind
 

@@ -234,6 +234,8 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips,
     std::vector<qint32> mix;
     QByteArray chunk;
     for (qint64 from = 0; from < frames; from += kTrackRate) {
+        if (VideoFile::StopAsked())
+            return QStringLiteral("中止しました。");
         const qint64 to = std::min(frames, from + kTrackRate);
         mix.assign(size_t(to - from) * 2, 0);
         for (const Clip &c : clips) {
@@ -464,6 +466,7 @@ int main(int argc, char **argv)
     if (nextAfter || soonBefore)
         settings.path.clear(); // the command line's offsets, for every route
 
+    VideoFile::CatchStopSignals();
     core::ManualClock clock;
     // Sounds are decoded, never played: the mixer needs no real device.
     qputenv("SDL_AUDIODRIVER", "dummy");
@@ -620,6 +623,10 @@ int main(int argc, char **argv)
     QImage lastPicture;
     QString lastPath;
     for (qint64 frame = 0;; ++frame) {
+        if (VideoFile::StopAsked()) {
+            say(QStringLiteral("perumo-ride: 中止しました。"));
+            return 1;
+        }
         frames = frame;
         const qint64 t = qint64(std::llround(double(frame) * 1000.0 / fps));
         clock.advance(t - clock.elapsedMs());
