@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,6 +100,7 @@ private slots:
     void fromTo();
     void stepSoundOnTheTrack_data();
     void stepSoundOnTheTrack();
+    void missingChimeSaid();
     void refused_data();
     void refused();
 
@@ -354,14 +356,40 @@ void tst_PerumoRide::fromTo()
 QTEST_MAIN(tst_PerumoRide)
 #include "tst_perumo_ride.moc"
 
+void tst_PerumoRide::missingChimeSaid()
+{
+    // A chime in none of the places looked at: said before the ride, which goes on silent.
+    QTemporaryDir settings;
+    OptionState o;
+    SettingsRecord record;
+    OptionsToRecord(o, record);
+    QVERIFY(write(settings.filePath(QStringLiteral("p.in4")), WriteSettingsRecord(record).bytes));
+    QVERIFY(write(settings.filePath(QStringLiteral("p.display.ini")),
+                  "[Lcd]\nStopChime=sounds/no_such_bell.wav\n"));
+    const Run r = ride({"--fare-folder", m_dir.path(), "--announce-folder", m_dir.path(),
+                        "--frames", settings.filePath(QStringLiteral("frames")), "--options",
+                        settings.filePath(QStringLiteral("p.in4")), "--route", "7", "--trip", "N1",
+                        "--fps", "2", "--speed", "60"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(
+        r.err.contains(QStringLiteral("降車ボタンの音「sounds/no_such_bell.wav」が見つからない")) &&
+            r.err.contains(QDir(settings.path()).filePath("sounds/no_such_bell.wav")),
+        qPrintable(r.err));
+}
+
 void tst_PerumoRide::stepSoundOnTheTrack_data()
 {
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
     QTest::addColumn<bool>("chime"); // the stop button's chime instead of the stepping sound
-    QTest::newRow("step, 22050 Hz mono") << 22050 << 1 << false;
-    QTest::newRow("step, 48000 Hz stereo") << 48000 << 2 << false;
-    QTest::newRow("stop chime") << 22050 << 1 << true;
+    // The sound named without its folder, as the program's own sounds are: found in the
+    // settings file's folder, not the working one.
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("step, 22050 Hz mono") << 22050 << 1 << false << false;
+    QTest::newRow("step, 48000 Hz stereo") << 48000 << 2 << false << false;
+    QTest::newRow("stop chime") << 22050 << 1 << true << false;
+    QTest::newRow("stop chime beside the settings") << 22050 << 1 << true << true;
+    QTest::newRow("step beside the settings") << 22050 << 1 << false << true;
 }
 
 void tst_PerumoRide::stepSoundOnTheTrack()
@@ -372,9 +400,13 @@ void tst_PerumoRide::stepSoundOnTheTrack()
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(bool, chime);
+    QFETCH(bool, relative);
     const int toneMs = 300;
-    const QString sound = m_dir.filePath(QStringLiteral("tone%1_%2.wav").arg(rate).arg(channels));
-    QVERIFY(write(sound, toneWav(rate, channels, toneMs)));
+    const QString soundFile =
+        m_dir.filePath(QStringLiteral("tone%1_%2.wav").arg(rate).arg(channels));
+    QVERIFY(write(soundFile, toneWav(rate, channels, toneMs)));
+    QVERIFY(QDir::currentPath() != m_dir.path());
+    const QString sound = relative ? QFileInfo(soundFile).fileName() : soundFile;
     // The options' slots in a settings file, the chime in the display styles' file beside it.
     const auto settings = [&](const QString &name, const QString &step, const QString &bell) {
         OptionState o;
@@ -412,7 +444,9 @@ void tst_PerumoRide::stepSoundOnTheTrack()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     r = run(sounded, soundIn4);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QVERIFY2(!r.err.contains(QStringLiteral("読めない")), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QStringLiteral("読めない")) &&
+                 !r.err.contains(QStringLiteral("見つからない")),
+             qPrintable(r.err));
     const std::vector<qint16> a = leftChannel(QDir(plain).filePath(QStringLiteral("audio.wav")));
     const std::vector<qint16> b = leftChannel(QDir(sounded).filePath(QStringLiteral("audio.wav")));
     QVERIFY(!a.empty());

@@ -135,6 +135,29 @@ private:
     std::vector<Clip> m_clips;
 };
 
+// A sound's file as the program finds it: as written, from the working folder; else in the
+// folder of the settings file that names it; else beside this program. Empty when it is in
+// none of them; looked gets the places tried.
+QString FindSound(const QString &file, const QString &settingsFolder, QStringList *looked)
+{
+    if (QDir::isAbsolutePath(file)) {
+        *looked << file;
+        return QFileInfo(file).isFile() ? file : QString();
+    }
+    QStringList folders{QDir::currentPath()};
+    if (!settingsFolder.isEmpty())
+        folders << QFileInfo(settingsFolder).absoluteFilePath();
+    folders << QCoreApplication::applicationDirPath();
+    folders.removeDuplicates();
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(file);
+        *looked << path;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
 // A slot's sound on the track: where it starts (video ms), on which slot (0..3), and its
 // samples, 48 kHz stereo.
 struct SlotClip
@@ -153,6 +176,7 @@ public:
         : m_clock(clock)
     {}
     bool recording = false;
+    QString settingsFolder; // where relative sound names are looked for after the working folder
     const std::vector<SlotClip> &clips() const { return m_clips; }
 
     void play(const QString &file, const QString &slot)
@@ -166,9 +190,15 @@ public:
         auto it = m_decoded.find(file);
         if (it == m_decoded.end()) {
             std::vector<qint16> samples;
-            if (!mdlSndAPI::DecodeStereo(find(file), kTrackRate, &samples) || samples.empty())
+            QStringList looked;
+            const QString path = FindSound(file, settingsFolder, &looked);
+            if (path.isEmpty())
+                say(QStringLiteral("perumo-ride: 注意: 音「%1」が見つからないので、鳴らしません"
+                                   "（探した所: %2）。")
+                        .arg(file, looked.join(QStringLiteral("、"))));
+            else if (!mdlSndAPI::DecodeStereo(path, kTrackRate, &samples) || samples.empty())
                 say(QStringLiteral("perumo-ride: 注意: 音「%1」を読めないので、鳴らしません。")
-                        .arg(file));
+                        .arg(path));
             it = m_decoded.emplace(file, std::move(samples)).first;
         }
         // As on a slot, a file that does not open leaves the slot's sound playing.
@@ -177,13 +207,6 @@ public:
     }
 
 private:
-    // As the program finds it from its working folder; failing that, beside this program.
-    static QString find(const QString &file)
-    {
-        if (QFileInfo::exists(file) || QDir::isAbsolutePath(file))
-            return file;
-        return QDir(QCoreApplication::applicationDirPath()).filePath(file);
-    }
     core::Clock &m_clock;
     std::map<QString, std::vector<qint16>> m_decoded;
     std::vector<SlotClip> m_clips;
@@ -471,6 +494,7 @@ int main(int argc, char **argv)
     // Sounds are decoded, never played: the mixer needs no real device.
     qputenv("SDL_AUDIODRIVER", "dummy");
     SlotSounds slotSounds(clock);
+    slotSounds.settingsFolder = in4Info.absolutePath();
     g_slotSounds = &slotSounds;
     mdlM_Tape tape(&playSlot);
     lcd::LcdPanel panel;
@@ -511,10 +535,20 @@ int main(int argc, char **argv)
         return e;
     });
     session.setStopRequest(&stop);
-    // The chime has the fourth slot to itself, as in the program.
+    // The chime has the fourth slot to itself, as in the program. Looked for once, up front:
+    // a missing one is said before the ride, not at the first press.
+    QString chime;
+    if (!lcdSettings.stopChime.isEmpty()) {
+        QStringList looked;
+        chime = FindSound(lcdSettings.stopChime, slotSounds.settingsFolder, &looked);
+        if (chime.isEmpty())
+            say(QStringLiteral("perumo-ride: 注意: 降車ボタンの音「%1」が見つからないので、"
+                               "鳴らしません（探した所: %2）。")
+                    .arg(lcdSettings.stopChime, looked.join(QStringLiteral("、"))));
+    }
     QObject::connect(&stop, &lcd::StopRequest::lamped, [&] {
-        if (!lcdSettings.stopChime.isEmpty())
-            slotSounds.play(lcdSettings.stopChime, QStringLiteral("S4"));
+        if (!chime.isEmpty())
+            slotSounds.play(chime, QStringLiteral("S4"));
     });
     if (voice && !voice->voiced())
         say(QStringLiteral(
