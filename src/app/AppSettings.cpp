@@ -1,18 +1,18 @@
 #include "AppSettings.h"
 
-#include <QCheckBox>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QScrollBar>
 
 #include <cmath>
 
+#include "core/Session.h"
 #include "fare/RouteSetting.h"
 #include "frmCtl.h"
 #include "panel/Form1.h"
 #include "panel/PanelAppearance.h"
 #include "panel/Twips.h"
 #include "settings/OptionRecord.h"
+#include "settings/OptionsStore.h"
 #include "settings/frmOption.h"
 
 namespace {
@@ -72,24 +72,28 @@ QPoint KeepOnScreen(QPoint topLeft, QSize size)
     return {x, y};
 }
 
-AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options)
+AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options, OptionsStore &store,
+                         core::Session &session)
     : m_panel(panel)
     , m_ctl(ctl)
     , m_options(options)
+    , m_store(store)
+    , m_session(session)
 {}
 
 void AppSettings::GetOptionInfo(SettingsRecord &r)
 {
-    OptionsToRecord(m_options->Options(), r);
+    OptionsToRecord(m_store.options(), r);
 }
 
 void AppSettings::SetOptionInfo(const SettingsRecord &r)
 {
-    m_options->setOptions(OptionsFromRecord(r, m_options->Options()));
+    // The options dialog follows the store.
+    m_store.set(OptionsFromRecord(r, m_store.options()));
     // What the controls' loading led to at the ends of the panel (field 19), digit (32) and
-    // ticket (61) settings: the restored panel pictures take effect at once, the preview
-    // cell takes the digit colours, the plug-in is loaded.
-    m_ctl->Option4_Click(m_ctl->SelectedBacklightMode());
+    // ticket (61) settings: the restored panel pictures take effect at once (the backlight
+    // mode switched to again), the preview cell takes the digit colours, the plug-in is loaded.
+    m_session.setBacklight(m_session.backlight());
     m_options->ApplyPreviewColors();
     if (!r.txtSeiriPlgDir.isEmpty() && m_options->SetPlgin(r.txtSeiriPlgDir) == 0)
         m_options->ReportPluginRefused(r.txtSeiriPlgDir);
@@ -97,12 +101,11 @@ void AppSettings::SetOptionInfo(const SettingsRecord &r)
 
 void AppSettings::GetCtrlDataInfo(SettingsRecord &r)
 {
-    const core::Session &session = m_ctl->session();
-    r.EntryFrame = session.route().EntryFrame;
-    r.HScroll1_0 = m_ctl->HScroll1[0]->value();
-    r.HScroll1_1 = m_ctl->HScroll1[1]->value();
-    r.CtlCheck2 = session.controls().lateNight ? 1 : 0;
-    r.CtlCheck4 = m_ctl->Check4->isChecked() ? 1 : 0;
+    r.EntryFrame = m_session.route().EntryFrame;
+    r.HScroll1_0 = m_session.scrollSpeed();
+    r.HScroll1_1 = m_session.scrollStartWait();
+    r.CtlCheck2 = m_session.controls().lateNight ? 1 : 0;
+    r.CtlCheck4 = m_ctl->previewOpen() ? 1 : 0;
     storePosition(m_ctl, r.CtlLeft, r.CtlTop);
 }
 
@@ -118,8 +121,8 @@ QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
     }
     m_ctl->restoreScroll(r.HScroll1_0, r.HScroll1_1);
     m_ctl->Frame1_DblClick(r.EntryFrame != 0 ? 1 : 0);
-    m_ctl->Check4->setChecked(r.CtlCheck4 != 0);
-    m_ctl->session().setLateNight(r.CtlCheck2 != 0);
+    m_ctl->setPreviewOpen(r.CtlCheck4 != 0);
+    m_session.setLateNight(r.CtlCheck2 != 0);
     return {};
 }
 
@@ -163,7 +166,7 @@ void AppSettings::ApplyLoadedDisplay(const SettingsRecord &r)
 
 void AppSettings::SetProp()
 {
-    m_options->SetProp();
+    m_store.apply();
 }
 
 QWidget *AppSettings::MessageOwner()

@@ -1,6 +1,7 @@
 #pragma once
-// Copies between the settings record and the three windows: the console's state and
-// position, the panel's position and its 72 cells, and the options dialog's controls.
+// Copies between the settings record and the program: the options store, the session's
+// state (entry frame, scroll, late-night switch), the console's position and preview area,
+// the panel's position and its 72 cells.
 
 #include <QPoint>
 #include <QSize>
@@ -8,13 +9,19 @@
 #include "settings/mdlIniIo.h"
 
 class Form1;
+class OptionsStore;
 class frmCtl;
 class frmOption;
+
+namespace core {
+class Session;
+}
 
 class AppSettings : public SettingsHost
 {
 public:
-    AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options);
+    AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options, OptionsStore &store,
+                core::Session &session);
 
     void GetOptionInfo(SettingsRecord &r) override;
     void SetOptionInfo(const SettingsRecord &r) override;
@@ -31,6 +38,8 @@ private:
     Form1 *m_panel;
     frmCtl *m_ctl;
     frmOption *m_options;
+    OptionsStore &m_store;
+    core::Session &m_session;
 };
 
 // A stored top-left position (pixels) for a window of the given size, moved onto the nearest

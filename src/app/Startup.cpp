@@ -245,7 +245,8 @@ Startup::Startup(const QString &settingsPath)
                      [this, gtfsImport] { gtfsImport->open(m_options.get()); });
     QObject::connect(gtfsImport, &GtfsImport::routeAsked, m_ctl.get(), &frmCtl::SetRoute);
     new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
-    m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get());
+    m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get(),
+                                               m_optionsStore, *m_session);
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
     SetupDisplayStyles();
     SetupPlayback();

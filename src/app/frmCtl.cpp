@@ -400,12 +400,3 @@ void frmCtl::closeEvent(QCloseEvent *event)
     else
         event->accept();
 }
-
-int frmCtl::SelectedBacklightMode() const
-{
-    if (Option4[0]->isChecked())
-        return 0;
-    if (Option4[1]->isChecked())
-        return 1;
-    return 2;
-}

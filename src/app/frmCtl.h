@@ -73,8 +73,6 @@ public:
     QComboBox *Combo1 = nullptr;
     QMenu *MnuHide = nullptr;
 
-    // The backlight mode selected: 0 OFF, 1 ON1, 2 ON2, -1 none.
-    int SelectedBacklightMode() const;
     // The backlight switch of mode 0..2, with the options of that mode.
     void Option4_Click(int mode);
 
@@ -91,9 +89,12 @@ public:
     Form1 *panel() const { return m_panel; }
     frmOption *options() const { return m_options; }
 
-    // Opens or closes the ticket preview area by the state of Check4; the settings restore
-    // runs it through the toggle.
+    // Opens or closes the ticket preview area by the state of Check4.
     void Check4_Click();
+    // Whether the preview area is open; the settings restore opens or closes it (the toggle's
+    // own handling).
+    bool previewOpen() const;
+    void setPreviewOpen(bool open);
     // Room below the controls for a row of another part's (the stop button), kept whether the
     // preview is open or not. Returns the top of the row.
     int reserveBottomRow(int height);

@@ -100,6 +100,16 @@ void frmCtl::Check4_Click()
     layoutPreview();
 }
 
+bool frmCtl::previewOpen() const
+{
+    return Check4->isChecked();
+}
+
+void frmCtl::setPreviewOpen(bool open)
+{
+    Check4->setChecked(open);
+}
+
 int frmCtl::reserveBottomRow(int height)
 {
     const int top = m_closedHeight;

@@ -326,6 +326,8 @@ void Session::setLateNight(bool on)
 
 void Session::setScroll(qint16 speed, qint32 startWait)
 {
+    m_scrollSpeed = speed;
+    m_scrollStartWait = startWait;
     ApplyScrollSettings(*m_host, speed, startWait);
 }
 

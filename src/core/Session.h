@@ -137,6 +137,9 @@ public:
     // Takes effect at the next stop shown.
     void setLateNight(bool on);
     void setScroll(qint16 speed, qint32 startWait);
+    // The stop name's scroll as last set; at first the console's bars' first values.
+    qint16 scrollSpeed() const { return m_scrollSpeed; }
+    qint32 scrollStartWait() const { return m_scrollStartWait; }
     // The tape's "送り", "戻し" and "■"; an entry that asks for it steps the fares as well.
     void tapeNext();
     void tapeBack();
@@ -203,6 +206,8 @@ private:
     QString m_sectionEntry;
     qint16 m_shownRow = 0;
     bool m_lateNight = false;
+    qint16 m_scrollSpeed = 1;
+    qint32 m_scrollStartWait = 0;
     int m_backlight = 0;
     int m_timer = 0;
     std::deque<std::function<void()>> m_queued;

@@ -200,6 +200,9 @@ private slots:
         QCOMPARE(s.panel()->Picture(), s.panel()->imgRes[0]);
         QCOMPARE(s.panel()->windowTitle(), QStringLiteral("ペルモ - 型番:tst_startup"));
         QCOMPARE(s.panel()->pos(), QPoint(0, 0));
+        // The scroll that the settings keep is the session's: at first what the bars show.
+        QCOMPARE(int(s.session().scrollSpeed()), s.console()->HScroll1[0]->value());
+        QCOMPARE(s.session().scrollStartWait(), s.console()->HScroll1[1]->value());
         QVERIFY(!QFile::exists(path));
 
         QVERIFY(s.RequestClose());
@@ -475,6 +478,7 @@ private slots:
             c.HScroll1[1]->setValue(2500);
             c.Check2->setChecked(true);
             c.Frame1_DblClick(1);
+            c.setPreviewOpen(true);
             c.move(210, 160);
             s.panel()->move(30, 40);
             for (int n = 1; n <= 72; ++n) {
@@ -511,6 +515,7 @@ private slots:
         QCOMPARE(s.panel()->ChimeiCtl->FontMode(), qint16(2));
         QCOMPARE(s.console()->Label1[0]->text(), QStringLiteral("300"));
         QVERIFY(s.console()->Check2->isChecked());
+        QVERIFY(s.console()->previewOpen());
         QCOMPARE(s.route().EntryFrame, qint16(1));
         QCOMPARE(s.console()->pos(), QPoint(210, 160));
         QCOMPARE(s.panel()->pos(), QPoint(30, 40));
