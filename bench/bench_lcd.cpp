@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QThread>
 #include <QTimer>
 
 #include <QDir>
@@ -105,6 +106,60 @@ void BM_LcdShowStopZoom4(benchmark::State &state)
     showStops(state, 4);
 }
 BENCHMARK(BM_LcdShowStopZoom4)->Unit(benchmark::kMillisecond);
+
+// A route whose stops are all named differently, so that only the stop drawn ahead is ready.
+std::vector<StopRecord> routeOfNames()
+{
+    std::vector<StopRecord> stops = route72();
+    const QString marks = QStringLiteral("東西南北上下本新大小");
+    for (size_t r = 0; r < stops.size(); ++r)
+        stops[r].name = QStringLiteral("県立中央病院") + marks[qsizetype(r % 10)] +
+                        marks[qsizetype(r / 10)] + QStringLiteral("前");
+    return stops;
+}
+
+// Stop after stop at zoom 4, every `step` rows, the program idle for 50 ms between stops (not
+// timed; a bus takes a minute or so), as the event loop runs it meanwhile.
+void showStopsIdle(benchmark::State &state, int step)
+{
+    const std::vector<StopRecord> stops = routeOfNames();
+    lcd::LcdPanel panel;
+    panel.setZoom(4);
+    lcd::StopRequest stop;
+    lcd::LcdDisplay display(panel, stop, [](int n) { return lcd::TicketLabel(0, n, false); });
+    panel.show();
+    display.RouteSet(view(stops));
+    QCoreApplication::processEvents();
+    qint16 row = 1;
+    for (auto _ : state) {
+        display.RowShown(view(stops), row, false);
+        paintPending();
+        state.PauseTiming();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 50) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        state.ResumeTiming();
+        row = qint16((row + step - 1) % 72 + 1);
+    }
+}
+
+// The next stop, whose name was drawn ahead while idle.
+void BM_LcdShowNextStopZoom4(benchmark::State &state)
+{
+    showStopsIdle(state, 1);
+}
+BENCHMARK(BM_LcdShowNextStopZoom4)->Unit(benchmark::kMillisecond);
+
+// A stop skipped each time: the names drawn ahead were the stops either side, the name is drawn
+// when shown.
+void BM_LcdJumpStopsZoom4(benchmark::State &state)
+{
+    showStopsIdle(state, 2);
+}
+BENCHMARK(BM_LcdJumpStopsZoom4)->Unit(benchmark::kMillisecond);
 
 // The same with the child rows: three pairs of pages.
 void BM_LcdShowStopChildRows(benchmark::State &state)

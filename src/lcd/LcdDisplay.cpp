@@ -280,6 +280,19 @@ void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
     m_stop.rowShown(row);
     m_rowContent = BuildRowContent(m_stops, m_section, row, lateNight, m_names, m_label, m_options);
     show(m_rowContent);
+    // The stop after, or the one before on the way back, is most likely shown next.
+    QList<LcdContent> next;
+    for (const int r : {row + 1, row - 1}) {
+        if (r < 1 || r > int(m_stops.size()))
+            continue;
+        LcdContent c;
+        c.names =
+            PaneTexts(m_stops[size_t(r - 1)].name, size_t(r - 1), m_names.names, m_names.readings);
+        c.shortForm = m_options.shortForm;
+        c.languageOrder = m_options.routeLanguages.value(m_routeFile);
+        next.append(c);
+    }
+    m_panel.expectNext(next);
 }
 
 void LcdDisplay::RunningStateShown(const RouteView &route, qint16 row, RunningState state)

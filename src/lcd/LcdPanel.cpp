@@ -37,6 +37,35 @@ QString fareText(qint16 fare)
     return fare > 0 ? QString::number(fare) : QString();
 }
 
+// The width of a language's text in the name pane at 1x.
+int NameWidth(int language, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    return std::max(
+        1, int(std::ceil(
+               QFontMetricsF(NameFont(language, LcdPanel::NamePixels())).horizontalAdvance(text))));
+}
+
+// A language's name strip at the zoom. It makes its own font, so any thread may draw one.
+QImage DrawStrip(int language, const QString &text, int height, int zoom, const QColor &band,
+                 const QColor &ink)
+{
+    const int w = NameWidth(language, text);
+    // Opaque on the band's colour: the pane is that colour, and blitting needs no blending.
+    QImage strip((w + 2) * zoom, height * zoom, QImage::Format_RGB32);
+    strip.fill(band);
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (zoom > 1)
+        p.scale(zoom, zoom);
+    p.setFont(NameFont(language, LcdPanel::NamePixels()));
+    p.setPen(ink);
+    p.drawText(QRect(0, 0, w + 2, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.end();
+    return strip;
+}
+
 } // namespace
 
 // The short form of the label, said with the name: "Next: …".
@@ -416,6 +445,10 @@ LcdPanel::LcdPanel(QWidget *parent)
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->setSingleShot(true);
     connect(m_minuteTimer, &QTimer::timeout, this, &LcdPanel::minuteTick);
+    m_aheadTimer = new QTimer(this);
+    m_aheadTimer->setSingleShot(true);
+    m_aheadTimer->setInterval(0);
+    connect(m_aheadTimer, &QTimer::timeout, this, &LcdPanel::drawAhead);
     m_clock.start();
     setFixedSize(LcdLayout::kWidth, LcdLayout::kHeight);
     rebuild();
@@ -678,15 +711,8 @@ QRegion LcdPanel::changedAreas(const LcdContent &before, const LcdLayout &was) c
 
 void LcdPanel::measureNames()
 {
-    for (int l = 0; l < kLanguages; ++l) {
-        const QString text = PaneText(m_content, l);
-        m_widths[size_t(l)] =
-            text.isEmpty()
-                ? 0
-                : std::max(1,
-                           int(std::ceil(
-                               QFontMetricsF(NameFont(l, NamePixels())).horizontalAdvance(text))));
-    }
+    for (int l = 0; l < kLanguages; ++l)
+        m_widths[size_t(l)] = NameWidth(l, PaneText(m_content, l));
 }
 
 void LcdPanel::renderBase() const
@@ -1064,21 +1090,86 @@ void LcdPanel::renderStrip(int l) const
         m_strips[size_t(l)] = QImage();
         return;
     }
+    const QString key = stripKey(l, text);
+    if (const auto ready = m_ahead.find(key); ready != m_ahead.end()) {
+        m_strips[size_t(l)] = ready.value();
+        m_ahead.erase(ready);
+        return;
+    }
+    m_aheadQueue.removeIf([&](const AheadStrip &a) { return a.key == key; });
     const Palette c = ThemePalette(m_theme);
-    const QFont f = NameFont(l, NamePixels());
-    const int w = m_widths[size_t(l)];
-    // Opaque on the band's colour: the pane is that colour, and blitting needs no blending.
-    QImage strip((w + 2) * m_zoom, m_layout.pane.height() * m_zoom, QImage::Format_RGB32);
-    strip.fill(c.band);
-    QPainter p(&strip);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    if (m_zoom > 1)
-        p.scale(m_zoom, m_zoom);
-    p.setFont(f);
-    p.setPen(c.bandText);
-    p.drawText(QRect(0, 0, w + 2, m_layout.pane.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-    p.end();
-    m_strips[size_t(l)] = strip;
+    m_strips[size_t(l)] = DrawStrip(l, text, m_layout.pane.height(), m_zoom, c.band, c.bandText);
+}
+
+QString LcdPanel::stripKey(int language, const QString &text) const
+{
+    const Palette c = ThemePalette(m_theme);
+    return QStringLiteral("%1 %2 %3 %4 %5 ")
+               .arg(language)
+               .arg(m_zoom)
+               .arg(m_layout.pane.height())
+               .arg(c.band.rgba())
+               .arg(c.bandText.rgba()) +
+           text;
+}
+
+void LcdPanel::expectNext(const QList<LcdContent> &next)
+{
+    QList<std::pair<int, QString>> wanted;
+    // A hidden screen draws nothing ahead, as it draws nothing else.
+    if (isVisible()) {
+        for (const LcdContent &c : next) {
+            std::array<int, kLanguages> present{};
+            for (int l = 0; l < kLanguages; ++l)
+                present[size_t(l)] = PaneText(c, l).isEmpty() ? 0 : 1;
+            PaneCycle cycle;
+            cycle.set(present, m_on, m_layout.pane.width(), m_intervalMs, c.languageOrder);
+            const int first = cycle.at(0).language;
+            if (first >= 0)
+                wanted.append({first, PaneText(c, first)});
+        }
+        for (int l : m_cycle.languages()) {
+            if (m_stripStale[size_t(l)])
+                wanted.append({l, PaneText(m_content, l)});
+        }
+    }
+    QHash<QString, QImage> kept;
+    m_aheadQueue.clear();
+    for (const auto &[language, text] : wanted) {
+        const QString key = stripKey(language, text);
+        if (kept.contains(key) || std::any_of(m_aheadQueue.cbegin(), m_aheadQueue.cend(),
+                                              [&](const AheadStrip &a) { return a.key == key; }))
+            continue;
+        if (const auto ready = m_ahead.find(key); ready != m_ahead.end())
+            kept.insert(key, ready.value());
+        else
+            m_aheadQueue.append({key, language, text});
+    }
+    m_ahead = kept;
+    if (m_aheadQueue.isEmpty())
+        m_aheadTimer->stop();
+    else
+        m_aheadTimer->start();
+}
+
+void LcdPanel::drawAhead()
+{
+    if (m_aheadQueue.isEmpty())
+        return;
+    const AheadStrip a = m_aheadQueue.takeFirst();
+    const Palette c = ThemePalette(m_theme);
+    m_ahead.insert(
+        a.key, DrawStrip(a.language, a.text, m_layout.pane.height(), m_zoom, c.band, c.bandText));
+    // One strip at a time, so that a step of the scrolling never waits for more than one.
+    if (!m_aheadQueue.isEmpty())
+        m_aheadTimer->start();
+}
+
+void LcdPanel::finishAhead()
+{
+    while (!m_aheadQueue.isEmpty())
+        drawAhead();
+    m_aheadTimer->stop();
 }
 
 void LcdPanel::restartCycle()
@@ -1212,6 +1303,8 @@ void LcdPanel::showEvent(QShowEvent *)
 
 void LcdPanel::hideEvent(QHideEvent *)
 {
+    m_aheadTimer->stop();
+    m_aheadQueue.clear();
     m_timer->stop();
     m_pageTimer->stop();
     m_minuteTimer->stop();

@@ -113,6 +113,12 @@ public:
     ~LcdPanel() override;
 
     void setContent(const LcdContent &content);
+    // The stops likely shown next, most likely first: the strip each shows first is drawn
+    // while the program is idle, and so are the other languages of the stop shown, so that
+    // showing them copies a strip instead of laying out glyphs 272 pixels high.
+    void expectNext(const QList<LcdContent> &next);
+    // Draws the strips still expected at once, for tests.
+    void finishAhead();
     const LcdContent &content() const { return m_content; }
 
     void setLanguages(const std::array<bool, kLanguages> &on);
@@ -168,6 +174,8 @@ private:
     // The still picture's drawing, leaving out what lies clear of area.
     void paintBase(QPainter &p, const QRegion &area) const;
     void renderStrip(int language) const;
+    // What a strip drawn ahead is known by: the text and all its drawing depends on.
+    QString stripKey(int language, const QString &text) const;
     // Marks areas (at 1×) of the still picture to be drawn again and of the window to be
     // painted again.
     void invalidate(const QRegion &area);
@@ -219,6 +227,19 @@ private:
     mutable QRegion m_stale;
     // Each language's strip is drawn when it is first shown.
     mutable std::array<bool, kLanguages> m_stripStale{true, true, true, true, true};
+    // Strips drawn ahead by stripKey, and those still to draw, most wanted first. They are
+    // drawn on this thread: the font engine's glyphs come out a shade differently in a thread
+    // whose caches hold other sizes, and a strip must be the one drawn when it is shown.
+    struct AheadStrip
+    {
+        QString key;
+        int language = 0;
+        QString text;
+    };
+    void drawAhead();
+    mutable QHash<QString, QImage> m_ahead;
+    mutable QList<AheadStrip> m_aheadQueue;
+    QTimer *m_aheadTimer = nullptr;
     PaneCycle m_cycle;
     PaneCycle::Frame m_frame;
     QElapsedTimer m_clock;

@@ -705,6 +705,11 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
              c.flat = false;
              c.cells = cells(cellCount, c.icRow);
          }},
+        {"a jump past the stop drawn ahead",
+         [](LcdContent &c) {
+             c.names = {u"本町二丁目"_s, u"ほんまちにちょうめ"_s, u"Honmachi 2-chome"_s, {}, {}};
+         }},
+        {"the long name again, drawn ahead", [&](LcdContent &c) { c.names = longNames; }},
     };
 
     // The font engine lays out a face's glyphs a shade differently once other sizes of it are
@@ -728,7 +733,13 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
     panel.setContent(c);
     QCoreApplication::processEvents();
     for (const auto &[what, change] : steps) {
+        // Each stop's name is drawn ahead, but for a jump, where the guess was another stop.
+        LcdContent guess = c;
         change(c);
+        if (!QLatin1String(what).startsWith(QLatin1String("a jump")))
+            guess = c;
+        panel.expectNext({guess});
+        panel.finishAhead();
         panel.setContent(c);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::processEvents();
