@@ -743,6 +743,9 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
         panel.setContent(c);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::processEvents();
+        // A page turn or a step of the scrolling may have come due meanwhile on a slow
+        // machine: its painting is done before the window is read.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         // What the window shows is the picture: every part that changed was painted again.
         const QImage shown = panel.frame();
         const QImage window =
@@ -758,6 +761,8 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
         whole.setZoom(zoom);
         whole.setTimeSource([] { return QTime(10, 30); });
         whole.setContent(c);
+        // The fare pages turn by the clock: the one drawn whole shows the page shown.
+        whole.showPage(panel.page());
         whole.seekPane(0);
         const QImage expected = whole.frame();
         const QImage picture = panel.frame();
