@@ -138,8 +138,10 @@ QByteArray toCp932(QStringView text, bool *ok)
 bool canEncodeCp932(QStringView text)
 {
     bool ok = false;
-    toCp932(text, &ok);
-    return ok;
+    const QByteArray bytes = toCp932(text, &ok);
+    // A few characters are written in a look-alike's code (¢ as ￠) and read back as that:
+    // what comes back is not what was stored.
+    return ok && fromCp932(bytes) == text;
 }
 
 qsizetype byteLength(QStringView text)

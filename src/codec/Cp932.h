@@ -18,6 +18,7 @@ QString fromCp932(QByteArrayView bytes);
 // character had one.
 QByteArray toCp932(QStringView text, bool *ok = nullptr);
 
+// Whether the text can be stored in code page 932 and read back the same.
 bool canEncodeCp932(QStringView text);
 
 // Length of the text in code page 932 bytes.

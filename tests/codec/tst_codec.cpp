@@ -90,6 +90,9 @@ void tst_codec::encode_data()
     QTest::newRow("emoji") << QStringLiteral("A😀B") << QByteArray("A?B") << false;
     QTest::newRow("hangul") << QStringLiteral("駅한") << QByteArray("\x89\x77?", 3) << false;
     QTest::newRow("lone surrogate") << (QString(QChar(0xD800)) + u'x') << QByteArray("?x") << false;
+    // Written in a look-alike's code, read back as the look-alike (￠, ￢): not storable.
+    QTest::newRow("cent sign") << QStringLiteral("¢>") << QByteArray("\x81\x91>", 3) << true;
+    QTest::newRow("not sign") << QStringLiteral("¬") << QByteArray("\x81\xca", 2) << true;
 }
 
 void tst_codec::encode()
@@ -100,7 +103,7 @@ void tst_codec::encode()
     bool allOk = !ok;
     QCOMPARE(toCp932(text, &allOk), bytes);
     QCOMPARE(allOk, ok);
-    QCOMPARE(canEncodeCp932(text), ok);
+    QCOMPARE(canEncodeCp932(text), ok && fromCp932(bytes) == text);
 }
 
 void tst_codec::byteLength_data()
