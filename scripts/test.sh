@@ -19,8 +19,14 @@ fi
 echo "clang-format: $(clang-format --version)"
 clang-format --dry-run --Werror "${sources[@]}"
 
+# Line tables are all the debug information these builds need (the sanitizers' reports name
+# file and line from them); full debug information made compiling a fifth slower and every
+# object twice the size on 2 cores.
+lines_only=-g1
+
 # Warnings are errors here and in CI (which runs this script), and the benchmarks are built.
-scripts/build.sh build -DPERUMO_WERROR=ON -DPERUMO_BENCH=ON
+scripts/build.sh build -DPERUMO_WERROR=ON -DPERUMO_BENCH=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $lines_only -DNDEBUG"
 (cd build && ctest --output-on-failure --parallel "$jobs")
 
 # Two minutes of a day's work on the real program (scripts/soak.sh): a leak that fast fails
@@ -28,7 +34,7 @@ scripts/build.sh build -DPERUMO_WERROR=ON -DPERUMO_BENCH=ON
 python3 scripts/soak.py --binary build/bin/perumo --minutes 2
 
 PERUMO_BUILD_TYPE=Debug scripts/build.sh build-asan -DPERUMO_WERROR=ON -DPERUMO_SANITIZE=ON \
-  -DPERUMO_BENCH=OFF
+  -DPERUMO_BENCH=OFF "-DCMAKE_CXX_FLAGS_DEBUG=$lines_only"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure --parallel "$jobs")
