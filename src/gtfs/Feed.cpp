@@ -317,6 +317,20 @@ struct FeedLoader
         return body(r, *shared);
     }
 
+    // Each row the reader gives, to onRow, until it returns an error; a cancel is looked for
+    // every 65,536 rows. A reading error is left to the caller (r.error()).
+    template<class OnRow> std::optional<Error> eachRow(CsvReader &r, const OnRow &onRow) const
+    {
+        size_t n = 0;
+        while (r.next()) {
+            if (auto e = onRow(r))
+                return e;
+            if ((++n & 0xFFFF) == 0 && (cancelled() || stopped()))
+                return cancelError();
+        }
+        return {};
+    }
+
     // The rows of a table, one call each.
     template<class OnRow>
     std::optional<Error> rows(Opened opened, std::span<const Column> columns, bool required,
@@ -325,13 +339,8 @@ struct FeedLoader
     {
         return withReader(std::move(opened), columns, required, reserve,
                           [&](CsvReader &r, TextPull &) -> std::optional<Error> {
-                              size_t n = 0;
-                              while (r.next()) {
-                                  if (auto e = onRow(r))
-                                      return e;
-                                  if ((++n & 0xFFFF) == 0 && (cancelled() || stopped()))
-                                      return cancelError();
-                              }
+                              if (auto e = eachRow(r, onRow))
+                                  return e;
                               if (r.error())
                                   return *r.error();
                               return {};
@@ -578,16 +587,10 @@ struct FeedLoader
         p.failure = nullptr;
         try {
             const auto read = [&](CsvReader &r) {
-                size_t n = 0;
-                while (r.next()) {
-                    if (auto e = addCall(r, p.calls)) {
-                        p.error = std::move(e);
-                        return;
-                    }
-                    if ((++n & 0xFFFF) == 0 && (cancelled() || stopped())) {
-                        p.error = cancelError();
-                        return;
-                    }
+                if (auto e =
+                        eachRow(r, [&](const CsvReader &row) { return addCall(row, p.calls); })) {
+                    p.error = std::move(e);
+                    return;
                 }
                 if (r.error()) {
                     if (r.endedInQuote() && !p.last)
@@ -804,21 +807,17 @@ struct FeedLoader
         const qint64 piece = limits.pieceBytes;
         const bool inPieces = piece > 0 && opened.size > 2 * piece &&
                               opened.size <= std::min(kMaxFileBytes, source.room(kStopTimes));
-        auto e = withReader(std::move(opened), kCallColumns, true, reserve,
-                            [&](CsvReader &r, TextPull &pull) -> std::optional<Error> {
-                                if (inPieces)
-                                    return callsInPieces(r, pull, all);
-                                size_t n = 0;
-                                while (r.next()) {
-                                    if (auto e = addCall(r, all))
-                                        return e;
-                                    if ((++n & 0xFFFF) == 0 && (cancelled() || stopped()))
-                                        return cancelError();
-                                }
-                                if (r.error())
-                                    return *r.error();
-                                return {};
-                            });
+        auto e = withReader(
+            std::move(opened), kCallColumns, true, reserve,
+            [&](CsvReader &r, TextPull &pull) -> std::optional<Error> {
+                if (inPieces)
+                    return callsInPieces(r, pull, all);
+                if (auto e = eachRow(r, [&](const CsvReader &row) { return addCall(row, all); }))
+                    return e;
+                if (r.error())
+                    return *r.error();
+                return {};
+            });
         if (e)
             return e;
         step(5);
