@@ -303,6 +303,19 @@ void tst_e2e::startPerumo(QString &console, QString &panel)
     QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
     console = waitForWindow(kConsoleTitle);
     panel = waitForWindow(kPanelTitle);
+    if (console.isEmpty() || panel.isEmpty()) {
+        // What the screen held instead, for the one who reads the failure.
+        QString windows;
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral(".")}, &windows);
+        for (const QString &id : windows.split(u'\n', Qt::SkipEmptyParts)) {
+            QString title;
+            run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, &title);
+            qWarning() << "window" << id << title;
+        }
+        qWarning() << "program state" << p.state() << "exit code" << p.exitCode();
+        shot(QStringLiteral("start-failed"));
+    }
     QVERIFY(!console.isEmpty());
     QVERIFY(!panel.isEmpty());
     m_panelRect = geometry(panel);
