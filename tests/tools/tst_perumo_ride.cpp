@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "codec/Cp932.h"
 #include "common/RideRoute.h"
@@ -100,6 +101,8 @@ private slots:
     void fromTo();
     void stepSoundOnTheTrack_data();
     void stepSoundOnTheTrack();
+    void waitedSoundHoldsTheSpeech();
+    void waitedStepSoundHoldsTheStop();
     void missingChimeSaid();
     void refused_data();
     void refused();
@@ -482,4 +485,100 @@ void tst_PerumoRide::stepSoundOnTheTrack()
     for (size_t i = 0; i < a.size(); ++i)
         elsewhere += !inSound[i] && a[i] != b[i] ? 1 : 0;
     QCOMPARE(elsewhere, qint64(0));
+}
+
+void tst_PerumoRide::waitedSoundHoldsTheSpeech()
+{
+    // A pre-announcement sound played with waiting: the speech starts where the sound ends,
+    // so over its first second the announcement is the plain ride's, later by the sound's
+    // length to the sample (nothing of the sound under it).
+    const int toneMs = 300;
+    const QString tone = m_dir.filePath(QStringLiteral("pre.wav"));
+    QVERIFY(write(tone, toneWav(48000, 2, toneMs)));
+    const auto settings = [&](const QString &name, const QString &sound) {
+        OptionState o;
+        o.PreAnnounceByFlag = false;
+        o.PreAnnounceSoundSync = true;
+        o.PreAnnounceSoundFile = sound;
+        SettingsRecord record;
+        OptionsToRecord(o, record);
+        const QString in4 = m_dir.filePath(name + QStringLiteral(".in4"));
+        return write(in4, WriteSettingsRecord(record).bytes) ? in4 : QString();
+    };
+    // The track; empty without a voice to hold back, nothing when the ride fails.
+    const auto track = [&](const QString &name,
+                           const QString &sound) -> std::optional<std::vector<qint16>> {
+        const QString frames = m_dir.filePath(name);
+        const Run r =
+            ride(base(frames) + QStringList{"--options", settings(name, sound), "--route", "7",
+                                            "--trip", "N1", "--fps", "4", "--speed", "30"});
+        if (r.exitCode != 0)
+            return std::nullopt;
+        if (r.err.contains(QStringLiteral("音声を作れない")))
+            return std::vector<qint16>{};
+        return leftChannel(QDir(frames).filePath(QStringLiteral("audio.wav")));
+    };
+    const std::optional<std::vector<qint16>> plain = track(QStringLiteral("unwaited"), {});
+    QVERIFY(plain);
+    if (plain->empty())
+        QSKIP("no voice here to hold back");
+    const std::optional<std::vector<qint16>> waited = track(QStringLiteral("waited"), tone);
+    QVERIFY(waited);
+    const std::vector<qint16> &a = *plain, &b = *waited;
+    // The video runs to the end of the last announcement: later by as much, or more.
+    QVERIFY(b.size() >= a.size());
+    const auto onset = std::find_if(a.begin(), a.end(), [](qint16 v) { return std::abs(v) > 300; });
+    QVERIFY(onset != a.end());
+    const size_t from = size_t(onset - a.begin());
+    // The sound's length as decoded for the slot may end a little short of the file's.
+    std::optional<int> found;
+    for (int d = (toneMs - 30) * 48; d <= toneMs * 48 && !found; ++d) {
+        if (from + size_t(d) + 48000 > b.size())
+            break;
+        bool same = true;
+        for (size_t i = from; i < from + 48000 && same; ++i)
+            same = b[i + size_t(d)] == a[i];
+        if (same)
+            found = d;
+    }
+    QVERIFY2(found, "the speech is not the plain ride's, held back by the sound");
+}
+
+void tst_PerumoRide::waitedStepSoundHoldsTheStop()
+{
+    // A stepping sound the fares wait for: the next stop is shown when the sound ends, on the
+    // ride's clock, as the program shows it.
+    const int toneMs = 600;
+    const QString tone = m_dir.filePath(QStringLiteral("step600.wav"));
+    QVERIFY(write(tone, toneWav(48000, 2, toneMs)));
+    // The video time of the first frame that shows record 2.
+    const auto shown = [&](const QString &name, const QString &sound) -> qint64 {
+        OptionState o;
+        o.StepSoundFile = sound;
+        o.StepSoundSync = true;
+        SettingsRecord record;
+        OptionsToRecord(o, record);
+        const QString in4 = m_dir.filePath(name + QStringLiteral(".in4"));
+        const QString frames = m_dir.filePath(name);
+        if (!write(in4, WriteSettingsRecord(record).bytes) ||
+            ride(base(frames) + QStringList{"--options", in4, "--route", "7", "--trip", "N1",
+                                            "--fps", "10", "--speed", "30"})
+                    .exitCode != 0)
+            return -1;
+        QFile csv(QDir(frames).filePath(QStringLiteral("times.csv")));
+        if (!csv.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : csv.readAll().split('\n')) {
+            const QList<QByteArray> f = line.split(',');
+            if (f.size() == 6 && f[3] == "2")
+                return f[1].toLongLong();
+        }
+        return -1;
+    };
+    const qint64 plain = shown(QStringLiteral("stepnowait"), {});
+    const qint64 held = shown(QStringLiteral("stepwait"), tone);
+    QVERIFY(plain > 0 && held > 0);
+    // Within a frame (100 ms) of the sound's end, the decoder's short end allowed for.
+    QVERIFY2(held - plain >= toneMs - 130 && held - plain <= toneMs + 100,
+             qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(plain).arg(held)));
 }

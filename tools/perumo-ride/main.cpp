@@ -98,9 +98,12 @@ public:
     bool voiced() const { return m_voiced; }
     const QString &why() const { return m_why; }
     const std::vector<Clip> &clips() const { return m_clips; }
+    // A sound played with waiting holds the speech back to its end, as the program's wait
+    // inside the slot's play does.
+    void holdUntil(qint64 ms) { m_notBefore = std::max(m_notBefore, ms); }
     void Speak(const QString &text) override
     {
-        const qint64 now = m_clock.elapsedMs();
+        const qint64 now = std::max(m_clock.elapsedMs(), m_notBefore);
         if (!m_voiced) {
             m_until = now + EstimateSpeechMs(text);
             return;
@@ -128,6 +131,7 @@ public:
 private:
     core::Clock &m_clock;
     qint64 m_until = 0;
+    qint64 m_notBefore = 0;
     std::unique_ptr<KanaReader> m_reader;
     bool m_voiced = false;
     QString m_why;
@@ -178,14 +182,16 @@ public:
     bool recording = false;
     QString settingsFolder; // where relative sound names are looked for after the working folder
     const std::vector<SlotClip> &clips() const { return m_clips; }
+    qint64 now() const { return m_clock.elapsedMs(); }
 
-    void play(const QString &file, const QString &slot)
+    // How long the sound lasts on the track, in ms; 0 when nothing plays.
+    qint64 play(const QString &file, const QString &slot)
     {
         if (!recording || file.isEmpty())
-            return;
+            return 0;
         const QString alias = mdlSndAPI::SlotAlias(slot);
         if (alias.isEmpty())
-            return;
+            return 0;
         const int n = alias.right(1).toInt() - 1;
         auto it = m_decoded.find(file);
         if (it == m_decoded.end()) {
@@ -202,8 +208,10 @@ public:
             it = m_decoded.emplace(file, std::move(samples)).first;
         }
         // As on a slot, a file that does not open leaves the slot's sound playing.
-        if (!it->second.empty())
-            m_clips.push_back({m_clock.elapsedMs(), n, &it->second});
+        if (it->second.empty())
+            return 0;
+        m_clips.push_back({m_clock.elapsedMs(), n, &it->second});
+        return qint64(it->second.size() / 2) * 1000 / kTrackRate;
     }
 
 private:
@@ -300,12 +308,16 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips,
     return {};
 }
 
-// The tape takes a plain function: the one recorder of this run.
+// The tape takes a plain function: the one recorder and the one voice of this run.
 SlotSounds *g_slotSounds = nullptr;
-void playSlot(const QString &file, const QString &slot, qint16, qint16)
+RenderedVoice *g_voice = nullptr;
+void playSlot(const QString &file, const QString &slot, qint16 wait, qint16 pause)
 {
-    if (g_slotSounds)
-        g_slotSounds->play(file, slot);
+    if (!g_slotSounds)
+        return;
+    const qint64 ms = g_slotSounds->play(file, slot);
+    if (wait != 0 && ms > 0 && g_voice)
+        g_voice->holdUntil(g_slotSounds->now() + ms + std::max<qint16>(pause, 0));
 }
 
 QString simTime(qint64 ms)
@@ -527,11 +539,15 @@ int main(int argc, char **argv)
     core::Session::Ports ports;
     ports.options = [&options]() -> const OptionState & { return options; };
     ports.playSound = &playSlot;
+    // A stepping sound the fares wait for holds the stop shown to its end, on the clock.
+    ports.startSound = [&slotSounds](const QString &file, const QString &slot) {
+        return int(slotSounds.play(file, slot));
+    };
     core::Session session(displays, tape, clock, ports);
     RenderedVoice *voice = nullptr;
     tape.InitSpeech(session.tapeHost(), [&] {
         auto e = std::make_unique<RenderedVoice>(clock);
-        voice = e.get();
+        voice = g_voice = e.get();
         return e;
     });
     session.setStopRequest(&stop);
