@@ -382,7 +382,7 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
-    InstallPanelFonts();
+    panel::InstallPanelFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

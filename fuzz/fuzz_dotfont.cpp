@@ -6,7 +6,7 @@
 
 #include "panel/DotFont.h"
 
-using namespace dotfont;
+using namespace panel::dotfont;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

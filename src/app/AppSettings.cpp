@@ -20,12 +20,12 @@ namespace {
 // Window positions are stored in twips; a position may be negative (a screen to the left).
 qint32 toTwips(int pixels)
 {
-    return qint32(std::lround(pixels * double(kTwipsPerPixel)));
+    return qint32(std::lround(pixels * double(panel::kTwipsPerPixel)));
 }
 
 int toPixels(qint32 twips)
 {
-    return int(std::lround(twips / double(kTwipsPerPixel)));
+    return int(std::lround(twips / double(panel::kTwipsPerPixel)));
 }
 
 // A window's outer top-left in twips, and back, kept on a screen.
@@ -155,13 +155,13 @@ void AppSettings::ApplyLoadedDisplay(const SettingsRecord &r)
         cell->setValue(QStringLiteral(" "));
     }
     // The colours as the record holds them; the rest waits for the options.
-    PanelAppearance colors;
+    panel::PanelAppearance colors;
     colors.digitBackColor = Colorref(r.Command8[0]);
     colors.digitUnlitColor = Colorref(r.Command8[1]);
     colors.digitLitColor = Colorref(r.Command8[2]);
     colors.stopNameBackColor = Colorref(r.Command9[0]);
     colors.stopNameForeColor = Colorref(r.Command9[1]);
-    ApplyAppearance(*m_panel, colors, AppearanceParts::Colors);
+    panel::ApplyAppearance(*m_panel, colors, panel::AppearanceParts::Colors);
 }
 
 void AppSettings::SetProp()

@@ -98,9 +98,9 @@ void MoveFrame(QWidget *w, QPoint at)
 
 } // namespace
 
-PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
+panel::PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
 {
-    PanelAppearance a;
+    panel::PanelAppearance a;
     a.ticketNumbersShown = o.AutoTicketNumbers;
     a.ticketNumberStyle = o.TicketNumberStyle;
     a.padSingleDigit = o.PadSingleDigit;
@@ -121,16 +121,16 @@ void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWi
 {
     QObject::connect(&session, &core::Session::backlightSwitched, &panel,
                      [&panel, messageOwner](const core::Backlight &b) {
-                         BacklightSetting setting;
+                         panel::BacklightSetting setting;
                          setting.mode = b.mode;
                          setting.labelColor = b.labelColor;
                          setting.userPanel = b.userPanel;
                          setting.userPanelFile = b.userPanelFile;
-                         SwitchBacklight(panel, setting, messageOwner);
+                         panel::SwitchBacklight(panel, setting, messageOwner);
                      });
     QObject::connect(&store, &OptionsStore::applied, &panel, [&panel, &session, &store] {
         const int mode = session.backlight();
-        ApplyAppearance(panel, AppearanceOf(store.options(), mode));
+        panel::ApplyAppearance(panel, AppearanceOf(store.options(), mode));
         session.setBacklight(mode);
     });
 }
@@ -205,9 +205,9 @@ Startup::Startup(const QString &settingsPath)
     // Qt's own buttons and dialogs speak the program's language from the first box on.
     reslib::InstallQtJapanese();
     // The digit fonts are registered on the other core while the windows are made.
-    StartInstallingPanelFonts();
+    panel::StartInstallingPanelFonts();
     m_panel = std::make_unique<Form1>();
-    m_panelDisplay = std::make_unique<PanelDisplay>(*m_panel);
+    m_panelDisplay = std::make_unique<panel::PanelDisplay>(*m_panel);
     m_displays.Add(*m_panelDisplay);
     m_options = std::make_unique<frmOption>(&m_optionsStore);
     core::Session::Ports ports;
@@ -355,7 +355,7 @@ Startup::~Startup()
     if (m_ride)
         m_displays.Remove(*m_ride);
     // A start-up that never ran still leaves no registration going on behind it.
-    InstallPanelFonts();
+    panel::InstallPanelFonts();
 }
 
 void Startup::Run()
@@ -364,7 +364,7 @@ void Startup::Run()
     ApplyStartupDefaults();
     m_panel->setWindowTitle(QStringLiteral("ペルモ - 型番:") + codec::ExeBaseName());
     // Every font in place before anything is shown.
-    InstallPanelFonts();
+    panel::InstallPanelFonts();
     PlaceWindows();
     const QPoint placed = m_ctl->pos();
     // Settings last, so that stored positions win over the placement.

@@ -22,7 +22,6 @@ class AppSettings;
 class PlaybackGroup;
 class Form1;
 class InputHold;
-class PanelDisplay;
 class frmCtl;
 class frmFareTable;
 class frmOption;
@@ -30,15 +29,18 @@ class FareTableOnDemand;
 namespace lcd {
 class DisplayStyles;
 }
+namespace panel {
+class PanelDisplay;
+struct PanelAppearance;
+} // namespace panel
 namespace timetable {
 class SessionPlayback;
 }
 
 class QWidget;
-struct PanelAppearance;
 
 // The panel's appearance that the options give, with the label colour of backlight mode 0..2.
-PanelAppearance AppearanceOf(const OptionState &o, int backlightMode);
+panel::PanelAppearance AppearanceOf(const OptionState &o, int backlightMode);
 // The panel follows the session's backlight switch (its error box over messageOwner) and the
 // display options whenever they are applied: the appearance first, then the switch of the
 // mode selected, which takes the mode's picture and label colour. Startup's wiring; tests that
@@ -111,7 +113,7 @@ private:
     mdlM_Tape m_tape{&mdlSndAPI::PlaySlotSound};
     ticket::TicketPreview m_ticket;
     std::unique_ptr<Form1> m_panel;
-    std::unique_ptr<PanelDisplay> m_panelDisplay;
+    std::unique_ptr<panel::PanelDisplay> m_panelDisplay;
     FareDisplayFanOut m_displays;
     std::unique_ptr<FareTableOnDemand> m_fareTable;
     std::unique_ptr<frmOption> m_options;

@@ -23,6 +23,8 @@
 #include "panel/Form1.h"
 #include "panel/Twips.h"
 
+using panel::px;
+
 namespace {
 
 QRect twipsRect(int left, int top, int width, int height)
@@ -93,7 +95,7 @@ protected:
 
 QFont uiFont(const QString &family, double points, bool bold = false)
 {
-    QFont f(SystemFace(family));
+    QFont f(panel::SystemFace(family));
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;

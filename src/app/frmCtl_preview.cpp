@@ -122,11 +122,11 @@ void frmCtl::layoutPreview()
 {
     const QRect box = picSeirikenPrev->geometry();
     Combo1->move(box.left(), box.bottom() + 1 + kGap);
-    int w = px(kClosedTwips - kFrameTwips);
+    int w = panel::px(kClosedTwips - kFrameTwips);
     int h = m_closedHeight;
     if (Check4->isChecked()) {
         // A ticket larger than the area widens and deepens the console instead of being cut.
-        w = std::max(px(kOpenTwips - kFrameTwips), box.right() + 1 + kMargin);
+        w = std::max(panel::px(kOpenTwips - kFrameTwips), box.right() + 1 + kMargin);
         h = std::max(h, Combo1->geometry().bottom() + 1 + kMargin);
     }
     setFixedSize(w, h);

@@ -30,7 +30,7 @@ int PrintConsoleGeometry()
 
 int main(int argc, char **argv)
 {
-    StartReadingFontConfiguration();
+    panel::StartReadingFontConfiguration();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("perumo"));
     QApplication::setApplicationVersion(QStringLiteral(PERUMO_VERSION));

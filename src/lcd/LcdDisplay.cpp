@@ -27,7 +27,7 @@ qint16 fare(qint16 value, bool lateNight)
 
 QString TicketLabel(qint16 style, int n, bool pad)
 {
-    QString text = SeirikenNumText(style, n, pad);
+    QString text = panel::SeirikenNumText(style, n, pad);
     if (style < 0)
         text = pad ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString::number(n);
     QString out;

@@ -361,8 +361,8 @@ QFont NameFont(int language, int pixelSize)
     switch (Language(language)) {
     case Language::Kanji:
     case Language::Hiragana:
-        f.setFamilies(
-            {QStringLiteral("Noto Sans CJK JP"), SystemFace(QStringLiteral("ＭＳ Ｐゴシック"))});
+        f.setFamilies({QStringLiteral("Noto Sans CJK JP"),
+                       panel::SystemFace(QStringLiteral("ＭＳ Ｐゴシック"))});
         break;
     case Language::English:
         f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK JP")});

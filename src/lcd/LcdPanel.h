@@ -250,7 +250,7 @@ private:
     int m_pageIntervalMs = 5000;
     int m_page = 0;
     std::function<QTime()> m_now;
-    WindowDrag m_drag;
+    panel::WindowDrag m_drag;
 };
 
 } // namespace lcd

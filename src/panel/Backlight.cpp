@@ -8,6 +8,8 @@
 
 #include "Form1.h"
 
+namespace panel {
+
 namespace {
 
 // Formats are told by content, never by the file's extension.
@@ -99,3 +101,5 @@ int SwitchBacklight(Form1 &panel, const BacklightSetting &setting, QWidget *mess
     panel.setTicketNumberColor(ToQColor(setting.labelColor));
     return code;
 }
+
+} // namespace panel

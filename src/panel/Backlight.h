@@ -11,6 +11,8 @@
 class Form1;
 class QWidget;
 
+namespace panel {
+
 // True when path names an existing file with normal attributes: no folder, no hidden entry.
 bool FileExists(const QString &path);
 
@@ -41,3 +43,5 @@ struct BacklightSetting
 // messageOwner) and leaves the picture too. Labels 1..72 take the colour in every case.
 // Returns the error code shown, 0 when none.
 int SwitchBacklight(Form1 &panel, const BacklightSetting &setting, QWidget *messageOwner);
+
+} // namespace panel

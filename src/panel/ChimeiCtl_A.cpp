@@ -154,7 +154,7 @@ QStringList characterUnits(const QByteArray &b)
 
 QFont rasterFont(const QString &family, bool bold)
 {
-    QFont f(SystemFace(family));
+    QFont f(panel::SystemFace(family));
     // 12 points at 96 dots per inch, whatever the screen.
     f.setPixelSize(16);
     f.setBold(bold);
@@ -323,12 +323,12 @@ void ChimeiCtl_A::DrawDot16(qint32 X, qint32 Y, const QString &strText)
 
 bool ChimeiCtl_A::rasterFromBitmap(const QString &drawn, int dx, int dy, bool mincho)
 {
-    const dotfont::StopNameFaces &faces = dotfont::StopNameFaces::Installed();
+    const panel::dotfont::StopNameFaces &faces = panel::dotfont::StopNameFaces::Installed();
     bool encoded = false;
     const QByteArray bytes = codec::toCp932(drawn, &encoded);
     if (!encoded)
         return false;
-    const dotfont::Glyph *glyphs[2] = {};
+    const panel::dotfont::Glyph *glyphs[2] = {};
     int count = 0, advance = 0;
     for (qsizetype i = 0; i < bytes.size() && count < 2; ++count) {
         const qsizetype len = charLength(bytes, i);
@@ -346,7 +346,7 @@ bool ChimeiCtl_A::rasterFromBitmap(const QString &drawn, int dx, int dy, bool mi
     // The face's cell starts at the offset; its baseline lies one ascent below.
     int pen = dx;
     for (int g = 0; g < count; ++g) {
-        const dotfont::Glyph &glyph = *glyphs[g];
+        const panel::dotfont::Glyph &glyph = *glyphs[g];
         const int top = dy + glyph.faceAscent - glyph.ascent;
         for (int y = 0; y < int(glyph.rows.size()); ++y) {
             const int ry = top + y;
@@ -538,7 +538,7 @@ void ChimeiCtl_A::scrollStep()
     }
 }
 
-void ChimeiCtl_A::ReadProperties(const PropertyBag &bag)
+void ChimeiCtl_A::ReadProperties(const panel::PropertyBag &bag)
 {
     m_backColor = Colorref(bag.ReadProperty(QStringLiteral("BackColor"), 8421504).toLongLong());
     m_foreColor = Colorref(bag.ReadProperty(QStringLiteral("ForeColor"), 48895).toLongLong());
@@ -553,7 +553,7 @@ void ChimeiCtl_A::ReadProperties(const PropertyBag &bag)
     clearCanvas();
 }
 
-void ChimeiCtl_A::WriteProperties(PropertyBag &bag) const
+void ChimeiCtl_A::WriteProperties(panel::PropertyBag &bag) const
 {
     bag.WriteProperty(QStringLiteral("BackColor"), qint32(m_backColor), 8421504);
     bag.WriteProperty(QStringLiteral("ForeColor"), qint32(m_foreColor), 48895);

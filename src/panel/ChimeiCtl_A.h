@@ -70,8 +70,8 @@ public:
     // calls it with the time elapsed since its last tick.
     void advanceScroll(std::chrono::nanoseconds dt);
 
-    void ReadProperties(const PropertyBag &bag);
-    void WriteProperties(PropertyBag &bag) const;
+    void ReadProperties(const panel::PropertyBag &bag);
+    void WriteProperties(panel::PropertyBag &bag) const;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -9,7 +9,7 @@
 #include <array>
 #include <bit>
 
-namespace dotfont {
+namespace panel::dotfont {
 namespace {
 
 // Table types of a PCF file.
@@ -534,4 +534,4 @@ const Glyph *StopNameFaces::find(QByteArrayView c, bool mincho, bool bold) const
     return nullptr;
 }
 
-} // namespace dotfont
+} // namespace panel::dotfont

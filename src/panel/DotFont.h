@@ -18,7 +18,7 @@
 
 #include "codec/Error.h"
 
-namespace dotfont {
+namespace panel::dotfont {
 
 enum class ErrorKind {
     Open,      // the file cannot be read
@@ -128,4 +128,4 @@ private:
     QStringList m_problems;
 };
 
-} // namespace dotfont
+} // namespace panel::dotfont

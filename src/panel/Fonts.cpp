@@ -32,9 +32,11 @@ static void InstallDigitFonts()
         // A missing face would silently fall back to some proportional font; say so where
         // a developer will see it.
         if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(family))
-            qCWarning(lcPanel, "digit font %s could not be registered", face);
+            qCWarning(panel::lcPanel, "digit font %s could not be registered", face);
     }
 }
+
+namespace panel {
 
 namespace {
 
@@ -133,3 +135,5 @@ QString SystemFace(const QString &face)
     }
     return face;
 }
+
+} // namespace panel

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace panel {
+
 // Registers the bundled digit fonts and the substitutions for the Japanese system faces,
 // and returns once they are in place. Safe to call more than once, from the GUI thread.
 void InstallPanelFonts();
@@ -27,3 +29,5 @@ void StartReadingFontConfiguration();
 // face before taking the substitute, at every new font, which costs more than the rest of
 // start-up's text together.
 QString SystemFace(const QString &face);
+
+} // namespace panel

@@ -47,11 +47,11 @@ Form1::Form1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(827, 284);
 
-    QFont labelFont(SystemFace(kTicketNumberFace));
+    QFont labelFont(panel::SystemFace(kTicketNumberFace));
     labelFont.setPointSizeF(12.75);
     labelFont.setBold(true);
     QPalette labelPalette;
-    labelPalette.setColor(QPalette::WindowText, ToQColor(0x008000));
+    labelPalette.setColor(QPalette::WindowText, panel::ToQColor(0x008000));
 
     for (int n = 0; n <= 72; ++n) {
         Degit[n] = new M_Degit(this);
@@ -132,8 +132,8 @@ QImage Form1::BuiltInPicture()
 {
     initPanelResources();
     // The undecoded copy of the GIF; the GIF itself should that copy ever be unreadable.
-    const QImage face =
-        DecodePanelPixels(QResource(QStringLiteral(":/panel/panel.pixels")).uncompressedData());
+    const QImage face = panel::DecodePanelPixels(
+        QResource(QStringLiteral(":/panel/panel.pixels")).uncompressedData());
     if (!face.isNull())
         return face;
     return QImage(QStringLiteral(":/panel/panel.gif")).convertToFormat(QImage::Format_RGB32);
@@ -145,21 +145,21 @@ void Form1::SeirikenNumSet(qint16 style, qint16 padFlag)
         QLabel *first = lblSeiriNum[1];
         QFont face = first->font();
         if (style < 2) {
-            face.setFamilies({SystemFace(kTicketNumberFace)});
+            face.setFamilies({panel::SystemFace(kTicketNumberFace)});
         } else {
-            face.setFamilies({SystemFace(kWordFace)});
+            face.setFamilies({panel::SystemFace(kWordFace)});
             if (style <= 11)
-                first->setText(QString::fromUtf16(kNumberingStyles[size_t(style)].word));
+                first->setText(QString::fromUtf16(panel::kNumberingStyles[size_t(style)].word));
         }
         first->setFont(face);
         if (style < 0 || style > 11)
             return;
-        for (int n = kNumberingStyles[size_t(style)].firstNumbered; n <= 72; ++n)
-            lblSeiriNum[n]->setText(SeirikenNumText(style, n, padFlag != 0));
+        for (int n = panel::kNumberingStyles[size_t(style)].firstNumbered; n <= 72; ++n)
+            lblSeiriNum[n]->setText(panel::SeirikenNumText(style, n, padFlag != 0));
     } catch (const std::bad_alloc &) {
         QMessageBox::critical(
             this, QStringLiteral("エラー！"),
-            SeirikenNumSetErrorText(7, QStringLiteral("メモリが不足しています。")));
+            panel::SeirikenNumSetErrorText(7, QStringLiteral("メモリが不足しています。")));
     }
 }
 

@@ -82,5 +82,5 @@ private:
     QWidget *m_console = nullptr;
     bool m_clockHeld = false;
     // Dragging by hand where the platform cannot move the window itself.
-    WindowDrag m_drag;
+    panel::WindowDrag m_drag;
 };

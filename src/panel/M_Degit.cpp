@@ -11,6 +11,8 @@
 #include "Fonts.h"
 #include "reslib/reslib.h"
 
+namespace panel {
+
 QColor ToQColor(Colorref c)
 {
     return QColor::fromRgb(codec::ToArgb(c));
@@ -20,6 +22,8 @@ Colorref FromQColor(const QColor &c)
 {
     return codec::FromArgb(c.rgb());
 }
+
+} // namespace panel
 
 namespace {
 
@@ -257,17 +261,17 @@ QVariant Short(qint16 v)
 {
     return QVariant::fromValue<qint16>(v);
 }
-Colorref ReadColor(const PropertyBag &bag, const char *key, Colorref def)
+Colorref ReadColor(const panel::PropertyBag &bag, const char *key, Colorref def)
 {
     return Colorref(bag.ReadProperty(QLatin1String(key), Color(def)).toLongLong());
 }
-qint16 ReadShort(const PropertyBag &bag, const char *key, qint16 def)
+qint16 ReadShort(const panel::PropertyBag &bag, const char *key, qint16 def)
 {
     return qint16(bag.ReadProperty(QLatin1String(key), Short(def)).toInt());
 }
 } // namespace
 
-void M_Degit::ReadProperties(const PropertyBag &bag)
+void M_Degit::ReadProperties(const panel::PropertyBag &bag)
 {
     m_baseForeColor = ReadColor(bag, "BaseForeColor", kBaseForeColor);
     m_degitForeColor = ReadColor(bag, "DegitForeColor", kDegitForeColor);
@@ -282,7 +286,7 @@ void M_Degit::ReadProperties(const PropertyBag &bag)
     m_backColor = ReadColor(bag, "BackColor", kBackColor);
 }
 
-void M_Degit::WriteProperties(PropertyBag &bag) const
+void M_Degit::WriteProperties(panel::PropertyBag &bag) const
 {
     bag.WriteProperty(QStringLiteral("BaseForeColor"), Color(m_baseForeColor),
                       Color(kBaseForeColor));
@@ -304,7 +308,7 @@ const QRawFont &M_Degit::digitFont(qint16 degitSize, qint16 degitStyle) const
     const int size = SizeIndex(degitSize), face = FaceIndex(degitStyle);
     const int key = face * 4 + size;
     if (key != m_fontKey) {
-        InstallPanelFonts();
+        panel::InstallPanelFonts();
         QFont font(QString::fromLatin1(kFaces[face]));
         font.setPixelSize(PixelsOfPoints(kSizeClasses[size].points));
         font.setBold(true);
@@ -353,7 +357,7 @@ void M_Degit::render() const
         text += QString(std::min<int>(d.shift, keta), u' ');
     text = keta > 0 ? text.right(keta) : QString();
 
-    m_image.fill(ToQColor(d.backColor));
+    m_image.fill(panel::ToQColor(d.backColor));
     if (m_image.isNull() || keta == 0)
         return;
     const QRawFont &font = digitFont(d.degitSize, d.degitStyle);
@@ -372,7 +376,7 @@ void M_Degit::render() const
         positions.append(QPointF(i * cell, baseline));
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    p.setPen(ToQColor(d.baseForeColor));
+    p.setPen(panel::ToQColor(d.baseForeColor));
     p.drawGlyphRun(QPointF(), run);
 
     glyphs = font.glyphIndexesForString(text);
@@ -389,7 +393,7 @@ void M_Degit::render() const
     if (used > 0) {
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
-        p.setPen(ToQColor(d.degitForeColor));
+        p.setPen(panel::ToQColor(d.degitForeColor));
         p.drawGlyphRun(QPointF(), run);
     }
 }
@@ -410,7 +414,7 @@ void M_Degit::fitImage()
     if (m_renderPending) // the picture asked for, at the size it was asked for
         render();
     QImage image(size(), QImage::Format_RGB32);
-    image.fill(ToQColor(m_backColor));
+    image.fill(panel::ToQColor(m_backColor));
     if (!m_image.isNull() && !image.isNull()) {
         QPainter p(&image);
         p.drawImage(0, 0, m_image);

@@ -49,8 +49,8 @@ public:
     // What the element shows, for tests and the clipboard of a host.
     const QImage &image() const;
 
-    void ReadProperties(const PropertyBag &bag);
-    void WriteProperties(PropertyBag &bag) const;
+    void ReadProperties(const panel::PropertyBag &bag);
+    void WriteProperties(panel::PropertyBag &bag) const;
 
 signals:
     void DblClick();
@@ -95,6 +95,10 @@ private:
     mutable int m_fontKey = -1;
 };
 
+namespace panel {
+
 // Qt colour of a 0x00BBGGRR value, and back.
 QColor ToQColor(Colorref c);
 Colorref FromQColor(const QColor &c);
+
+} // namespace panel

@@ -4,6 +4,8 @@
 
 #include "Form1.h"
 
+namespace panel {
+
 void ApplyAppearance(Form1 &panel, const PanelAppearance &a, AppearanceParts parts)
 {
     const bool all = parts == AppearanceParts::All;
@@ -33,3 +35,5 @@ void ApplyAppearance(Form1 &panel, const PanelAppearance &a, AppearanceParts par
         name->setBitmapFace(a.stopNameBitmapFace);
     }
 }
+
+} // namespace panel

@@ -10,6 +10,8 @@
 
 class Form1;
 
+namespace panel {
+
 struct PanelAppearance
 {
     bool ticketNumbersShown = false;
@@ -33,3 +35,5 @@ enum class AppearanceParts {
 
 void ApplyAppearance(Form1 &panel, const PanelAppearance &appearance,
                      AppearanceParts parts = AppearanceParts::All);
+
+} // namespace panel

@@ -4,6 +4,8 @@
 
 #include "Form1.h"
 
+namespace panel {
+
 namespace {
 
 bool IsCell(int cell)
@@ -58,3 +60,5 @@ void PanelDisplay::ResumeAfterClear()
     if (!m_panel.TimeDegit[0]->isHidden())
         m_panel.startClock();
 }
+
+} // namespace panel

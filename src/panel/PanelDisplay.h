@@ -7,6 +7,8 @@
 
 class Form1;
 
+namespace panel {
+
 class PanelDisplay final : public FareDisplay
 {
 public:
@@ -25,3 +27,5 @@ public:
 private:
     Form1 &m_panel;
 };
+
+} // namespace panel

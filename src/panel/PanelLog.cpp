@@ -1,3 +1,7 @@
 #include "PanelLog.h"
 
+namespace panel {
+
 Q_LOGGING_CATEGORY(lcPanel, "perumo.panel", QtInfoMsg)
+
+} // namespace panel

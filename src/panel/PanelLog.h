@@ -4,4 +4,8 @@
 
 #include <QLoggingCategory>
 
+namespace panel {
+
 Q_DECLARE_LOGGING_CATEGORY(lcPanel)
+
+} // namespace panel

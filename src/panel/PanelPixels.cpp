@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+namespace panel {
+
 namespace {
 
 constexpr char kMagic[4] = {'P', 'I', 'X', '8'};
@@ -72,3 +74,5 @@ QImage DecodePanelPixels(const QByteArray &data)
         return {};
     return out;
 }
+
+} // namespace panel

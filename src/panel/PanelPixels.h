@@ -7,7 +7,11 @@
 #include <QByteArray>
 #include <QImage>
 
+namespace panel {
+
 // An 8-bit indexed image in that layout.
 QByteArray EncodePanelPixels(const QImage &indexed);
 // A null image when the data is not in that layout.
 QImage DecodePanelPixels(const QByteArray &data);
+
+} // namespace panel

@@ -1,5 +1,7 @@
 #include "PropertyBag.h"
 
+namespace panel {
+
 QVariant PropertyBag::ReadProperty(const QString &key, const QVariant &defaultValue) const
 {
     for (const auto &[k, v] : m_items)
@@ -28,3 +30,5 @@ bool PropertyBag::contains(const QString &key) const
             return true;
     return false;
 }
+
+} // namespace panel

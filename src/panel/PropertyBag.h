@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace panel {
+
 class PropertyBag
 {
 public:
@@ -19,3 +21,5 @@ public:
 private:
     QList<std::pair<QString, QVariant>> m_items;
 };
+
+} // namespace panel

@@ -1,5 +1,7 @@
 #include "TicketNumbering.h"
 
+namespace panel {
+
 namespace {
 
 QString fullWidthDigits(QString text)
@@ -47,3 +49,5 @@ QString SeirikenNumSetErrorText(int code, const QString &description)
            QStringLiteral("\r\n\r\n内容：") + description +
            QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )");
 }
+
+} // namespace panel

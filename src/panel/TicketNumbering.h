@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace panel {
+
 // The numbering styles, the one table of them: the word label 1 shows (none for the plain
 // number styles), the first label that shows a number, what is taken off the label's index
 // to get its number, and the style's text in the options' list.
@@ -42,3 +44,5 @@ QString SeirikenNumStyleCaption(int style);
 
 // Text of the message box shown when writing the ticket-number captions fails.
 QString SeirikenNumSetErrorText(int code, const QString &description);
+
+} // namespace panel

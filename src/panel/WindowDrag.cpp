@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace panel {
+
 WindowDrag::WindowDrag()
     : WindowDrag([](QWindow *w) { return w->startSystemMove(); })
 {}
@@ -63,3 +65,5 @@ void WindowDrag::release(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         m_pressed = m_catching = m_dragging = false;
 }
+
+} // namespace panel

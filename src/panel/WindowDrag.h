@@ -14,6 +14,8 @@ class QMouseEvent;
 class QWidget;
 class QWindow;
 
+namespace panel {
+
 class WindowDrag
 {
 public:
@@ -37,3 +39,5 @@ private:
     QPoint m_startGlobal;
     QPoint m_startPos;
 };
+
+} // namespace panel

@@ -32,7 +32,7 @@ void ColorButton::paintEvent(QPaintEvent *)
     QRect face = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
     if (isDown() || isChecked())
         face.translate(1, 1);
-    p.fillRect(face, ToQColor(m_color));
+    p.fillRect(face, panel::ToQColor(m_color));
     // A thin line around the face keeps a colour close to the button's own visible.
     p.setPen(palette().color(QPalette::Mid));
     p.drawRect(face.adjusted(0, 0, -1, -1));

@@ -189,10 +189,10 @@ frmOption::frmOption(OptionsStore *store, QWidget *parent)
     setWindowTitle(QStringLiteral("オプション"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    QFont uiFont(SystemFace(QStringLiteral("ＭＳ Ｐゴシック")));
+    QFont uiFont(panel::SystemFace(QStringLiteral("ＭＳ Ｐゴシック")));
     uiFont.setPointSize(9);
     setFont(uiFont);
-    setFixedSize(px(kClientWidth), px(kClientHeight));
+    setFixedSize(panel::px(kClientWidth), panel::px(kClientHeight));
     // The load handler's date for the fixed-date box.
     m_options = m_store->options();
     m_options.TicketFixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -214,7 +214,7 @@ void frmOption::ensurePages()
 {
     if (pagesBuilt())
         return;
-    InstallPanelFonts();
+    panel::InstallPanelFonts();
     // The state stays as it is while the controls are made; then it goes onto them.
     m_writing = true;
     setupPages();
@@ -247,14 +247,14 @@ frmOption::~frmOption() = default;
 void frmOption::setupPages()
 {
     m_pages = new QStackedWidget(this);
-    m_pages->setGeometry(kMargin + px(kPageButtonWidth) + kMargin, kMargin, px(kPageWidth),
-                         px(kPageHeight));
+    m_pages->setGeometry(kMargin + panel::px(kPageButtonWidth) + kMargin, kMargin,
+                         panel::px(kPageWidth), panel::px(kPageHeight));
     m_pageGroup = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
         Option1[i] = new PageButton(S(kPages[i].button), this);
-        const int top = kMargin + px(i * kPageButtonHeight);
-        const int bottom = kMargin + px((i + 1) * kPageButtonHeight);
-        Option1[i]->setGeometry(kMargin, top, px(kPageButtonWidth), bottom - top);
+        const int top = kMargin + panel::px(i * kPageButtonHeight);
+        const int bottom = kMargin + panel::px((i + 1) * kPageButtonHeight);
+        Option1[i]->setGeometry(kMargin, top, panel::px(kPageButtonWidth), bottom - top);
         m_pageGroup->addButton(Option1[i], i);
         fraPage[i] = new QGroupBox(S(kPages[i].frame), m_pages);
         fraPage[i]->setObjectName(QStringLiteral("fraPage%1").arg(i));
@@ -349,7 +349,7 @@ void frmOption::Form_Load()
 
 QString frmOption::TicketNumberStyleCaption(int index)
 {
-    return SeirikenNumStyleCaption(index);
+    return panel::SeirikenNumStyleCaption(index);
 }
 
 void frmOption::AddComboItem()

@@ -271,7 +271,7 @@ void frmOption::setupPage4()
     chkBitmapFace =
         new QCheckBox(S(u"16ドットのビットマップ書体で表示する（ない文字は上の書体）"), page);
     // The choice is kept either way: installed later, the faces are used.
-    if (!dotfont::StopNameFaces::Installed().fullWidthLoaded()) {
+    if (!panel::dotfont::StopNameFaces::Installed().fullWidthLoaded()) {
         chkBitmapFace->setText(chkBitmapFace->text() + S(u"　※書体が見つかりません"));
         chkBitmapFace->setToolTip(
             S(u"16ドットの書体（Debian の xfonts-shinonome）が見つかりません。"

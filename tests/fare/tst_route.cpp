@@ -86,12 +86,12 @@ int pixelsOf(const QImage &image, QRgb colour)
 // Lit segments of a fare cell, dots of the stop-name display.
 int litPixels(const M_Degit *cell)
 {
-    return pixelsOf(cell->image(), ToQColor(cell->DegitForeColor()).rgb());
+    return pixelsOf(cell->image(), panel::ToQColor(cell->DegitForeColor()).rgb());
 }
 
 int dots(const ChimeiCtl_A *display)
 {
-    return pixelsOf(display->canvas(), ToQColor(display->ForeColor()).rgb());
+    return pixelsOf(display->canvas(), panel::ToQColor(display->ForeColor()).rgb());
 }
 
 struct Caught

@@ -112,7 +112,7 @@ class tst_Chimei : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallPanelFonts(); }
+    void initTestCase() { panel::InstallPanelFonts(); }
 
     void layout_data();
     void layout();
@@ -589,7 +589,7 @@ void tst_Chimei::appearance()
 
 void tst_Chimei::properties()
 {
-    PropertyBag empty;
+    panel::PropertyBag empty;
     ChimeiCtl_A fresh;
     fresh.WriteProperties(empty);
     QCOMPARE(empty.size(), 0);
@@ -603,7 +603,7 @@ void tst_Chimei::properties()
     a.setAppearance(0);
     a.setFontMode(3);
     a.setFontBold(true);
-    PropertyBag bag;
+    panel::PropertyBag bag;
     a.WriteProperties(bag);
     QCOMPARE(bag.size(), 8);
 
@@ -622,7 +622,7 @@ void tst_Chimei::properties()
     QCOMPARE(b.canvas().pixel(0, 0), qRgb(0x30, 0x20, 0x10));
 
     // Keys in any letter case; missing keys give the defaults.
-    PropertyBag odd;
+    panel::PropertyBag odd;
     odd.WriteProperty(QStringLiteral("scrollstartwait"), 700, 1500);
     odd.WriteProperty(QStringLiteral("FONTMODE"), qint16(4), qint16(0));
     ChimeiCtl_A c;

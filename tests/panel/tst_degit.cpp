@@ -110,7 +110,7 @@ void tst_Degit::newElementShowsOnlyItsBackground()
 {
     M_Degit cell;
     QCOMPARE(cell.size(), QSize(52, 20));
-    QVERIFY(Ink(cell.image(), ToQColor(0x808080).rgb()).isEmpty());
+    QVERIFY(Ink(cell.image(), panel::ToQColor(0x808080).rgb()).isEmpty());
 }
 
 void tst_Degit::shows_data()
@@ -329,7 +329,7 @@ void tst_Degit::sizeClasses()
     QCOMPARE(cell.size(), size);
     QCOMPARE(cell.image().size(), size);
     // The unlit "8"s fill the element up to its right edge.
-    const QList<QPoint> ink = Ink(cell.image(), ToQColor(cell.BackColor()).rgb());
+    const QList<QPoint> ink = Ink(cell.image(), panel::ToQColor(cell.BackColor()).rgb());
     const int last = size.width() - kCellWidth[degitSize == 9 ? 0 : degitSize];
     QVERIFY(std::any_of(ink.begin(), ink.end(), [&](const QPoint &p) { return p.x() >= last; }));
 }
@@ -356,8 +356,8 @@ void tst_Degit::colours()
     QVERIFY(!left.contains(qRgb(0x66, 0x55, 0x44)));
     QVERIFY(right.contains(qRgb(0x66, 0x55, 0x44)));
     QVERIFY(!right.contains(qRgb(0xFF, 0, 0)));
-    QCOMPARE(FromQColor(ToQColor(0x72D2F8)), Colorref(0x72D2F8));
-    QCOMPARE(ToQColor(0x72D2F8), QColor(248, 210, 114));
+    QCOMPARE(panel::FromQColor(panel::ToQColor(0x72D2F8)), Colorref(0x72D2F8));
+    QCOMPARE(panel::ToQColor(0x72D2F8), QColor(248, 210, 114));
 }
 
 void tst_Degit::resetKeepsTheThreeSettings()
@@ -398,7 +398,7 @@ void tst_Degit::valueReadsBackAsAssigned()
 void tst_Degit::persistedProperties()
 {
     M_Degit fresh;
-    PropertyBag untouched;
+    panel::PropertyBag untouched;
     fresh.WriteProperties(untouched);
     QCOMPARE(untouched.size(), 0); // defaults are not written
 
@@ -414,7 +414,7 @@ void tst_Degit::persistedProperties()
     cell.setBackColor(3);
     cell.setUserSet(false);
     cell.setValue(u"12"_s);
-    PropertyBag bag;
+    panel::PropertyBag bag;
     cell.WriteProperties(bag);
     QCOMPARE(bag.size(), 11);
     QVERIFY(bag.contains(u"keta"_s)); // keys match without regard to case
@@ -443,7 +443,7 @@ void tst_Degit::persistedProperties()
 
 void tst_Degit::readingAssignsDirectly()
 {
-    PropertyBag bag;
+    panel::PropertyBag bag;
     bag.WriteProperty(u"keta"_s, Short(20), Short(4));
     bag.WriteProperty(u"shift"_s, Short(-5), Short(0));
     bag.WriteProperty(u"zeromode"_s, Short(9), Short(0));

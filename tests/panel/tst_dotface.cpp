@@ -14,7 +14,7 @@
 #include "panel/DotFont.h"
 
 using DotSet = std::set<std::pair<int, int>>;
-using namespace dotfont;
+using namespace panel::dotfont;
 using namespace Qt::StringLiterals;
 
 namespace {

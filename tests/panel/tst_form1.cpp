@@ -33,11 +33,11 @@ namespace {
 // The labels are made with the installed stand-ins of these faces.
 QString TicketFace()
 {
-    return SystemFace(QStringLiteral("カナリエ数字平体"));
+    return panel::SystemFace(QStringLiteral("カナリエ数字平体"));
 }
 QString WordFace()
 {
-    return SystemFace(QStringLiteral("ＭＳ Ｐゴシック"));
+    return panel::SystemFace(QStringLiteral("ＭＳ Ｐゴシック"));
 }
 
 // Runs `react` on the next modal widget that opens, then closes it.
@@ -97,7 +97,7 @@ class tst_Form1 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { InstallPanelFonts(); }
+    void initTestCase() { panel::InstallPanelFonts(); }
 
     void layout();
     void builtInPictureLiesUnderTheCells();
@@ -191,8 +191,8 @@ void tst_Form1::builtInPictureIsItsGif()
     const QImage gif =
         QImage(QStringLiteral(":/panel/panel.gif")).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!gif.isNull());
-    const QImage copy =
-        DecodePanelPixels(QResource(QStringLiteral(":/panel/panel.pixels")).uncompressedData());
+    const QImage copy = panel::DecodePanelPixels(
+        QResource(QStringLiteral(":/panel/panel.pixels")).uncompressedData());
     QVERIFY(!copy.isNull());
     QCOMPARE(copy, gif);
     QCOMPARE(Form1::BuiltInPicture(), gif);
@@ -204,7 +204,7 @@ void tst_Form1::malformedPanelPixels_data()
     two.setColorTable({qRgb(1, 2, 3), qRgb(200, 100, 50)});
     two.setPixel(0, 0, 0);
     two.setPixel(1, 0, 1);
-    const QByteArray good = EncodePanelPixels(two);
+    const QByteArray good = panel::EncodePanelPixels(two);
 
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<bool>("valid");
@@ -226,7 +226,7 @@ void tst_Form1::malformedPanelPixels()
 {
     QFETCH(QByteArray, data);
     QFETCH(bool, valid);
-    const QImage image = DecodePanelPixels(data);
+    const QImage image = panel::DecodePanelPixels(data);
     QCOMPARE(!image.isNull(), valid);
     if (valid) {
         QCOMPARE(image.size(), QSize(2, 1));
@@ -489,7 +489,7 @@ void tst_Form1::moveStartsOnlyAfterTheDragDistance()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint start = window.pos();
     int calls = 0;
-    WindowDrag drag([&](QWindow *) {
+    panel::WindowDrag drag([&](QWindow *) {
         ++calls;
         return systemMoves;
     });
@@ -569,13 +569,13 @@ void tst_Form1::builtInBacklightChangesOnlyLabelColours()
     const Colorref colors[3] = {0x8000, 0xC000, 0xC000};
     for (int mode : {0, 1, 2, 0}) {
         panel.Degit[3]->setBackColor(0x123456);
-        BacklightSetting s;
+        panel::BacklightSetting s;
         s.mode = mode;
         s.labelColor = colors[mode];
-        QCOMPARE(SwitchBacklight(panel, s, &panel), 0);
+        QCOMPARE(panel::SwitchBacklight(panel, s, &panel), 0);
         QCOMPARE(panel.Picture(), face);
-        QCOMPARE(labelColor(panel.lblSeiriNum[1]), ToQColor(colors[mode]));
-        QCOMPARE(labelColor(panel.lblSeiriNum[72]), ToQColor(colors[mode]));
+        QCOMPARE(labelColor(panel.lblSeiriNum[1]), panel::ToQColor(colors[mode]));
+        QCOMPARE(labelColor(panel.lblSeiriNum[72]), panel::ToQColor(colors[mode]));
         QCOMPARE(labelColor(panel.lblSeiriNum[0]), label0);
         QCOMPARE(panel.Degit[3]->BackColor(), Colorref(0x123456));
     }
@@ -593,19 +593,19 @@ void tst_Form1::userPanelForOneMode()
     const QImage face = panel.imgRes[0];
     // Only ON1 has its own panel; the others use the built-in face whatever file is named.
     auto settingFor = [&](int mode) {
-        BacklightSetting s;
+        panel::BacklightSetting s;
         s.mode = mode;
         s.labelColor = mode == 0 ? 0x8000 : 0xC000;
         s.userPanel = mode == 1;
         s.userPanelFile = file;
         return s;
     };
-    QCOMPARE(SwitchBacklight(panel, settingFor(0), &panel), 0);
+    QCOMPARE(panel::SwitchBacklight(panel, settingFor(0), &panel), 0);
     QCOMPARE(panel.Picture(), face);
-    QCOMPARE(SwitchBacklight(panel, settingFor(1), &panel), 0);
+    QCOMPARE(panel::SwitchBacklight(panel, settingFor(1), &panel), 0);
     QCOMPARE(panel.Picture().pixelColor(10, 10), QColor(200, 30, 30));
     QCOMPARE(panel.Picture().size(), QSize(827, 284));
-    QCOMPARE(SwitchBacklight(panel, settingFor(2), &panel), 0);
+    QCOMPARE(panel::SwitchBacklight(panel, settingFor(2), &panel), 0);
     QCOMPARE(panel.Picture(), face);
 }
 
@@ -619,14 +619,14 @@ void tst_Form1::deletedUserPanelKeepsPicture()
     Form1 panel;
     const QImage before = filledImage(827, 284, Qt::yellow);
     panel.setPicture(before);
-    BacklightSetting s;
+    panel::BacklightSetting s;
     s.mode = 2;
     s.labelColor = 0x0000FF;
     s.userPanel = true;
     s.userPanelFile = file;
     ModalProbe probe;
     probe.arm(0);
-    QCOMPARE(SwitchBacklight(panel, s, &panel), 0);
+    QCOMPARE(panel::SwitchBacklight(panel, s, &panel), 0);
     flushEvents();
     QVERIFY(!probe.seen);
     QCOMPARE(panel.Picture(), before);
@@ -645,13 +645,13 @@ void tst_Form1::emptyFileBoxKeepsPicture()
 
     Form1 panel;
     const QImage before = panel.Picture();
-    BacklightSetting s;
+    panel::BacklightSetting s;
     s.mode = 1;
     s.labelColor = 0x00FF00;
     s.userPanel = true;
     ModalProbe probe;
     probe.arm(0);
-    const int code = SwitchBacklight(panel, s, &panel);
+    const int code = panel::SwitchBacklight(panel, s, &panel);
     flushEvents();
     QDir::setCurrent(cwd);
     QCOMPARE(code, 0);
@@ -671,7 +671,7 @@ void tst_Form1::nonPictureFile()
 
     Form1 panel;
     const QImage before = panel.Picture();
-    BacklightSetting s;
+    panel::BacklightSetting s;
     s.mode = 1;
     s.labelColor = 0x00C000;
     s.userPanel = true;
@@ -680,7 +680,7 @@ void tst_Form1::nonPictureFile()
     ModalProbe probe;
     probe.react = [&](QWidget *) { colourWhileShown = labelColor(panel.lblSeiriNum[5]); };
     probe.arm();
-    QCOMPARE(SwitchBacklight(panel, s, &panel), 481);
+    QCOMPARE(panel::SwitchBacklight(panel, s, &panel), 481);
     QVERIFY(probe.seen);
     QCOMPARE(probe.title, QStringLiteral("エラー"));
     QCOMPARE(probe.icon, QMessageBox::Critical);
@@ -728,7 +728,7 @@ void tst_Form1::pictureLoadErrors()
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
 
-    const PanelPictureLoad load = LoadPanelPicture(dir.filePath(name));
+    const panel::PanelPictureLoad load = panel::LoadPanelPicture(dir.filePath(name));
     QCOMPARE(load.errorCode, code);
     QCOMPARE(load.picture.isNull(), code != 0);
 }
@@ -754,7 +754,7 @@ void tst_Form1::fileExists()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pictures")));
-    QCOMPARE(FileExists(name.isEmpty() ? name : dir.filePath(name)), exists);
+    QCOMPARE(panel::FileExists(name.isEmpty() ? name : dir.filePath(name)), exists);
 }
 
 void tst_Form1::largerAndSmallerPictures()
@@ -789,7 +789,7 @@ void tst_Form1::consoleButtonsSwitchBacklight()
 {
     Form1 panel;
     frmOption options;
-    PanelDisplay display(panel);
+    panel::PanelDisplay display(panel);
     mdlM_Tape tape(nullptr);
     core::ManualClock clock;
     core::Session::Ports ports;
@@ -801,18 +801,18 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     QVERIFY(QTest::qWaitForWindowExposed(&console));
     const auto &colors = options.Options().TicketNumberColors;
     QTest::mouseClick(console.Option4[2], Qt::LeftButton);
-    QCOMPARE(labelColor(panel.lblSeiriNum[12]), ToQColor(colors[2]));
+    QCOMPARE(labelColor(panel.lblSeiriNum[12]), panel::ToQColor(colors[2]));
     QTest::mouseClick(console.Option4[1], Qt::LeftButton);
-    QCOMPARE(labelColor(panel.lblSeiriNum[12]), ToQColor(colors[1]));
+    QCOMPARE(labelColor(panel.lblSeiriNum[12]), panel::ToQColor(colors[1]));
     QTest::mouseClick(console.Option4[0], Qt::LeftButton);
-    QCOMPARE(labelColor(panel.lblSeiriNum[12]), ToQColor(colors[0]));
+    QCOMPARE(labelColor(panel.lblSeiriNum[12]), panel::ToQColor(colors[0]));
 }
 
 // Two panels behind one fan-out see every call; cells outside 1..72 reach neither.
 void tst_Form1::fanOutDrivesEveryPanel()
 {
     Form1 a, b;
-    PanelDisplay da(a), db(b);
+    panel::PanelDisplay da(a), db(b);
     FareDisplayFanOut displays;
     displays.Add(da);
     displays.Add(db);
@@ -863,7 +863,7 @@ void tst_Form1::fanOutDrivesEveryPanel()
 void tst_Form1::appearanceParts()
 {
     Form1 panel;
-    PanelAppearance a;
+    panel::PanelAppearance a;
     a.ticketNumbersShown = true;
     a.ticketNumberStyle = 1;
     a.ticketNumberColor = 0x0000FF;
@@ -877,7 +877,7 @@ void tst_Form1::appearanceParts()
     const QString firstCaption = panel.lblSeiriNum[1]->text();
     const bool labelsHidden = panel.lblSeiriNum[5]->isHidden();
 
-    ApplyAppearance(panel, a, AppearanceParts::Colors);
+    panel::ApplyAppearance(panel, a, panel::AppearanceParts::Colors);
     for (M_Degit *cell : {panel.Degit[1], panel.Degit[72], panel.TimeDegit[1]}) {
         QCOMPARE(cell->BackColor(), Colorref(0x112233));
         QCOMPARE(cell->BaseForeColor(), Colorref(0x445566));
@@ -890,12 +890,12 @@ void tst_Form1::appearanceParts()
     QCOMPARE(panel.lblSeiriNum[1]->text(), firstCaption);
     QCOMPARE(panel.lblSeiriNum[5]->isHidden(), labelsHidden);
 
-    ApplyAppearance(panel, a);
+    panel::ApplyAppearance(panel, a);
     QCOMPARE(panel.ChimeiCtl->FontMode(), qint16(3));
     QVERIFY(panel.ChimeiCtl->FontBold());
     QCOMPARE(panel.lblSeiriNum[1]->text(), QStringLiteral("０")); // style 1 counts from 0
     QVERIFY(!panel.lblSeiriNum[5]->isHidden());
-    QCOMPARE(labelColor(panel.lblSeiriNum[5]), ToQColor(0x0000FF));
+    QCOMPARE(labelColor(panel.lblSeiriNum[5]), panel::ToQColor(0x0000FF));
 }
 
 void tst_Form1::errorTexts_data()
@@ -923,12 +923,12 @@ void tst_Form1::errorTexts()
 {
     QFETCH(int, code);
     QFETCH(QString, text);
-    QCOMPARE(BacklightErrorText(code), text);
+    QCOMPARE(panel::BacklightErrorText(code), text);
 }
 
 void tst_Form1::captionErrorText()
 {
-    QCOMPARE(SeirikenNumSetErrorText(7, QStringLiteral("メモリが不足しています。")),
+    QCOMPARE(panel::SeirikenNumSetErrorText(7, QStringLiteral("メモリが不足しています。")),
              QStringLiteral("エラーです！\r\n\r\nコード：7\r\n\r\n内容：メモリが不足しています。"
                             "\r\n\r\nモジュール：IniIO-SeirikenNumSet( )"));
 }

@@ -55,7 +55,7 @@ public:
                          });
     }
 
-    PanelDisplay display;
+    panel::PanelDisplay display;
     mdlM_Tape tape{nullptr};
     core::ManualClock clock;
     core::Session session;
@@ -789,7 +789,7 @@ void tst_Options::setProp()
 
     for (int n = 1; n <= 72; ++n) {
         QVERIFY(p.lblSeiriNum[n]->isHidden());
-        QCOMPARE(TextColor(p.lblSeiriNum[n]), ToQColor(labelColor));
+        QCOMPARE(TextColor(p.lblSeiriNum[n]), panel::ToQColor(labelColor));
         QCOMPARE(p.Degit[n]->BackColor(), Colorref(0x010101));
         QCOMPARE(p.Degit[n]->BaseForeColor(), Colorref(0x020202));
         QCOMPARE(p.Degit[n]->DegitForeColor(), Colorref(0x030303));

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         // At most 256 colours: the palette comes out exact, with nothing dithered.
         const QImage gif = QImage(QString::fromLocal8Bit(argv[2]))
                                .convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
-        const QByteArray pixels = EncodePanelPixels(gif);
+        const QByteArray pixels = panel::EncodePanelPixels(gif);
         if (pixels.isEmpty()) {
             QTextStream(stderr) << "cannot turn " << argv[2] << " into pixels\n";
             return 1;
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
                                "       panelpicture --pixels <panel.gif> <output.pixels>\n";
         return 2;
     }
-    InstallPanelFonts();
+    panel::InstallPanelFonts();
     Form1 panel;
     const QRect all = panel.rect();
 

@@ -518,19 +518,19 @@ int main(int argc, char **argv)
     // The LED panel as the program shows it at start-up: the built-in face, the options'
     // colours and labels.
     std::unique_ptr<Form1> ledPanel;
-    std::unique_ptr<PanelDisplay> ledDisplay;
+    std::unique_ptr<panel::PanelDisplay> ledDisplay;
     FareDisplayFanOut displays;
     if (led) {
-        InstallPanelFonts();
+        panel::InstallPanelFonts();
         ledPanel = std::make_unique<Form1>();
         ledPanel->setPicture(Form1::BuiltInPicture());
-        PanelAppearance look;
+        panel::PanelAppearance look;
         look.ticketNumbersShown = true;
         look.ticketNumberColor = 0x008000;
-        ApplyAppearance(*ledPanel, look);
+        panel::ApplyAppearance(*ledPanel, look);
         for (int n = 1; n <= 72; ++n)
             ledPanel->Degit[n]->ResetDegit(false);
-        ledDisplay = std::make_unique<PanelDisplay>(*ledPanel);
+        ledDisplay = std::make_unique<panel::PanelDisplay>(*ledPanel);
         displays.Add(*ledDisplay);
     } else {
         displays.Add(lcdDisplay);
