@@ -33,14 +33,14 @@ function(perumo_add_library name)
   add_library(${name} STATIC ${_arg_SOURCES})
   # Headers are included as "<folder>/<file>.h". Each library shows its own folder alone,
   # through a link in the build tree, so a target sees the headers of what it links and no
-  # others: the include graph is the link graph.
+  # others: the include graph is the link graph. The bare folder is the library's own.
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(_root ${CMAKE_BINARY_DIR}/include/${_folder})
   if(NOT EXISTS ${_root}/${_folder})
     file(MAKE_DIRECTORY ${_root})
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${_folder} SYMBOLIC)
   endif()
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${_root})
+  target_include_directories(${name} PUBLIC ${_root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${PERUMO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${_arg_PUBLIC_LINKS} PRIVATE ${_arg_LINKS})
 endfunction()

@@ -18,11 +18,11 @@
 #include <atomic>
 
 #include "../common/ModalHelpers.h"
-#include "ConsoleGeometry.h"
-#include "Startup.h"
+#include "app/ConsoleGeometry.h"
+#include "app/Startup.h"
+#include "app/frmCtl.h"
 #include "codec/SafeFile.h"
 #include "fare/RouteSetting.h"
-#include "frmCtl.h"
 #include "lcd/DisplayStyles.h"
 #include "lcd/LcdPanel.h"
 #include "panel/Form1.h"

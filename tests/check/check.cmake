@@ -9,4 +9,4 @@ add_dependencies(tst_hy3tool_check hy3tool)
 # The notices in the import dialog, the fare-table window and the console's way to it.
 perumo_add_test(tst_checkui SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_checkui.cpp
   LINKS perumo_testmodal perumo_app perumo_check_ui perumo_gtfs_ui perumo_gtfs_testfeeds GUI)
-target_include_directories(tst_checkui PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/app)
+target_include_directories(tst_checkui PRIVATE ${PROJECT_SOURCE_DIR}/tests)

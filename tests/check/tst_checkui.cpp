@@ -15,13 +15,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "Startup.h"
 #include "TestFeeds.h"
+#include "app/Startup.h"
+#include "app/frmCtl.h"
 #include "check-ui/NoticeView.h"
 #include "check-ui/frmFareTable.h"
 #include "common/ModalHelpers.h"
 #include "fare/FareFile.h"
-#include "frmCtl.h"
 #include "gtfs-ui/frmGtfsImport.h"
 
 namespace {

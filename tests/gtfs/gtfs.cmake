@@ -20,7 +20,7 @@ target_include_directories(tst_gtfsimport PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The import as the program offers it: from the options page to a route set on the console.
 perumo_add_test(tst_gtfsapp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_gtfsapp.cpp
   LINKS perumo_testmodal perumo_app perumo_gtfs_ui perumo_gtfs_testfeeds GUI)
-target_include_directories(tst_gtfsapp PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/app)
+target_include_directories(tst_gtfsapp PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The zip readers without libzip: a library name that does not exist; the test writes its
 # stored zip by hand, with zlib's checksum.
 find_package(ZLIB REQUIRED)

@@ -7,12 +7,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "Startup.h"
 #include "TestFeeds.h"
+#include "app/Startup.h"
+#include "app/frmCtl.h"
 #include "codec/Ruby.h"
 #include "common/ModalHelpers.h"
 #include "fare/DataIo.h"
-#include "frmCtl.h"
 #include "gtfs-ui/frmGtfsImport.h"
 #include "panel/Form1.h"
 #include "panel/M_Degit.h"

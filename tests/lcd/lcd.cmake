@@ -12,7 +12,7 @@ target_include_directories(tst_lcddisplay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # The LCD in the real program, on a route imported from a feed of the test's own making.
 perumo_add_test(tst_lcdapp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lcdapp.cpp
   LINKS perumo_testmodal perumo_app perumo_lcd perumo_gtfs perumo_gtfs_testfeeds GUI)
-target_include_directories(tst_lcdapp PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/app)
+target_include_directories(tst_lcdapp PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # Both styles at zoom 4 on one screen: the LCD is 5120 pixels wide there.
 perumo_add_test(tst_hiddendisplay SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hiddendisplay.cpp
   LINKS perumo_lcd perumo_panel perumo_fare

@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Startup.h"
 #include "TestFeeds.h"
+#include "app/Startup.h"
+#include "app/frmCtl.h"
 #include "common/ModalHelpers.h"
 #include "fare/DataIo.h"
-#include "frmCtl.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
 #include "lcd/DisplayStyles.h"

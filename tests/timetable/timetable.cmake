@@ -6,4 +6,4 @@ perumo_add_test(tst_sessionplayback SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sessio
   LINKS perumo_playback perumo_core perumo_sound perumo_lcdcore perumo_codec)
 perumo_add_test(tst_playbackapp SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_playbackapp.cpp
   LINKS perumo_testmodal perumo_app perumo_playback perumo_lcd perumo_gtfs perumo_gtfs_testfeeds GUI)
-target_include_directories(tst_playbackapp PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src/app)
+target_include_directories(tst_playbackapp PRIVATE ${PROJECT_SOURCE_DIR}/tests)

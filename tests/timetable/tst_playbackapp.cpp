@@ -12,12 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Startup.h"
 #include "TestFeeds.h"
+#include "app/Startup.h"
+#include "app/frmCtl.h"
+#include "app/frmCtl_playback.h"
 #include "codec/Ruby.h"
 #include "common/ModalHelpers.h"
-#include "frmCtl.h"
-#include "frmCtl_playback.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
 #include "lcd/DisplayStyles.h"

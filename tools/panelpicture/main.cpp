@@ -16,10 +16,10 @@
 #include <QPainterPath>
 #include <QTextStream>
 
-#include "Fonts.h"
-#include "Form1.h"
-#include "PanelPixels.h"
 #include "codec/SafeFile.h"
+#include "panel/Fonts.h"
+#include "panel/Form1.h"
+#include "panel/PanelPixels.h"
 
 namespace {
 
