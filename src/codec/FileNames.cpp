@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <utility>
+
 namespace codec {
 
 QString JoinFolder(const QString &folder, const QString &fileName)
@@ -53,6 +55,34 @@ QString AppSettingsFolder()
 QString ExeBaseName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString FindNamedFile(const QString &file, const QString &settingsFolder, QStringList *looked)
+{
+    QStringList tried;
+    QString found;
+    if (QDir::isAbsolutePath(file)) {
+        tried << file;
+        if (QFileInfo(file).isFile())
+            found = file;
+    } else if (!file.isEmpty()) {
+        QStringList folders{QDir::currentPath()};
+        if (!settingsFolder.isEmpty())
+            folders << QFileInfo(settingsFolder).absoluteFilePath();
+        folders << QCoreApplication::applicationDirPath();
+        folders.removeDuplicates();
+        for (const QString &folder : std::as_const(folders)) {
+            const QString path = QDir(folder).filePath(file);
+            tried << path;
+            if (QFileInfo(path).isFile()) {
+                found = path;
+                break;
+            }
+        }
+    }
+    if (looked)
+        *looked << tried;
+    return found;
 }
 
 QString OwnSettingsPath(const QString &suffix, const QString &folder)

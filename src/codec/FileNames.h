@@ -4,6 +4,7 @@
 // files come from.
 
 #include <QString>
+#include <QStringList>
 
 namespace codec {
 
@@ -28,6 +29,13 @@ QString AppSettingsFolder();
 // file, the sound slots' aliases, the version box and the window title take their names
 // from it.
 QString ExeBaseName();
+
+// A file that a settings file names, found as the program finds its sounds: an absolute name
+// as it is; a relative one from the working folder, then in settingsFolder (the folder of the
+// settings file that names it; empty for none), then in the running executable's folder.
+// Empty when it is in none of them; looked, when given, gets the places tried.
+QString FindNamedFile(const QString &file, const QString &settingsFolder,
+                      QStringList *looked = nullptr);
 
 // A settings file of the program's: the executable's base name with suffix (".in4",
 // ".display.ini"), in folder, or in AppSettingsFolder() when folder is empty.

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "LcdPanel.h"
 #include "StopRequest.h"
 #include "codec/Colorref.h"
+#include "codec/FileNames.h"
 #include "fare/FareDisplay.h"
 #include "panel/ChimeiCtl_A.h"
 #include "reslib/FileDialogs.h"
@@ -290,8 +292,12 @@ void DisplayStyles::setupStopRequest()
             pictureChanged();
     });
     connect(m_stop.get(), &StopRequest::lamped, this, [this] {
-        if (m_hooks.chime && !m_settings.stopChime.isEmpty())
-            m_hooks.chime(m_settings.stopChime);
+        if (!m_hooks.chime || m_settings.stopChime.isEmpty())
+            return;
+        // Not from the working folder alone: the program may be started from anywhere.
+        const QString found =
+            codec::FindNamedFile(m_settings.stopChime, QFileInfo(m_settingsPath).absolutePath());
+        m_hooks.chime(found.isEmpty() ? m_settings.stopChime : found);
     });
 }
 

@@ -27,7 +27,8 @@ struct LcdSettings
     bool nightFollowsBacklight = false;
     bool showNotice = false;
     QString notice;
-    // The stop button's chime, relative to the working folder as the settings file's sounds.
+    // The stop button's chime; a relative name is found as the program's sounds are
+    // (codec::FindNamedFile), this file's folder taking the settings file's place.
     QString stopChime = QStringLiteral("sounds/stop_button.wav");
     // Where the LCD window stood at the last shutdown; none before the first.
     bool lcdPlaced = false;

@@ -94,6 +94,8 @@ private slots:
     void stopLampUntilNextStop();
     void stylesSwitchAndSurviveRestart();
     void stopButtonOnBothStyles();
+    void chimeFound_data();
+    void chimeFound();
     void crispZoom();
     void recorderWritesChanges();
     void recorderCompressesAndReportsAFailedWrite();
@@ -567,6 +569,54 @@ void tst_LcdDisplay::stopButtonOnBothStyles()
     QVERIFY(!styles.lcdPanel().content().stopRequested);
     styles.pressStopButton();
     QCOMPARE(chimes.size(), 2);
+}
+
+void tst_LcdDisplay::chimeFound_data()
+{
+    QTest::addColumn<bool>("inWorkingFolder");
+    QTest::addColumn<bool>("besideSettings");
+    QTest::addColumn<QString>("played"); // w: from the working folder, s: beside the settings
+    QTest::newRow("beside the settings, started elsewhere") << false << true << "s";
+    QTest::newRow("the working folder first") << true << true << "w";
+    QTest::newRow("nowhere: the name as written") << false << false << "";
+}
+
+void tst_LcdDisplay::chimeFound()
+{
+    // The chime named relative, as the default is: found wherever the program was started.
+    QFETCH(bool, inWorkingFolder);
+    QFETCH(bool, besideSettings);
+    QFETCH(QString, played);
+    QTemporaryDir settings, working;
+    const QString name = u"sounds/bell.wav"_s;
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return QDir().mkpath(QFileInfo(path).path()) && f.open(QIODevice::WriteOnly) &&
+               f.write(bytes) == bytes.size();
+    };
+    if (besideSettings)
+        QVERIFY(write(settings.filePath(name), "RIFF"));
+    if (inWorkingFolder)
+        QVERIFY(write(working.filePath(name), "RIFF"));
+    QVERIFY(write(settings.filePath(u"d.ini"_s), "[Lcd]\nStopChime=" + name.toUtf8() + '\n'));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    Form1 panel;
+    FareDisplayFanOut displays;
+    QStringList chimes;
+    DisplayStyles::Hooks hooks;
+    hooks.chime = [&](const QString &file) { chimes << file; };
+    QWidget console;
+    DisplayStyles styles(panel, console, displays, hooks, settings.filePath(u"d.ini"_s));
+    const std::vector<StopRecord> stops = route(false);
+    displays.RouteSet(view(stops));
+    displays.RowShown(view(stops), 1, false);
+    styles.pressStopButton();
+    QVERIFY(QDir::setCurrent(before));
+    const QString expected = played == u"s"   ? settings.filePath(name)
+                             : played == u"w" ? working.filePath(name)
+                                              : name;
+    QCOMPARE(chimes, QStringList{expected});
 }
 
 void tst_LcdDisplay::crispZoom()

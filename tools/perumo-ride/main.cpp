@@ -139,29 +139,6 @@ private:
     std::vector<Clip> m_clips;
 };
 
-// A sound's file as the program finds it: as written, from the working folder; else in the
-// folder of the settings file that names it; else beside this program. Empty when it is in
-// none of them; looked gets the places tried.
-QString FindSound(const QString &file, const QString &settingsFolder, QStringList *looked)
-{
-    if (QDir::isAbsolutePath(file)) {
-        *looked << file;
-        return QFileInfo(file).isFile() ? file : QString();
-    }
-    QStringList folders{QDir::currentPath()};
-    if (!settingsFolder.isEmpty())
-        folders << QFileInfo(settingsFolder).absoluteFilePath();
-    folders << QCoreApplication::applicationDirPath();
-    folders.removeDuplicates();
-    for (const QString &folder : folders) {
-        const QString path = QDir(folder).filePath(file);
-        *looked << path;
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return {};
-}
-
 // A slot's sound on the track: where it starts (video ms), on which slot (0..3), and its
 // samples, 48 kHz stereo.
 struct SlotClip
@@ -197,7 +174,7 @@ public:
         if (it == m_decoded.end()) {
             std::vector<qint16> samples;
             QStringList looked;
-            const QString path = FindSound(file, settingsFolder, &looked);
+            const QString path = codec::FindNamedFile(file, settingsFolder, &looked);
             if (path.isEmpty())
                 say(QStringLiteral("perumo-ride: 注意: 音「%1」が見つからないので、鳴らしません"
                                    "（探した所: %2）。")
@@ -556,7 +533,7 @@ int main(int argc, char **argv)
     QString chime;
     if (!lcdSettings.stopChime.isEmpty()) {
         QStringList looked;
-        chime = FindSound(lcdSettings.stopChime, slotSounds.settingsFolder, &looked);
+        chime = codec::FindNamedFile(lcdSettings.stopChime, slotSounds.settingsFolder, &looked);
         if (chime.isEmpty())
             say(QStringLiteral("perumo-ride: 注意: 降車ボタンの音「%1」が見つからないので、"
                                "鳴らしません（探した所: %2）。")
