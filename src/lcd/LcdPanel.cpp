@@ -2,8 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -47,9 +50,10 @@ int NameWidth(int language, const QString &text)
                QFontMetricsF(NameFont(language, LcdPanel::NamePixels())).horizontalAdvance(text))));
 }
 
-// A language's name strip at the zoom. It makes its own font, so any thread may draw one.
-QImage DrawStrip(int language, const QString &text, int height, int zoom, const QColor &band,
-                 const QColor &ink)
+} // namespace
+
+QImage DrawNameStrip(int language, const QString &text, int height, int zoom, const QColor &band,
+                     const QColor &ink)
 {
     const int w = NameWidth(language, text);
     // Opaque on the band's colour: the pane is that colour, and blitting needs no blending.
@@ -59,14 +63,52 @@ QImage DrawStrip(int language, const QString &text, int height, int zoom, const 
     p.setRenderHint(QPainter::TextAntialiasing, true);
     if (zoom > 1)
         p.scale(zoom, zoom);
-    p.setFont(NameFont(language, LcdPanel::NamePixels()));
+    const QFont font = NameFont(language, LcdPanel::NamePixels());
+    p.setFont(font);
     p.setPen(ink);
-    p.drawText(QRect(0, 0, w + 2, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    // Where drawText would lay the line out in the strip.
+    const QPointF origin =
+        p.boundingRect(QRectF(0, 0, w + 2, height), Qt::AlignLeft | Qt::AlignVCenter, text)
+            .topLeft();
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    // Glyphs this large are filled as outlines, and the rasterizer walks every outline of a
+    // fill once for each band of rows its memory holds: one fill of a whole name costs several
+    // times the fills of its glyphs. Glyphs that come within two pixels of each other are
+    // filled together, so that no pixel is blended twice and the strip stays as drawText
+    // draws it.
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        const auto fill = [&](qsizetype from, qsizetype to) {
+            QGlyphRun part = run;
+            part.setGlyphIndexes(glyphs.mid(from, to - from));
+            part.setPositions(at.mid(from, to - from));
+            p.drawGlyphRun(origin, part);
+        };
+        qsizetype first = 0;
+        qreal reach = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            // The metrics' box holds the outline, in whole pixels at 1x.
+            const QRectF box = raw.boundingRect(glyphs[i]).translated(at[i]);
+            if (i > first && box.left() - 2 > reach) {
+                fill(first, i);
+                first = i;
+                reach = box.right();
+            } else {
+                reach = i == first ? box.right() : std::max(reach, box.right());
+            }
+        }
+        if (first < glyphs.size())
+            fill(first, glyphs.size());
+    }
     p.end();
     return strip;
 }
-
-} // namespace
 
 // The short form of the label, said with the name: "Next: …".
 constexpr const char16_t *kShortWords[4][3] = {
@@ -1098,7 +1140,8 @@ void LcdPanel::renderStrip(int l) const
     }
     m_aheadQueue.removeIf([&](const AheadStrip &a) { return a.key == key; });
     const Palette c = ThemePalette(m_theme);
-    m_strips[size_t(l)] = DrawStrip(l, text, m_layout.pane.height(), m_zoom, c.band, c.bandText);
+    m_strips[size_t(l)] =
+        DrawNameStrip(l, text, m_layout.pane.height(), m_zoom, c.band, c.bandText);
 }
 
 QString LcdPanel::stripKey(int language, const QString &text) const
@@ -1158,8 +1201,8 @@ void LcdPanel::drawAhead()
         return;
     const AheadStrip a = m_aheadQueue.takeFirst();
     const Palette c = ThemePalette(m_theme);
-    m_ahead.insert(
-        a.key, DrawStrip(a.language, a.text, m_layout.pane.height(), m_zoom, c.band, c.bandText));
+    m_ahead.insert(a.key, DrawNameStrip(a.language, a.text, m_layout.pane.height(), m_zoom, c.band,
+                                        c.bandText));
     // One strip at a time, so that a step of the scrolling never waits for more than one.
     if (!m_aheadQueue.isEmpty())
         m_aheadTimer->start();

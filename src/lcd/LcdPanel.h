@@ -102,6 +102,10 @@ int CellPitch(const QFont &font);
 QString PaneText(const LcdContent &content, int language);
 // The label before the stop name for a running state, in a language of the name pane.
 QString StateWord(RunningState state, int language);
+// A language's name strip at the zoom: the text as drawText lays it out in a box height high,
+// on the band's colour. It makes its own font, so any thread may draw one.
+QImage DrawNameStrip(int language, const QString &text, int height, int zoom, const QColor &band,
+                     const QColor &ink);
 // Draws a label centred in rect, in the language's face, as large as fits (at most pixelSize).
 void DrawLabel(QPainter &p, const QRect &rect, int language, const QString &text, int pixelSize);
 

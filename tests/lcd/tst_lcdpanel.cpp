@@ -204,6 +204,8 @@ private slots:
     void timerDrivesTheCycle();
     void stopLampLights();
     void zoomScalesTheScreen();
+    void nameStripIsDrawText_data();
+    void nameStripIsDrawText();
     void stopsDrawnInPartsAsWhole_data();
     void stopsDrawnInPartsAsWhole();
 };
@@ -599,6 +601,54 @@ void tst_LcdPanel::zoomScalesTheScreen()
         QCOMPARE(f.pixelColor(panel.layout().stopLamp.center() * z), c.lampOff);
         QCOMPARE(f.pixelColor(QPoint(3, 3) * z), c.band);
     }
+}
+
+void tst_LcdPanel::nameStripIsDrawText_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("zoom");
+    const QList<std::pair<int, QString>> texts = {
+        {0, u"県立中央病院前東口"_s},
+        {1, u"けんりつちゅうおうびょういんまえ"_s},
+        // Letters that touch or kern into each other, a space, digits.
+        {2, u"Kenritsu Chuo Byoin-mae AVAWAY ffi 2-chome"_s},
+        {3, u"下一站：县立中央医院前东口"_s},
+        {4, u"현립 중앙병원 앞 동쪽"_s},
+        // Scripts mixed in one name, full-width signs and a face's fallback.
+        {0, u"ＪＲ駅前（北口）・バスターミナル Ⅱ"_s},
+        {2, u"Next: 市役所前 Café"_s},
+        // Dashes and rules that run into the next glyph.
+        {0, u"バス停――ターミナル━━━"_s},
+        {2, u"Bus ___ stop ---- ==== ————"_s},
+    };
+    for (int zoom : {1, 4})
+        for (const auto &[language, text] : texts)
+            QTest::addRow("%d %s %dx", language, qPrintable(text.left(6)), zoom)
+                << language << text << zoom;
+}
+
+// The strip, drawn glyph group by glyph group, is the one drawText draws, pixel for pixel.
+void tst_LcdPanel::nameStripIsDrawText()
+{
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    QFETCH(int, zoom);
+    const Palette c = ThemePalette(Theme::White);
+    const QImage strip = DrawNameStrip(language, text, 104, zoom, c.band, c.bandText);
+    const QFont font = NameFont(language, LcdPanel::NamePixels());
+    const int w = int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+    QImage ref((w + 2) * zoom, 104 * zoom, QImage::Format_RGB32);
+    ref.fill(c.band);
+    QPainter p(&ref);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.scale(zoom, zoom);
+    p.setFont(font);
+    p.setPen(c.bandText);
+    p.drawText(QRect(0, 0, w + 2, 104), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.end();
+    if (strip != ref)
+        QFAIL(qPrintable(firstDifference(strip, ref)));
 }
 
 void tst_LcdPanel::stopsDrawnInPartsAsWhole_data()
