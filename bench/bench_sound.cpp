@@ -110,13 +110,13 @@ double CpuSeconds()
 void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
 {
     auto reader = std::shared_ptr<KanaReader>(KanaReader::Create({}, {}));
-    sound::OpenJTalk::Installation where;
-    std::unique_ptr<sound::OpenJTalk::Steering> steering;
-    if (voice == kOpenJTalk && sound::OpenJTalk::Find({}, &where, nullptr))
-        steering = sound::OpenJTalk::Steering::Create(where.dicDir, nullptr);
+    sound::openjtalk::Installation where;
+    std::unique_ptr<sound::openjtalk::Steering> steering;
+    if (voice == kOpenJTalk && sound::openjtalk::Find({}, &where, nullptr))
+        steering = sound::openjtalk::Steering::Create(where.dicDir, nullptr);
     QString error;
     if (!reader || (voice == kOpenJTalk && !steering) ||
-        (voice == kEspeak && !sound::EspeakVoice::Load(QStringLiteral("ja"), &error))) {
+        (voice == kEspeak && !sound::espeakvoice::Load(QStringLiteral("ja"), &error))) {
         state.SkipWithError("no such voice");
         return;
     }
@@ -129,7 +129,7 @@ void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
         if (voice == kOpenJTalk) {
-            const auto made = sound::OpenJTalk::Render(where, steering->Text(reader->Read(text)),
+            const auto made = sound::openjtalk::Render(where, steering->Text(reader->Read(text)),
                                                        sound::VoiceParams{});
             audio += double(made.samples.size()) / std::max(1, made.rate);
             first += std::chrono::duration<double>(Clock::now() - t0).count();
@@ -137,9 +137,9 @@ void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
             std::vector<qint16> samples;
             bool seen = false;
             std::promise<void> done;
-            sound::EspeakVoice::Post([&] {
+            sound::espeakvoice::Post([&] {
                 const QString kana = reader->Read(text).kana;
-                sound::EspeakVoice::Synthesize(
+                sound::espeakvoice::Synthesize(
                     QStringLiteral("ja"), kana, {}, [&](const qint16 *s, int count) {
                         if (!seen) {
                             seen = true;
@@ -151,7 +151,7 @@ void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
                 done.set_value();
             });
             done.get_future().wait();
-            audio += double(samples.size()) / sound::EspeakVoice::SampleRate();
+            audio += double(samples.size()) / sound::espeakvoice::SampleRate();
         }
         cpu += CpuSeconds() - cpu0;
     }
@@ -213,20 +213,20 @@ void BM_SpeakToFirstSynthesisedSamples(benchmark::State &state)
 {
     auto reader = KanaReader::Create({}, {});
     QString error;
-    if (!reader || !sound::EspeakVoice::Load(QStringLiteral("ja"), &error)) {
+    if (!reader || !sound::espeakvoice::Load(QStringLiteral("ja"), &error)) {
         state.SkipWithError("no voice");
         return;
     }
-    const int rate = sound::EspeakVoice::SampleRate();
+    const int rate = sound::espeakvoice::SampleRate();
     double leadingSilence = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         double seconds = 0;
         const auto t0 = Clock::now();
-        sound::EspeakVoice::Post([&] {
+        sound::espeakvoice::Post([&] {
             const QString kana = reader->Read(kAnnouncement).kana;
             long before = 0;
-            sound::EspeakVoice::Synthesize(
+            sound::espeakvoice::Synthesize(
                 QStringLiteral("ja"), kana, {}, [&](const qint16 *s, int n) {
                     if (seconds == 0)
                         seconds = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace sound::EspeakVoice {
+namespace sound::espeakvoice {
 namespace {
 
 class SynthThread
@@ -193,4 +193,4 @@ bool SynthesizeAll(const QString &voice, const QString &text, const VoiceParams 
     return ok.get_future().get();
 }
 
-} // namespace sound::EspeakVoice
+} // namespace sound::espeakvoice

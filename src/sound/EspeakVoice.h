@@ -17,7 +17,7 @@ struct VoiceParams
     int volume = 100; // 0..100, 100 the voice's normal loudness
 };
 
-namespace EspeakVoice {
+namespace espeakvoice {
 
 // Starts espeak-ng and checks that the voice exists. False with *error set when not.
 bool Load(const QString &voice, QString *error);
@@ -37,5 +37,5 @@ bool Synthesize(const QString &voice, const QString &text, const VoiceParams &pa
 bool SynthesizeAll(const QString &voice, const QString &text, const VoiceParams &params,
                    std::vector<qint16> *samples);
 
-} // namespace EspeakVoice
+} // namespace espeakvoice
 } // namespace sound

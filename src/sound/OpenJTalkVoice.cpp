@@ -24,7 +24,7 @@
 #include <thread>
 #include <unordered_map>
 
-namespace sound::OpenJTalk {
+namespace sound::openjtalk {
 namespace {
 
 QString FirstExisting(const QStringList &candidates)
@@ -602,4 +602,4 @@ QString Steering::Text(const KanaReader::Reading &reading) const
     return out;
 }
 
-} // namespace sound::OpenJTalk
+} // namespace sound::openjtalk

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace sound::OpenJTalk {
+namespace sound::openjtalk {
 
 // What it is asked to make: the voice's own rate.
 constexpr int kSampleRate = 48000;
@@ -76,4 +76,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace sound::OpenJTalk
+} // namespace sound::openjtalk

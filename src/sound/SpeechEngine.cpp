@@ -75,11 +75,11 @@ bool SameParams(const VoiceParams &a, const VoiceParams &b)
 class JTalkRenderer
 {
 public:
-    using Result = std::shared_ptr<const sound::OpenJTalk::Rendered>;
+    using Result = std::shared_ptr<const sound::openjtalk::Rendered>;
     using Done = std::function<void(const Result &)>;
 
-    JTalkRenderer(sound::OpenJTalk::Installation where, std::shared_ptr<KanaReader> reader,
-                  std::unique_ptr<sound::OpenJTalk::Steering> steering, QList<QString> dictionaries)
+    JTalkRenderer(sound::openjtalk::Installation where, std::shared_ptr<KanaReader> reader,
+                  std::unique_ptr<sound::openjtalk::Steering> steering, QList<QString> dictionaries)
         : m_where(std::move(where))
         , m_reader(std::move(reader))
         , m_steering(std::move(steering))
@@ -205,8 +205,8 @@ private:
             }
             // The samples wait in a file of their own (the page cache), not in this
             // process's memory; the file goes with the last holder of the rendering.
-            std::shared_ptr<sound::OpenJTalk::Rendered> result(new sound::OpenJTalk::Rendered,
-                                                               [](sound::OpenJTalk::Rendered *r) {
+            std::shared_ptr<sound::openjtalk::Rendered> result(new sound::openjtalk::Rendered,
+                                                               [](sound::openjtalk::Rendered *r) {
                                                                    if (!r->wavFile.isEmpty())
                                                                        QFile::remove(r->wavFile);
                                                                    delete r;
@@ -215,7 +215,7 @@ private:
             if (!reading.kana.isEmpty()) {
                 const QString given = m_steering->Text(reading);
                 const QString file = m_files.filePath(QStringLiteral("%1.wav").arg(++m_rendered));
-                *result = sound::OpenJTalk::Render(m_where, given, params, file);
+                *result = sound::openjtalk::Render(m_where, given, params, file);
                 if (result->wavFile.isEmpty())
                     QFile::remove(file);
             }
@@ -240,9 +240,9 @@ private:
     // The entry spoken and the two a tape button speaks next.
     static constexpr int kKept = 3;
 
-    const sound::OpenJTalk::Installation m_where;
+    const sound::openjtalk::Installation m_where;
     const std::shared_ptr<KanaReader> m_reader;
-    const std::unique_ptr<sound::OpenJTalk::Steering> m_steering; // the thread's alone
+    const std::unique_ptr<sound::openjtalk::Steering> m_steering; // the thread's alone
     const QList<QString> m_dictionaries;
     QTemporaryDir m_files;
     quint64 m_rendered = 0; // the thread's alone
@@ -439,7 +439,7 @@ private:
         }
         const bool jtalk = engine == kOpenJTalk && m_jtalk;
         // Without an audio device speech is silent, like every other sound.
-        if (!attach(jtalk ? sound::OpenJTalk::kSampleRate : sound::EspeakVoice::SampleRate()))
+        if (!attach(jtalk ? sound::openjtalk::kSampleRate : sound::espeakvoice::SampleRate()))
             return;
         {
             std::lock_guard lock(m_out->mutex);
@@ -457,7 +457,7 @@ private:
                     int rate = 0;
                     bool current = true;
                     auto put = [&](const qint16 *samples, int count) {
-                        if (rate != sound::OpenJTalk::kSampleRate)
+                        if (rate != sound::openjtalk::kSampleRate)
                             return false;
                         std::lock_guard lock(out->mutex);
                         current = out->generation == generation;
@@ -467,8 +467,8 @@ private:
                     };
                     const bool ok =
                         r->error.isEmpty() &&
-                        sound::OpenJTalk::ForEachWavBlock(r->wavFile, 4096, &rate, put) &&
-                        rate == sound::OpenJTalk::kSampleRate;
+                        sound::openjtalk::ForEachWavBlock(r->wavFile, 4096, &rate, put) &&
+                        rate == sound::openjtalk::kSampleRate;
                     std::lock_guard lock(out->mutex);
                     if (!current || out->generation != generation)
                         return;
@@ -481,7 +481,7 @@ private:
             return;
         }
         // Reading and synthesis both run on the synthesis thread: Speak returns at once.
-        sound::EspeakVoice::Post([out = m_out, reader = m_reader, dictionaries = m_dictionaries,
+        sound::espeakvoice::Post([out = m_out, reader = m_reader, dictionaries = m_dictionaries,
                                   voice = m_voice, text, params, generation] {
             auto current = [&] {
                 std::lock_guard lock(out->mutex);
@@ -493,7 +493,7 @@ private:
             // Otherwise every new word read leaves more of the dictionary resident.
             sound::ReleaseMappedPages(dictionaries);
             bool leading = true;
-            const sound::EspeakVoice::Sink sink = [&](const qint16 *samples, int count) {
+            const sound::espeakvoice::Sink sink = [&](const qint16 *samples, int count) {
                 std::lock_guard lock(out->mutex);
                 if (out->generation != generation || !out->stream)
                     return false;
@@ -501,7 +501,7 @@ private:
                 return true;
             };
             const bool ok =
-                kana.isEmpty() || sound::EspeakVoice::Synthesize(voice, kana, params, sink);
+                kana.isEmpty() || sound::espeakvoice::Synthesize(voice, kana, params, sink);
             std::lock_guard lock(out->mutex);
             if (out->generation != generation)
                 return;
@@ -577,12 +577,12 @@ std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &confi
 
     QString whyNoJTalk;
     std::shared_ptr<JTalkRenderer> jtalk;
-    sound::OpenJTalk::Installation where;
-    sound::OpenJTalk::Installation wanted;
+    sound::openjtalk::Installation where;
+    sound::openjtalk::Installation wanted;
     wanted.dicDir = config.openJTalkDicDir;
     wanted.voice = config.openJTalkVoice;
-    if (sound::OpenJTalk::Find(wanted, &where, &whyNoJTalk)) {
-        auto steering = sound::OpenJTalk::Steering::Create(where.dicDir, &whyNoJTalk);
+    if (sound::openjtalk::Find(wanted, &where, &whyNoJTalk)) {
+        auto steering = sound::openjtalk::Steering::Create(where.dicDir, &whyNoJTalk);
         if (steering) {
             QList<QString> all = dictionaries;
             all << where.dicDir;
@@ -592,7 +592,7 @@ std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &confi
         }
     }
     QString whyNoEspeak;
-    const bool espeak = sound::EspeakVoice::Load(config.voice, &whyNoEspeak);
+    const bool espeak = sound::espeakvoice::Load(config.voice, &whyNoEspeak);
     if (!espeak && !jtalk) {
         if (error)
             *error = whyNoEspeak + QStringLiteral("; ") + whyNoJTalk;

@@ -42,8 +42,8 @@ private:
     void checkOpenJTalk(const QString &text, const KanaReader::Reading &r);
 
     std::unique_ptr<KanaReader> m_reader;
-    sound::OpenJTalk::Installation m_jtalk;
-    std::unique_ptr<sound::OpenJTalk::Steering> m_steering;
+    sound::openjtalk::Installation m_jtalk;
+    std::unique_ptr<sound::openjtalk::Steering> m_steering;
 };
 
 QString tst_kanareader::spokenByOpenJTalk(const QString &text, const KanaReader::Reading &r)
@@ -54,9 +54,9 @@ QString tst_kanareader::spokenByOpenJTalk(const QString &text, const KanaReader:
     // The fastest speech: the labels do not depend on the speed.
     sound::VoiceParams quick;
     quick.rate = 450;
-    const sound::OpenJTalk::Rendered made =
-        sound::OpenJTalk::Render(m_jtalk, m_steering->Text(r), quick);
-    return made.error.isEmpty() ? sound::OpenJTalk::Phonemes(made.labels) : made.error;
+    const sound::openjtalk::Rendered made =
+        sound::openjtalk::Render(m_jtalk, m_steering->Text(r), quick);
+    return made.error.isEmpty() ? sound::openjtalk::Phonemes(made.labels) : made.error;
 }
 
 void tst_kanareader::checkOpenJTalk(const QString &text, const KanaReader::Reading &r)
@@ -64,8 +64,8 @@ void tst_kanareader::checkOpenJTalk(const QString &text, const KanaReader::Readi
     const QString spoken = spokenByOpenJTalk(text, r);
     if (spoken.isEmpty())
         return;
-    QCOMPARE(sound::OpenJTalk::Heard(spoken),
-             sound::OpenJTalk::Heard(sound::OpenJTalk::PhonemesOfKana(r.kana)));
+    QCOMPARE(sound::openjtalk::Heard(spoken),
+             sound::openjtalk::Heard(sound::openjtalk::PhonemesOfKana(r.kana)));
 }
 
 void tst_kanareader::initTestCase()
@@ -73,8 +73,8 @@ void tst_kanareader::initTestCase()
     QString error;
     m_reader = KanaReader::Create({}, {}, &error);
     QVERIFY2(m_reader, qPrintable(error));
-    if (sound::OpenJTalk::Find({}, &m_jtalk, &error)) {
-        m_steering = sound::OpenJTalk::Steering::Create(m_jtalk.dicDir, &error);
+    if (sound::openjtalk::Find({}, &m_jtalk, &error)) {
+        m_steering = sound::openjtalk::Steering::Create(m_jtalk.dicDir, &error);
         QVERIFY2(m_steering, qPrintable(error));
     } else {
         qWarning("the readings are not checked through Open JTalk: %s", qPrintable(error));
@@ -478,8 +478,8 @@ void tst_kanareader::busPhrasesInOpenJTalksLabels()
         QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
     const KanaReader::Reading r = m_reader->Read(text);
     QCOMPARE(spokenByOpenJTalk(text, r), phonemes);
-    const sound::OpenJTalk::Rendered alone = sound::OpenJTalk::Render(m_jtalk, text, {});
-    QCOMPARE(sound::OpenJTalk::Phonemes(alone.labels) != phonemes, misreadAlone);
+    const sound::openjtalk::Rendered alone = sound::openjtalk::Render(m_jtalk, text, {});
+    QCOMPARE(sound::openjtalk::Phonemes(alone.labels) != phonemes, misreadAlone);
 }
 
 void tst_kanareader::missingDictionaryFails_data()

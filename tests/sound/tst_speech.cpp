@@ -71,18 +71,18 @@ Reference Synthesised(const QString &voice, const QString &text)
     std::vector<qint16> samples;
     int rate = 0;
     if (voice == kOpenJTalk) {
-        sound::OpenJTalk::Installation where;
-        auto steering = sound::OpenJTalk::Steering::Create(
-            sound::OpenJTalk::Find({}, &where, nullptr) ? where.dicDir : QString(), nullptr);
+        sound::openjtalk::Installation where;
+        auto steering = sound::openjtalk::Steering::Create(
+            sound::openjtalk::Find({}, &where, nullptr) ? where.dicDir : QString(), nullptr);
         if (!steering)
             return r;
-        sound::OpenJTalk::Rendered made =
-            sound::OpenJTalk::Render(where, steering->Text(reading), sound::VoiceParams{});
+        sound::openjtalk::Rendered made =
+            sound::openjtalk::Render(where, steering->Text(reading), sound::VoiceParams{});
         samples = std::move(made.samples);
         rate = made.rate;
-    } else if (sound::EspeakVoice::SynthesizeAll(QStringLiteral("ja"), reading.kana,
+    } else if (sound::espeakvoice::SynthesizeAll(QStringLiteral("ja"), reading.kana,
                                                  sound::VoiceParams{}, &samples)) {
-        rate = sound::EspeakVoice::SampleRate();
+        rate = sound::espeakvoice::SampleRate();
     }
     if (rate <= 0)
         return r;
@@ -94,8 +94,8 @@ Reference Synthesised(const QString &voice, const QString &text)
 
 bool HaveOpenJTalk()
 {
-    sound::OpenJTalk::Installation where;
-    return sound::OpenJTalk::Find({}, &where, nullptr);
+    sound::openjtalk::Installation where;
+    return sound::openjtalk::Find({}, &where, nullptr);
 }
 
 // Each test of what is heard runs with both voices.
@@ -365,7 +365,7 @@ struct Measured
 
 // A rough fundamental frequency: the autocorrelation's strongest lag between 60 and 400 Hz
 // in each voiced 40 ms stretch.
-Measured Measure(const sound::OpenJTalk::Rendered &r)
+Measured Measure(const sound::openjtalk::Rendered &r)
 {
     Measured m;
     const Voiced v = VoicedFrames(r.samples);
@@ -414,11 +414,11 @@ Measured Measure(const sound::OpenJTalk::Rendered &r)
 // The dialog's rate, pitch and volume reach Open JTalk as its speed, half-tones and gain.
 void tst_speech::openJTalkTakesRatePitchAndVolume()
 {
-    sound::OpenJTalk::Installation where;
-    if (!sound::OpenJTalk::Find({}, &where, nullptr))
+    sound::openjtalk::Installation where;
+    if (!sound::openjtalk::Find({}, &where, nullptr))
         QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
     auto render = [&](int rate, int pitch, int volume) {
-        return Measure(sound::OpenJTalk::Render(where, kAnnouncement, {rate, pitch, volume}));
+        return Measure(sound::openjtalk::Render(where, kAnnouncement, {rate, pitch, volume}));
     };
     const Measured normal = render(175, 50, 100);
     const Measured fast = render(350, 50, 100);

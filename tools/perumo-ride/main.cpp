@@ -91,7 +91,7 @@ public:
     {
         QString error;
         m_reader = KanaReader::Create({}, {}, &error);
-        m_voiced = m_reader && sound::EspeakVoice::Load(QStringLiteral("ja"), &error);
+        m_voiced = m_reader && sound::espeakvoice::Load(QStringLiteral("ja"), &error);
         if (!m_voiced)
             m_why = error;
     }
@@ -113,12 +113,12 @@ public:
             std::vector<qint16> samples;
             const KanaReader::Reading r = m_reader->Read(text);
             if (!r.kana.isEmpty())
-                sound::EspeakVoice::SynthesizeAll(QStringLiteral("ja"), r.kana,
+                sound::espeakvoice::SynthesizeAll(QStringLiteral("ja"), r.kana,
                                                   sound::VoiceParams{}, &samples);
             it = m_cache.emplace(text, std::move(samples)).first;
         }
         m_clips.push_back({now, &it->second});
-        m_until = now + qint64(it->second.size()) * 1000 / sound::EspeakVoice::SampleRate();
+        m_until = now + qint64(it->second.size()) * 1000 / sound::espeakvoice::SampleRate();
     }
     void Stop() override { m_until = 0; }
     qint32 Status() const override
@@ -723,7 +723,7 @@ int main(int argc, char **argv)
         keepFrames ? QDir(framesDir).filePath(QStringLiteral("audio.wav")) : video->trackPath();
     const QString wavError =
         WriteTrack(wav, voice ? voice->clips() : std::vector<Clip>{}, slotSounds.clips(), lengthMs,
-                   sound::EspeakVoice::SampleRate());
+                   sound::espeakvoice::SampleRate());
     if (!wavError.isEmpty()) {
         say(QStringLiteral("perumo-ride: %1: %2").arg(wav, wavError));
         return 1;

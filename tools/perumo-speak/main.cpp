@@ -56,9 +56,9 @@ int main(int argc, char **argv)
     const QString wavPath = parser.value(waveOption);
 
     QString error;
-    sound::OpenJTalk::Installation jtalk;
+    sound::openjtalk::Installation jtalk;
     QString why;
-    const bool haveJTalk = sound::OpenJTalk::Find({}, &jtalk, &why);
+    const bool haveJTalk = sound::openjtalk::Find({}, &jtalk, &why);
     if (engine.isEmpty())
         engine = haveJTalk ? QStringLiteral("openjtalk") : QStringLiteral("espeak");
     if (engine == QLatin1String("openjtalk") && !haveJTalk) {
@@ -83,14 +83,14 @@ int main(int argc, char **argv)
     }
 
     if (engine == QLatin1String("openjtalk")) {
-        auto steering = sound::OpenJTalk::Steering::Create(jtalk.dicDir, &error);
+        auto steering = sound::openjtalk::Steering::Create(jtalk.dicDir, &error);
         if (!steering) {
             err << "perumo-speak: " << error << "\n";
             return 1;
         }
         const QString given = steering->Text(r);
-        const sound::OpenJTalk::Rendered speech =
-            sound::OpenJTalk::Render(jtalk, given, sound::VoiceParams{});
+        const sound::openjtalk::Rendered speech =
+            sound::openjtalk::Render(jtalk, given, sound::VoiceParams{});
         if (!speech.error.isEmpty()) {
             err << "perumo-speak: " << speech.error << "\n";
             return 1;
@@ -115,13 +115,13 @@ int main(int argc, char **argv)
     }
     const QString voice = QStringLiteral("ja");
     std::vector<qint16> samples;
-    if (!sound::EspeakVoice::Load(voice, &error) ||
-        !sound::EspeakVoice::SynthesizeAll(voice, r.kana, sound::VoiceParams{}, &samples)) {
+    if (!sound::espeakvoice::Load(voice, &error) ||
+        !sound::espeakvoice::SynthesizeAll(voice, r.kana, sound::VoiceParams{}, &samples)) {
         err << "perumo-speak: " << (error.isEmpty() ? QStringLiteral("音声を作れません") : error)
             << "\n";
         return 1;
     }
-    if (!sound::WriteWav(wavPath, samples, sound::EspeakVoice::SampleRate(), 1, &error)) {
+    if (!sound::WriteWav(wavPath, samples, sound::espeakvoice::SampleRate(), 1, &error)) {
         err << "perumo-speak: " << wavPath << ": " << error << "\n";
         return 1;
     }
