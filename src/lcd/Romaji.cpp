@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace romaji {
+namespace lcd::romaji {
 namespace {
 
 // Syllables from あ (U+3041) to ゖ (U+3096); small kana are marked by a leading '_'.
@@ -458,4 +458,4 @@ QString StopName(const QString &name, const QString &reading)
     return FromKana(r);
 }
 
-} // namespace romaji
+} // namespace lcd::romaji

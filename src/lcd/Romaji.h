@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace romaji {
+namespace lcd::romaji {
 
 // The reading (hiragana or katakana, digits and Latin letters kept) in Latin letters, first
 // letter capitalised. Empty when the reading holds anything else (a kanji, for instance),
@@ -25,4 +25,4 @@ QString StopName(const QString &name, const QString &reading);
 // reading cannot be lined up with it.
 QString KeepLatin(const QString &name, const QString &reading);
 
-} // namespace romaji
+} // namespace lcd::romaji

@@ -51,7 +51,7 @@ void tst_Romaji::fromKana()
 {
     QFETCH(QString, reading);
     QFETCH(QString, latin);
-    QCOMPARE(romaji::FromKana(reading), latin);
+    QCOMPARE(lcd::romaji::FromKana(reading), latin);
 }
 
 void tst_Romaji::stopName_data()
@@ -105,7 +105,7 @@ void tst_Romaji::stopName()
     QFETCH(QString, name);
     QFETCH(QString, reading);
     QFETCH(QString, latin);
-    QCOMPARE(romaji::StopName(name, reading), latin);
+    QCOMPARE(lcd::romaji::StopName(name, reading), latin);
 }
 
 QTEST_GUILESS_MAIN(tst_Romaji)
