@@ -15,7 +15,6 @@
 #include "codec/Cp932.h"
 
 namespace ticket {
-namespace lim = limits;
 namespace {
 
 using Kind = TicketElementKind;
@@ -67,8 +66,8 @@ public:
             QString line = lines[i];
             if (line.endsWith(u'\r'))
                 line.chop(1);
-            if (line.size() > lim::MaxLineChars) {
-                fail(QStringLiteral("line longer than %1 characters").arg(lim::MaxLineChars));
+            if (line.size() > limits::MaxLineChars) {
+                fail(QStringLiteral("line longer than %1 characters").arg(limits::MaxLineChars));
                 continue;
             }
             // Without its first line a file is no plug-in at all; otherwise the reader goes
@@ -90,7 +89,7 @@ private:
         }
         // One fault repeated line after line (elements before a size) is listed once.
         auto &faults = m_result.faults;
-        if (faults.size() < size_t(lim::MaxFaults) &&
+        if (faults.size() < size_t(limits::MaxFaults) &&
             (faults.empty() || faults.back().message != message))
             faults.push_back({m_line, message});
         return m_result;
@@ -183,11 +182,11 @@ private:
 
     bool addRemark(const QString &rest)
     {
-        if (m_result.plugin.remarks.size() >= lim::MaxRemarkLines)
-            return failed(QStringLiteral("more than %1 remark lines").arg(lim::MaxRemarkLines));
-        if (rest.size() > lim::MaxRemarkChars)
+        if (m_result.plugin.remarks.size() >= limits::MaxRemarkLines)
+            return failed(QStringLiteral("more than %1 remark lines").arg(limits::MaxRemarkLines));
+        if (rest.size() > limits::MaxRemarkChars)
             return failed(
-                QStringLiteral("remark longer than %1 characters").arg(lim::MaxRemarkChars));
+                QStringLiteral("remark longer than %1 characters").arg(limits::MaxRemarkChars));
         m_result.plugin.remarks.append(rest);
         return true;
     }
@@ -196,11 +195,11 @@ private:
     {
         if (rest.isEmpty())
             return failed(QStringLiteral("company without a name"));
-        if (m_result.plugin.companies.size() >= lim::MaxCompanies)
-            return failed(QStringLiteral("more than %1 companies").arg(lim::MaxCompanies));
-        if (rest.size() > lim::MaxCompanyChars)
-            return failed(
-                QStringLiteral("company name longer than %1 characters").arg(lim::MaxCompanyChars));
+        if (m_result.plugin.companies.size() >= limits::MaxCompanies)
+            return failed(QStringLiteral("more than %1 companies").arg(limits::MaxCompanies));
+        if (rest.size() > limits::MaxCompanyChars)
+            return failed(QStringLiteral("company name longer than %1 characters")
+                              .arg(limits::MaxCompanyChars));
         m_result.plugin.companies.append(rest);
         return true;
     }
@@ -212,9 +211,9 @@ private:
         auto v = numbers(rest, 2);
         if (!v)
             return failed(QStringLiteral("size needs a width and a height"));
-        if ((*v)[0] < 1 || (*v)[1] < 1 || (*v)[0] > lim::MaxPreviewSide ||
-            (*v)[1] > lim::MaxPreviewSide)
-            return failed(QStringLiteral("size outside 1..%1").arg(lim::MaxPreviewSide));
+        if ((*v)[0] < 1 || (*v)[1] < 1 || (*v)[0] > limits::MaxPreviewSide ||
+            (*v)[1] > limits::MaxPreviewSide)
+            return failed(QStringLiteral("size outside 1..%1").arg(limits::MaxPreviewSide));
         m_result.plugin.size = QSize((*v)[0], (*v)[1]);
         return true;
     }
@@ -224,8 +223,8 @@ private:
         if (!once("routes"))
             return false;
         auto v = numbers(rest, 1);
-        if (!v || (*v)[0] < 1 || (*v)[0] > lim::MaxRoute)
-            return failed(QStringLiteral("routes needs a number 1..%1").arg(lim::MaxRoute));
+        if (!v || (*v)[0] < 1 || (*v)[0] > limits::MaxRoute)
+            return failed(QStringLiteral("routes needs a number 1..%1").arg(limits::MaxRoute));
         m_result.plugin.maxRoute = (*v)[0];
         return true;
     }
@@ -248,8 +247,8 @@ private:
         if (!once("stops"))
             return false;
         auto v = numbers(rest, 2);
-        if (!v || (*v)[0] < 0 || (*v)[0] > (*v)[1] || (*v)[1] > lim::MaxStop)
-            return failed(QStringLiteral("stops needs first and last, 0..%1").arg(lim::MaxStop));
+        if (!v || (*v)[0] < 0 || (*v)[0] > (*v)[1] || (*v)[1] > limits::MaxStop)
+            return failed(QStringLiteral("stops needs first and last, 0..%1").arg(limits::MaxStop));
         m_result.plugin.stopFirst = (*v)[0];
         m_result.plugin.stopLast = (*v)[1];
         return true;
@@ -378,8 +377,8 @@ private:
         TicketPlugin &plugin = m_result.plugin;
         if (!plugin.size.isValid())
             return failed(QStringLiteral("size must come before the elements"));
-        if (int(plugin.elements.size()) >= lim::MaxElements)
-            return failed(QStringLiteral("more than %1 elements").arg(lim::MaxElements));
+        if (int(plugin.elements.size()) >= limits::MaxElements)
+            return failed(QStringLiteral("more than %1 elements").arg(limits::MaxElements));
         std::vector<Attr> attrs;
         if (!tokenize(rest, attrs))
             return false;
@@ -395,7 +394,7 @@ private:
                 !intAttr(attrs, "x2", 0, W, &x2, true) || !intAttr(attrs, "y2", 0, H, &y2, true))
                 return false;
             e.line = QLine(x1, y1, x2, y2);
-            if (!intAttr(attrs, "width", 1, lim::MaxLineWidth, &e.width, false))
+            if (!intAttr(attrs, "width", 1, limits::MaxLineWidth, &e.width, false))
                 return false;
         } else {
             int x = 0, y = 0, w = 0, h = 0;
@@ -409,7 +408,7 @@ private:
 
         if (kind == Kind::Line || kind == Kind::Box) {
             if (kind == Kind::Box &&
-                !intAttr(attrs, "width", 0, lim::MaxLineWidth, &e.width, false))
+                !intAttr(attrs, "width", 0, limits::MaxLineWidth, &e.width, false))
                 return false;
             if (!colorAttr(attrs, "color", &e.color) || !flagAttr(attrs, "dash", &e.dash))
                 return false;
@@ -418,13 +417,13 @@ private:
         } else if (kind == Kind::Barcode) {
             if (Attr *t = find(attrs, "type"); t && t->value != QLatin1String("nw7"))
                 return failed(QStringLiteral("bar code type must be nw7"));
-            if (!intAttr(attrs, "narrow", 1, lim::MaxModule, &e.narrow, false))
+            if (!intAttr(attrs, "narrow", 1, limits::MaxModule, &e.narrow, false))
                 return false;
             e.wide = e.narrow * 3;
             if (!intAttr(attrs, "wide", 2 * e.narrow, 3 * e.narrow, &e.wide, false))
                 return false;
-            if (plugin.count(Kind::Barcode) >= lim::MaxBarcodes)
-                return failed(QStringLiteral("more than %1 bar codes").arg(lim::MaxBarcodes));
+            if (plugin.count(Kind::Barcode) >= limits::MaxBarcodes)
+                return failed(QStringLiteral("more than %1 bar codes").arg(limits::MaxBarcodes));
         } else {
             if (Attr *a = find(attrs, "align")) {
                 if (a->value == QLatin1String("left"))
@@ -449,21 +448,22 @@ private:
             }
             e.align |= v;
             if (Attr *a = find(attrs, "font")) {
-                if (a->value.isEmpty() || a->value.size() > lim::MaxFontChars)
+                if (a->value.isEmpty() || a->value.size() > limits::MaxFontChars)
                     return failed(QStringLiteral("font name empty or too long"));
                 e.font = a->value;
             }
-            if (!intAttr(attrs, "size", lim::MinFontPixels, lim::MaxFontPixels, &e.size, false) ||
-                !intAttr(attrs, "spacing", 0, lim::MaxSpacing, &e.spacing, false) ||
+            if (!intAttr(attrs, "size", limits::MinFontPixels, limits::MaxFontPixels, &e.size,
+                         false) ||
+                !intAttr(attrs, "spacing", 0, limits::MaxSpacing, &e.spacing, false) ||
                 !flagAttr(attrs, "bold", &e.bold) || !colorAttr(attrs, "color", &e.color))
                 return false;
             Attr *t = find(attrs, "text");
             if (kind == Kind::Text && !t)
                 return failed(QStringLiteral("text needs text=\"...\""));
             e.text = t ? t->value : QString::fromLatin1(defaultTemplate);
-            if (e.text.size() > lim::MaxTextChars)
+            if (e.text.size() > limits::MaxTextChars)
                 return failed(
-                    QStringLiteral("text longer than %1 characters").arg(lim::MaxTextChars));
+                    QStringLiteral("text longer than %1 characters").arg(limits::MaxTextChars));
             if (!expandTemplate(kind, e.text, nullptr, nullptr))
                 return failed(QStringLiteral("unknown placeholder in \"%1\"").arg(e.text));
         }
@@ -472,13 +472,13 @@ private:
                 return failed(QStringLiteral("unknown attribute \"%1\"").arg(a.key));
         plugin.drawCost += elementCost(e);
         // Past the budget once, every later element would be too; that is said once.
-        if (plugin.drawCost > lim::MaxDrawCost && !m_overBudget) {
+        if (plugin.drawCost > limits::MaxDrawCost && !m_overBudget) {
             m_overBudget = true;
             return failed(QStringLiteral("too much to draw: the elements up to here cost %1, "
                                          "a ticket may cost %2 (larger or longer texts cost "
                                          "the most)")
                               .arg(plugin.drawCost)
-                              .arg(lim::MaxDrawCost));
+                              .arg(limits::MaxDrawCost));
         }
         plugin.elements.push_back(e);
         return true;
@@ -525,8 +525,8 @@ int lineOf(const QString &text, qsizetype pos)
 TicketPluginResult parseTicketPlugin(QByteArrayView bytes)
 {
     TicketPluginResult bad;
-    if (bytes.size() > lim::MaxFileBytes) {
-        bad.error = QStringLiteral("larger than %1 bytes").arg(lim::MaxFileBytes);
+    if (bytes.size() > limits::MaxFileBytes) {
+        bad.error = QStringLiteral("larger than %1 bytes").arg(limits::MaxFileBytes);
         return bad;
     }
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) {
@@ -600,7 +600,7 @@ TicketPluginResult loadTicketPlugin(const QString &path)
         return bad;
     }
     // Read one byte past the limit so an oversized file is seen without reading it all.
-    const QByteArray bytes = file.read(lim::MaxFileBytes + 1);
+    const QByteArray bytes = file.read(limits::MaxFileBytes + 1);
     return parseTicketPlugin(bytes);
 }
 
