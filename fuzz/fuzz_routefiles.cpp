@@ -68,7 +68,7 @@ void readBack(const gtfs::BuiltRoute &route)
     for (size_t k = 0; k < tape.entries.size(); ++k) {
         const int stop = std::min(int(k / 2) + 1, stops - 1);
         int readings = 0;
-        for (const ruby::Span &s : ruby::Parse(tape.entries[k].AnnounceText)) {
+        for (const codec::ruby::Span &s : codec::ruby::Parse(tape.entries[k].AnnounceText)) {
             if (!s.annotated)
                 continue;
             ++readings;

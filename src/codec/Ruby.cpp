@@ -1,6 +1,6 @@
 #include "codec/Ruby.h"
 
-namespace ruby {
+namespace codec::ruby {
 
 namespace {
 
@@ -115,4 +115,4 @@ QString Annotate(const QString &base, const QString &reading)
     return QString(kStart) + base + kOpen + r + kClose;
 }
 
-} // namespace ruby
+} // namespace codec::ruby

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-namespace ruby {
+namespace codec::ruby {
 
 // One run of the text: plain text (reading empty, annotated false) or a base with its
 // reading.
@@ -37,4 +37,4 @@ QString Shown(const QString &text);
 // Marks inside the reading would end it early, so they are left out of it.
 QString Annotate(const QString &base, const QString &reading);
 
-} // namespace ruby
+} // namespace codec::ruby

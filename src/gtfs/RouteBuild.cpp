@@ -297,7 +297,7 @@ Result<BuiltRoute> BuildRoute(const Feed &feed, const Pattern &pattern, const Bu
         }
         if (!reading.isEmpty())
             ++out.readingsUsed;
-        const QString spoken = ruby::Annotate(name, reading);
+        const QString spoken = codec::ruby::Annotate(name, reading);
         const QString text = t == n - 1 ? QStringLiteral("次は、終点、%1です。").arg(spoken)
                                         : QStringLiteral("次は、%1です。").arg(spoken);
         tape += announcementLine(text, stop, out.warnings);

@@ -73,7 +73,7 @@ std::array<QString, kLanguages> RouteHeader(const QString &routeText,
 
 QString DestinationInText(const QString &text)
 {
-    const QString shown = ruby::Shown(text);
+    const QString shown = codec::ruby::Shown(text);
     static const QRegularExpression kBound(QStringLiteral("([^\\s　、。,，]+?)\\s*(?:行き|ゆき)"));
     const QRegularExpressionMatch m = kBound.match(shown);
     if (!m.hasMatch())
@@ -150,7 +150,8 @@ LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionN
     const int ticket = std::min(first, 72);
     for (int r = row; r <= std::min<int>(row + 2, int(stops.size())); ++r) {
         const StopRecord &s = stops[size_t(r - 1)];
-        c.nextStops.append({ruby::Shown(s.name), fare(s.values[size_t(ticket - 1)], lateNight),
+        c.nextStops.append({codec::ruby::Shown(s.name),
+                            fare(s.values[size_t(ticket - 1)], lateNight),
                             fare(s.values[size_t(72 + ticket - 1)], lateNight)});
     }
     return c;
@@ -178,7 +179,7 @@ RouteNamesData ReadRouteNames(const RouteView &route)
     if (const auto *bytes = std::get_if<QByteArray>(&tape)) {
         std::vector<QString> names;
         for (const StopRecord &s : route.stops)
-            names.push_back(ruby::Shown(s.name));
+            names.push_back(codec::ruby::Shown(s.name));
         // Read by the tape's own reader: what the LCD shows is what the tape speaks.
         const auto entries = mdlM_Tape::ParseAnnouncementFile(*bytes).entries;
         d.readings = ReadingsFromAnnouncements(entries, names);
@@ -187,12 +188,12 @@ RouteNamesData ReadRouteNames(const RouteView &route)
             destination = DestinationInText(entries.front().AnnounceText);
     }
     if (destination.isEmpty() && !route.stops.empty())
-        destination = ruby::Shown(route.stops.back().name);
+        destination = codec::ruby::Shown(route.stops.back().name);
     // The destination's names in the other languages, where it is one of the route's stops.
     std::array<QString, kLanguages> dest{};
     dest[0] = destination;
     for (size_t i = route.stops.size(); i-- > 0;) {
-        if (ruby::Shown(route.stops[i].name) == destination) {
+        if (codec::ruby::Shown(route.stops[i].name) == destination) {
             dest = PaneTexts(route.stops[i].name, i, d.names, d.readings);
             break;
         }
@@ -237,7 +238,7 @@ void LcdDisplay::SetStopName(const QString &name)
         c.terminal = m_rowContent.terminal;
     } else {
         c.names = {};
-        c.names[0] = ruby::Shown(name);
+        c.names[0] = codec::ruby::Shown(name);
         c.terminal = false;
         c.state = RunningState::Next;
     }

@@ -27,12 +27,12 @@ QString ReadingInText(const QString &text, const QString &name)
 {
     if (name.isEmpty())
         return {};
-    const QList<ruby::Span> spans = ruby::Parse(text);
+    const QList<codec::ruby::Span> spans = codec::ruby::Parse(text);
     // Shown text, spoken text, and where each shown character begins in the spoken one; an
     // annotated base maps only at its two ends.
     QString shown, spoken;
     QList<int> startAt, endAt; // per shown position: spoken index, -1 inside a base
-    for (const ruby::Span &s : spans) {
+    for (const codec::ruby::Span &s : spans) {
         if (!s.annotated || s.reading.isEmpty()) {
             for (const QChar c : s.base) {
                 startAt.append(int(spoken.size()));
@@ -84,7 +84,7 @@ std::array<QString, kLanguages> PaneTexts(const QString &name, size_t i,
                                           const std::vector<QString> &readings)
 {
     std::array<QString, kLanguages> t;
-    const QString shown = ruby::Shown(name);
+    const QString shown = codec::ruby::Shown(name);
     t[0] = shown;
     const RouteNames::Entry *e = i < names.size() && names[i].name == name ? &names[i] : nullptr;
     QString reading = e ? hiragana(e->reading.trimmed()) : QString();

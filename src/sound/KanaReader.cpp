@@ -1005,7 +1005,7 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
         ReadTokens(toks, out, &result.unreadable);
     };
     // A reading given in the text (｜絵鞆2丁目《えともにちょうめ》) is spoken for its base.
-    for (const ruby::Span &span : ruby::Parse(text)) {
+    for (const codec::ruby::Span &span : codec::ruby::Parse(text)) {
         if (!span.annotated || span.reading.isEmpty()) {
             readText(span.base);
             continue;

@@ -51,18 +51,19 @@ void tst_ruby::spokenAndShown()
     QFETCH(QString, text);
     QFETCH(QString, spoken);
     QFETCH(QString, shown);
-    QCOMPARE(ruby::Spoken(text), spoken);
-    QCOMPARE(ruby::Shown(text), shown);
+    QCOMPARE(codec::ruby::Spoken(text), spoken);
+    QCOMPARE(codec::ruby::Shown(text), shown);
 }
 
 void tst_ruby::parse()
 {
-    const QList<ruby::Span> spans = ruby::Parse(u"次は｜大沢1丁目《おおさわいっちょうめ》です"_s);
-    const QList<ruby::Span> expected{{u"次は"_s, {}, false},
-                                     {u"大沢1丁目"_s, u"おおさわいっちょうめ"_s, true},
-                                     {u"です"_s, {}, false}};
+    const QList<codec::ruby::Span> spans =
+        codec::ruby::Parse(u"次は｜大沢1丁目《おおさわいっちょうめ》です"_s);
+    const QList<codec::ruby::Span> expected{{u"次は"_s, {}, false},
+                                            {u"大沢1丁目"_s, u"おおさわいっちょうめ"_s, true},
+                                            {u"です"_s, {}, false}};
     QCOMPARE(spans, expected);
-    QVERIFY(ruby::Parse(QString()).isEmpty());
+    QVERIFY(codec::ruby::Parse(QString()).isEmpty());
 }
 
 void tst_ruby::annotate_data()
@@ -83,11 +84,11 @@ void tst_ruby::annotate()
     QFETCH(QString, base);
     QFETCH(QString, reading);
     QFETCH(QString, annotated);
-    const QString text = ruby::Annotate(base, reading);
+    const QString text = codec::ruby::Annotate(base, reading);
     QCOMPARE(text, annotated);
-    QCOMPARE(ruby::Shown(text), base);
+    QCOMPARE(codec::ruby::Shown(text), base);
     if (!reading.isEmpty() && reading != base && !reading.contains(u'》'))
-        QCOMPARE(ruby::Spoken(text), reading);
+        QCOMPARE(codec::ruby::Spoken(text), reading);
 }
 
 QTEST_GUILESS_MAIN(tst_ruby)

@@ -1128,7 +1128,7 @@ void tst_Gtfs::announcementsReadBack()
     const auto tape = mdlM_Tape::ParseAnnouncementFile(r.announcements);
     QCOMPARE(tape.badLine, 0);
     QCOMPARE(qsizetype(tape.entries.size()), r.announcements.count('\n'));
-    QCOMPARE(ruby::Spoken(tape.entries[0].AnnounceText), spoken);
+    QCOMPARE(codec::ruby::Spoken(tape.entries[0].AnnounceText), spoken);
     const auto names = RouteNames::Parse(RouteNames::Encode(r.names));
     QVERIFY(std::holds_alternative<std::vector<RouteNames::Entry>>(names));
     QCOMPARE(std::get<std::vector<RouteNames::Entry>>(names), r.names);

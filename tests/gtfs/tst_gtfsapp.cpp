@@ -70,13 +70,13 @@ void tst_GtfsApp::importFromOptionsAndSet()
     QCOMPARE(s.route().FareTable[4].values[2], qint16(110));
     // Each stop's 次は steps the fares, its まもなく after it does not; 終点 comes last.
     QCOMPARE(s.tape().AnnouncementCount, 7);
-    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[0].AnnounceText),
+    QCOMPARE(codec::ruby::Spoken(s.tape().AnnouncementList[0].AnnounceText),
              QStringLiteral("次は、ていりゅうじょ2です。"));
-    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[1].AnnounceText),
+    QCOMPARE(codec::ruby::Spoken(s.tape().AnnouncementList[1].AnnounceText),
              QStringLiteral("まもなく、ていりゅうじょ2です。"));
-    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[4].AnnounceText),
+    QCOMPARE(codec::ruby::Spoken(s.tape().AnnouncementList[4].AnnounceText),
              QStringLiteral("次は、終点、ていりゅうじょ4です。"));
-    QCOMPARE(ruby::Spoken(s.tape().AnnouncementList[6].AnnounceText),
+    QCOMPARE(codec::ruby::Spoken(s.tape().AnnouncementList[6].AnnounceText),
              QStringLiteral("終点、ていりゅうじょ4です。ご乗車ありがとうございました。"));
     QCOMPARE(s.tape().AnnouncementList[0].StepFlag, qint16(1));
     QCOMPARE(s.tape().AnnouncementList[1].StepFlag, qint16(0));

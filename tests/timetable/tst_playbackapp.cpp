@@ -55,7 +55,7 @@ public:
     {}
     void Speak(const QString &text) override
     {
-        m_said << ruby::Spoken(text);
+        m_said << codec::ruby::Spoken(text);
         m_timer.start();
     }
     void Stop() override { m_timer.invalidate(); }
