@@ -20,7 +20,11 @@ QString systemReason(int error)
 
 FileError makeError(FileError::Kind kind, const QString &path, const QString &reason)
 {
-    return FileError{kind, path, reason};
+    FileError e;
+    e.kind = kind;
+    e.file = path;
+    e.message = reason;
+    return e;
 }
 
 QString kindOf(mode_t mode)
@@ -170,15 +174,6 @@ void syncFolder(const QByteArray &fileNative)
         ::close(fd);
     }
 }
-
-} // namespace
-
-QString FileError::message() const
-{
-    return QStringLiteral("%1: %2").arg(path, reason);
-}
-
-namespace {
 
 // refuse: more than maxBytes is an error; else only the first maxBytes are read.
 std::variant<QByteArray, FileError> readBounded(const QString &path, qint64 maxBytes, bool refuse,

@@ -15,18 +15,14 @@
 #include <variant>
 #include <vector>
 
+#include "Error.h"
+
 namespace codec {
 
-struct FileError
-{
-    enum class Kind { Missing, NotRegular, TooLarge, Unreadable, Unwritable };
-    Kind kind = Kind::Unreadable;
-    QString path;
-    QString reason; // the system's words, or what was wrong with the file
-
-    // "<path>: <reason>"
-    QString message() const;
-};
+enum class FileErrorKind { Missing, NotRegular, TooLarge, Unreadable, Unwritable };
+// file: the path; message: the system's words, or what was wrong with the file; text():
+// "<path>: <reason>".
+using FileError = Error<FileErrorKind>;
 
 // The whole file, at most maxBytes of it; anything but a regular file is refused without
 // reading (or blocking on) it.

@@ -60,7 +60,7 @@ Result<QByteArray> ReadFareFileBytes(const QString &path, qint64 *fileSize)
                              QStringLiteral("料金データファイルがありません。\n%1").arg(path));
         return makeError(
             FareFileError::Kind::Unreadable, 0,
-            QStringLiteral("料金データファイルを開けません。\n%1\n(%2)").arg(found, e->reason));
+            QStringLiteral("料金データファイルを開けません。\n%1\n(%2)").arg(found, e->message));
     }
     return std::get<QByteArray>(std::move(read));
 }

@@ -91,8 +91,8 @@ Result<std::vector<Entry>> Read(const QString &path)
     if (const auto *f = std::get_if<codec::FileError>(&read)) {
         Error e;
         e.kind = ErrorKind::Unreadable;
-        e.file = f->path;
-        e.message = QStringLiteral("開けません（%1）。").arg(f->reason);
+        e.file = f->file;
+        e.message = QStringLiteral("開けません（%1）。").arg(f->message);
         return e;
     }
     return Parse(std::get<QByteArray>(read));
@@ -101,7 +101,7 @@ Result<std::vector<Entry>> Read(const QString &path)
 QString Write(const QString &path, const std::vector<Entry> &entries)
 {
     if (const auto e = codec::WriteFileAtomically(path, Encode(entries)))
-        return e->message();
+        return e->text();
     return {};
 }
 

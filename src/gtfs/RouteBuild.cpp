@@ -341,7 +341,7 @@ QString WriteRoute(const BuiltRoute &route, const QString &fareFolder,
     if (!route.times.isEmpty())
         files.add(place(fareFolder, number + QStringLiteral("times.csv")), route.times);
     if (const auto error = files.commit())
-        return QStringLiteral("%1: 書き込めません（%2）。").arg(error->path, error->reason);
+        return QStringLiteral("%1: 書き込めません（%2）。").arg(error->file, error->message);
     return {};
 }
 

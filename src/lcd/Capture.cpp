@@ -39,7 +39,7 @@ QString SavePng(const QImage &picture, const QString &path, int compression)
     if (!writer.write(picture))
         return QStringLiteral("%1: %2").arg(path, writer.errorString());
     if (const auto e = codec::WriteFileAtomically(path, png))
-        return e->message();
+        return e->text();
     return {};
 }
 
@@ -430,7 +430,7 @@ void Recorder::work()
         if (!writer.write(f.image))
             error = path + QStringLiteral(": ") + writer.errorString();
         else if (const auto e = codec::WriteFileAtomically(path, png))
-            error = e->message();
+            error = e->text();
         else if (q.times.write(QStringLiteral("%1,%2\n").arg(f.name).arg(f.ms).toUtf8()) < 0 ||
                  !q.times.flush())
             error = q.times.fileName() + QStringLiteral(": ") + q.times.errorString();

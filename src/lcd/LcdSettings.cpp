@@ -175,7 +175,7 @@ QString SaveSettings(const LcdSettings &settings, const QString &path)
     ini += "\r\n[Led]\r\n";
     put("StopNameFace", settings.ledBitmapFace ? "Bitmap16" : "Outline");
     if (const auto e = codec::WriteFileAtomically(path, ini))
-        return e->message();
+        return e->text();
     return {};
 }
 

@@ -54,7 +54,7 @@ bool LoadIni(SettingsHost &host, const QString &path)
             return true;
         showError(host,
                   LoadErrorText(ErrReadFailed,
-                                QStringLiteral("設定ファイルを開けません（%1）").arg(e->reason)));
+                                QStringLiteral("設定ファイルを開けません（%1）").arg(e->message)));
         return false;
     }
     const QByteArray &bytes = std::get<QByteArray>(read);
@@ -116,7 +116,7 @@ void ShowWriteError(SettingsHost &host, const codec::FileError &error)
 {
     showError(host, SaveErrorText(
                         ErrWriteFailed,
-                        QStringLiteral("設定ファイルに書き込めません（%1）").arg(error.reason)));
+                        QStringLiteral("設定ファイルに書き込めません（%1）").arg(error.message)));
 }
 
 bool SaveIni(SettingsHost &host, const QString &path)

@@ -42,7 +42,7 @@ bool WriteWav(const QString &path, const std::vector<qint16> &samples, int rate,
 
     if (const auto e = codec::WriteFileAtomically(path, b)) {
         if (error)
-            *error = e->reason;
+            *error = e->message;
         return false;
     }
     return true;

@@ -92,7 +92,7 @@ void mdlM_Tape::LoadAnnouncements(TapeHost &view, const QString &folder,
     const auto read = codec::ReadRegularFile(path, kMaxAnnouncementBytes);
     if (const auto *e = std::get_if<codec::FileError>(&read)) {
         if (e->kind != codec::FileError::Kind::Missing)
-            Notice(QStringLiteral("放送用データを読めません。\n%1\n(%2)").arg(path, e->reason));
+            Notice(QStringLiteral("放送用データを読めません。\n%1\n(%2)").arg(path, e->message));
         Unload(view);
         return;
     }

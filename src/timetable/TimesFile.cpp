@@ -342,7 +342,7 @@ Result<Timetable> ReadTimes(const QString &path)
         TimesError e;
         e.kind = TimesErrorKind::Unreadable;
         e.file = path;
-        e.message = QStringLiteral("読めません（%1）。").arg(f->reason);
+        e.message = QStringLiteral("読めません（%1）。").arg(f->message);
         return e;
     }
     return ParseTimes(std::get<QByteArray>(read), path);

@@ -50,8 +50,8 @@ void tst_SafeFile::unitIsWholeOrNothing()
     set.add(b, "new tape");
     const auto e = set.commit();
     QVERIFY(e);
-    QCOMPARE(e->path, b);
-    QVERIFY2(e->message().contains(QStringLiteral("Is a directory")), qPrintable(e->message()));
+    QCOMPARE(e->file, b);
+    QVERIFY2(e->text().contains(QStringLiteral("Is a directory")), qPrintable(e->text()));
     QCOMPARE(contents(a), QByteArray("old fares"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("10.hy3"), QStringLiteral("10tp.csv")}));
@@ -75,7 +75,7 @@ void tst_SafeFile::whatStandsAtTheTarget()
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const auto refused = codec::WriteFileAtomically(fifo, "png");
     QVERIFY(refused);
-    QVERIFY2(refused->reason.contains(QStringLiteral("FIFO")), qPrintable(refused->reason));
+    QVERIFY2(refused->message.contains(QStringLiteral("FIFO")), qPrintable(refused->message));
     QVERIFY(!QFileInfo(fifo).isFile());
     QCOMPARE(QDir(fifoDir.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

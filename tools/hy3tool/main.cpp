@@ -110,7 +110,7 @@ int build(const QString &csvPath, const QString &outPath)
 {
     const auto read = codec::ReadRegularFile(csvPath, kMaxCsvBytes);
     if (const auto *e = std::get_if<codec::FileError>(&read)) {
-        say(QStringLiteral("hy3tool: %1: 読み込めません（%2）。").arg(csvPath, e->reason));
+        say(QStringLiteral("hy3tool: %1: 読み込めません（%2）。").arg(csvPath, e->message));
         return 1;
     }
     const QByteArray &csv = std::get<QByteArray>(read);
@@ -124,7 +124,7 @@ int build(const QString &csvPath, const QString &outPath)
 
     // A failed write leaves no output, nor a damaged old one.
     if (const auto e = codec::WriteFileAtomically(outPath, bytes)) {
-        say(QStringLiteral("hy3tool: %1: 書き込めません（%2）。").arg(e->path, e->reason));
+        say(QStringLiteral("hy3tool: %1: 書き込めません（%2）。").arg(e->file, e->message));
         return 1;
     }
     return 0;

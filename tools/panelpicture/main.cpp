@@ -103,7 +103,7 @@ int main(int argc, char **argv)
             return 1;
         }
         if (const auto e = codec::WriteFileAtomically(QString::fromLocal8Bit(argv[3]), pixels)) {
-            QTextStream(stderr) << "cannot write " << e->message() << "\n";
+            QTextStream(stderr) << "cannot write " << e->text() << "\n";
             return 1;
         }
         return 0;
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (const auto e = codec::WriteFileAtomically(QString::fromLocal8Bit(argv[1]), png)) {
-        QTextStream(stderr) << "cannot write " << e->message() << "\n";
+        QTextStream(stderr) << "cannot write " << e->text() << "\n";
         return 1;
     }
     return 0;

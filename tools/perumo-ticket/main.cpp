@@ -174,7 +174,7 @@ int render(const QStringList &args)
     if (!image.save(&buffer, "PNG"))
         return fail(output, QStringLiteral("PNG にできません。"));
     if (const auto e = codec::WriteFileAtomically(output, png))
-        return fail(output, QStringLiteral("書き込めません（%1）。").arg(e->reason));
+        return fail(output, QStringLiteral("書き込めません（%1）。").arg(e->message));
     return 0;
 }
 

@@ -70,7 +70,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (const auto e = codec::WriteFileAtomically(QString::fromLocal8Bit(argv[1]), w.bytes)) {
-        std::fprintf(stderr, "make_sample_settings: %s\n", qPrintable(e->message()));
+        std::fprintf(stderr, "make_sample_settings: %s\n", qPrintable(e->text()));
         return 1;
     }
     return 0;
