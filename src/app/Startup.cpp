@@ -138,7 +138,7 @@ void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWi
 // The fare-table window is made the first time it is asked for: its table and lists cost
 // more to make than the console, and most runs never open it. Until then the route it
 // would follow is kept here, and handed to it when it is made.
-class FareTableOnDemand final : public FareDisplay
+class FareTableOnDemand final : public FareDisplayFollower
 {
 public:
     frmFareTable &window()
@@ -157,13 +157,6 @@ public:
         return *m_window;
     }
 
-    void SetFareCell(int, qint16) override {}
-    void SetInfoCell(int, const QVariant &) override {}
-    void LampTest() override {}
-    void SetStopName(const QString &) override {}
-    void SetStopNameScroll(qint16, qint32) override {}
-    void ClearAll() override {}
-    void ResumeAfterClear() override {}
     void RouteSet(const RouteView &route) override
     {
         if (m_window)

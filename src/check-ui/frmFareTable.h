@@ -18,7 +18,7 @@ class QTableView;
 class FareTableModel;
 class NoticeList;
 
-class frmFareTable : public QWidget, public FareDisplay
+class frmFareTable : public QWidget, public FareDisplayFollower
 {
     Q_OBJECT
 public:
@@ -37,13 +37,6 @@ public:
     NoticeList *lstNotices = nullptr;
 
     // FareDisplay: only the notifications matter here.
-    void SetFareCell(int, qint16) override {}
-    void SetInfoCell(int, const QVariant &) override {}
-    void LampTest() override {}
-    void SetStopName(const QString &) override {}
-    void SetStopNameScroll(qint16, qint32) override {}
-    void ClearAll() override {}
-    void ResumeAfterClear() override {}
     void RouteSet(const RouteView &route) override;
     void RowShown(const RouteView &route, qint16 row, bool lateNight) override;
 

@@ -86,6 +86,20 @@ public:
     }
 };
 
+// A display that draws nothing: for what follows the route (a window, a watch, a recorder)
+// and overrides only the calls it records or uses.
+class FareDisplayFollower : public FareDisplay
+{
+public:
+    void SetFareCell(int, qint16) override {}
+    void SetInfoCell(int, const QVariant &) override {}
+    void LampTest() override {}
+    void SetStopName(const QString &) override {}
+    void SetStopNameScroll(qint16, qint32) override {}
+    void ClearAll() override {}
+    void ResumeAfterClear() override {}
+};
+
 // Drives several displays as one, in the order they were added. Holds no display.
 class FareDisplayFanOut final : public FareDisplay
 {

@@ -25,7 +25,7 @@ class StopRequest;
 
 namespace timetable {
 
-class SessionPlayback : public QObject, public FareDisplay, private PlaybackHost
+class SessionPlayback : public QObject, public FareDisplayFollower, private PlaybackHost
 {
     Q_OBJECT
 public:
@@ -50,13 +50,6 @@ public:
     static QString tripLabel(const Trip &trip);
 
     // FareDisplay: only the notifications matter here.
-    void SetFareCell(int, qint16) override {}
-    void SetInfoCell(int, const QVariant &) override {}
-    void LampTest() override {}
-    void SetStopName(const QString &) override {}
-    void SetStopNameScroll(qint16, qint32) override {}
-    void ClearAll() override {}
-    void ResumeAfterClear() override {}
     void RouteSet(const RouteView &route) override;
     void RowShown(const RouteView &route, qint16 row, bool lateNight) override;
     void RouteCleared() override;

@@ -235,15 +235,8 @@ void tst_CheckUi::fareTableMadeWhenFirstOpened()
     };
     const int before = fareTables();
     // The rows every display has been told of, to know when a step has been shown.
-    struct RowsShown : FareDisplay
+    struct RowsShown : FareDisplayFollower
     {
-        void SetFareCell(int, qint16) override {}
-        void SetInfoCell(int, const QVariant &) override {}
-        void LampTest() override {}
-        void SetStopName(const QString &) override {}
-        void SetStopNameScroll(qint16, qint32) override {}
-        void ClearAll() override {}
-        void ResumeAfterClear() override {}
         void RowShown(const RouteView &, qint16 row, bool) override { last = row; }
         qint16 last = 0;
     } shown;

@@ -33,17 +33,11 @@ using namespace timetable;
 namespace {
 
 // The stop names the route logic sends, as every display gets them.
-class NameRecorder final : public FareDisplay
+class NameRecorder final : public FareDisplayFollower
 {
 public:
     QString name;
-    void SetFareCell(int, qint16) override {}
-    void SetInfoCell(int, const QVariant &) override {}
-    void LampTest() override {}
     void SetStopName(const QString &n) override { name = n; }
-    void SetStopNameScroll(qint16, qint32) override {}
-    void ClearAll() override {}
-    void ResumeAfterClear() override {}
 };
 
 // Speaks for a fifth of a second of real time.

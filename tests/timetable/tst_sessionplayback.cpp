@@ -32,16 +32,9 @@ void note(const QString &what)
     *g_log << what;
 }
 
-class RecordingDisplay final : public FareDisplay
+class RecordingDisplay final : public FareDisplayFollower
 {
 public:
-    void SetFareCell(int, qint16) override {}
-    void SetInfoCell(int, const QVariant &) override {}
-    void LampTest() override {}
-    void SetStopName(const QString &) override {}
-    void SetStopNameScroll(qint16, qint32) override {}
-    void ClearAll() override {}
-    void ResumeAfterClear() override {}
     void RowShown(const RouteView &, qint16 row, bool) override
     {
         note(QStringLiteral("row %1").arg(row));

@@ -318,20 +318,13 @@ QString stateName(RunningState s)
 }
 
 // Which state the screen shows, from the running states sent to the displays.
-class StateWatch final : public FareDisplay
+class StateWatch final : public FareDisplayFollower
 {
 public:
     RunningState state = RunningState::Arrived;
     qint64 shownAt = 0; // clock ms of the last stop or state shown
     core::Clock *clock = nullptr;
 
-    void SetFareCell(int, qint16) override {}
-    void SetInfoCell(int, const QVariant &) override {}
-    void LampTest() override {}
-    void SetStopName(const QString &) override {}
-    void SetStopNameScroll(qint16, qint32) override {}
-    void ClearAll() override {}
-    void ResumeAfterClear() override {}
     void RowShown(const RouteView &, qint16, bool) override { shownAt = clock->elapsedMs(); }
     void RunningStateShown(const RouteView &, qint16, RunningState s) override { state = s; }
 };
