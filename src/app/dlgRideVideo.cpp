@@ -150,27 +150,33 @@ void RideVideoDialog::stop()
 
 void RideVideoDialog::start()
 {
-    const QStringList args{"--fare-folder",
-                           m_job.fareFolder,
-                           "--announce-folder",
-                           m_job.announceFolder,
-                           "--route",
-                           m_job.route,
-                           "--section",
-                           m_job.section,
-                           "--trip",
-                           cboTrip->currentText(),
-                           "--style",
-                           cboStyle->currentData().toString(),
-                           "--zoom",
-                           QString::number(spnZoom->value()),
-                           "--fps",
-                           QString::number(spnFps->value()),
-                           "--speed",
-                           cboSpeed->currentData().toString(),
-                           "--progress",
-                           "-o",
-                           txtOut->text()};
+    QStringList args{"--fare-folder",
+                     m_job.fareFolder,
+                     "--announce-folder",
+                     m_job.announceFolder,
+                     "--route",
+                     m_job.route,
+                     "--section",
+                     m_job.section,
+                     "--trip",
+                     cboTrip->currentText(),
+                     "--style",
+                     cboStyle->currentData().toString(),
+                     "--zoom",
+                     QString::number(spnZoom->value()),
+                     "--fps",
+                     QString::number(spnFps->value()),
+                     "--speed",
+                     cboSpeed->currentData().toString(),
+                     "--progress",
+                     "-o",
+                     txtOut->text()};
+    // The user's settings, not whatever file lies beside perumo-ride; none saved yet: the
+    // defaults, as the program has them.
+    if (!m_job.optionsFile.isEmpty())
+        args << (QFileInfo(m_job.optionsFile).isFile()
+                     ? QStringList{QStringLiteral("--options"), m_job.optionsFile}
+                     : QStringList{QStringLiteral("--defaults")});
     m_err.clear();
     m_error.clear();
     m_lastLine.clear();

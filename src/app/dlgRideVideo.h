@@ -19,6 +19,8 @@ struct RideVideoJob
     QStringList trips; // trip ids, in the order of the playback's list
     int trip = 0;
     QString program; // empty: perumo-ride beside this program
+    // The settings file in use (.in4); the display styles' and the ride's files lie beside it.
+    QString optionsFile;
 };
 
 class RideVideoDialog : public QDialog
@@ -29,6 +31,7 @@ public:
     ~RideVideoDialog() override;
 
     const QProcess &process() const { return m_ride; }
+    const RideVideoJob &job() const { return m_job; }
 
     QComboBox *cboTrip = nullptr, *cboStyle = nullptr, *cboSpeed = nullptr;
     QSpinBox *spnZoom = nullptr, *spnFps = nullptr;

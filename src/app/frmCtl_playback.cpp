@@ -110,6 +110,7 @@ PlaybackGroup::PlaybackGroup(timetable::SessionPlayback &ride, QWidget *console)
             for (const timetable::Trip &t : m_ride.timetable()->trips)
                 job.trips << t.id;
         job.trip = std::max(0, m_ride.selectedTrip());
+        job.optionsFile = m_optionsFile;
         auto *dialog = new RideVideoDialog(job, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
@@ -231,6 +232,7 @@ void Startup::SetupPlayback()
         timetable::LoadPlaybackSettings(timetable::PlaybackSettingsPath(displayIni)));
     m_displays.Add(*m_ride);
     m_playback = new PlaybackGroup(*m_ride, m_ctl.get());
+    m_playback->setOptionsFile(m_settingsPath);
     const int row = m_ctl->reserveBottomRow(PlaybackGroup::kHeight);
     m_playback->setGeometry(4, row, m_ctl->width() - 8, PlaybackGroup::kHeight - 4);
     for (QWidget *w : {static_cast<QWidget *>(m_ctl.get()), static_cast<QWidget *>(m_panel.get()),

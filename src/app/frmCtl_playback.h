@@ -25,6 +25,8 @@ public:
 
     // The group's keys work in this window too.
     void addKeyWindow(QWidget *window);
+    // The settings file in use, for the video export.
+    void setOptionsFile(const QString &path) { m_optionsFile = path; }
 
     QComboBox *cboTrip = nullptr;
     QPushButton *cmdPlay = nullptr;
@@ -43,5 +45,6 @@ private:
     void stepSpeed(int delta);
 
     timetable::SessionPlayback &m_ride;
+    QString m_optionsFile;
     QTimer *m_tick = nullptr;
 };

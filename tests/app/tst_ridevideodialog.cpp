@@ -16,8 +16,13 @@
 
 #include <csignal>
 
+#include "app/Startup.h"
 #include "app/dlgRideVideo.h"
+#include "app/frmCtl.h"
+#include "app/frmCtl_playback.h"
 #include "common/RideRoute.h"
+#include "settings/OptionRecord.h"
+#include "settings/frmOption.h"
 
 namespace {
 
@@ -39,6 +44,9 @@ private slots:
     void failed();
     void stopped_data();
     void stopped();
+    void settingsPassed_data();
+    void settingsPassed();
+    void consoleHandsItsSettings();
 
 private:
     // perumo-ride as the dialog runs it, with the default settings, so that no settings file
@@ -197,6 +205,70 @@ void tst_RideVideoDialog::stopped()
     QCOMPARE(dialog.process().state(), QProcess::NotRunning);
     QCOMPARE(::kill(pid_t(pid), 0), -1);
     QCOMPARE(everything(where.path()), QStringList{QFileInfo(other).fileName()});
+}
+
+void tst_RideVideoDialog::settingsPassed_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("the settings file in use") << true;
+    QTest::newRow("none saved yet: the defaults") << false;
+}
+
+void tst_RideVideoDialog::settingsPassed()
+{
+    // The settings file goes to perumo-ride as one argument of its own, whatever its name
+    // holds; a tool of the test's writes down what it was given.
+    QFETCH(bool, saved);
+    QTemporaryDir where;
+    const QString got = where.filePath(QStringLiteral("args"));
+    RideVideoJob j = job(QStringLiteral("3"));
+    j.program = where.filePath(QStringLiteral("args-ride"));
+    QVERIFY(testcommon::WriteFile(j.program, "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$RIDE_ARGS\"\n"));
+    QVERIFY(
+        QFile::setPermissions(j.program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    j.optionsFile = where.filePath(QStringLiteral("my settings; $(touch owned).in4"));
+    if (saved)
+        QVERIFY(testcommon::WriteFile(j.optionsFile, "in4"));
+    qputenv("RIDE_ARGS", QFile::encodeName(got));
+    RideVideoDialog dialog(j, nullptr);
+    setUp(dialog, where.filePath(QStringLiteral("ride.mp4")), 60, 10);
+    QTest::mouseClick(dialog.cmdStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.cmdStart->isEnabled(), 20000);
+    qunsetenv("RIDE_ARGS");
+    QFile f(got);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(f.readAll()).split(u'\n');
+    const qsizetype at = args.indexOf(QStringLiteral("--options"));
+    if (saved) {
+        QVERIFY2(at >= 0 && args.value(at + 1) == j.optionsFile, qPrintable(args.join(u' ')));
+        QVERIFY(!args.contains(QStringLiteral("--defaults")));
+    } else {
+        QVERIFY2(at < 0 && args.contains(QStringLiteral("--defaults")),
+                 qPrintable(args.join(u' ')));
+    }
+    QVERIFY(!QFile::exists(where.filePath(QStringLiteral("owned"))));
+}
+
+void tst_RideVideoDialog::consoleHandsItsSettings()
+{
+    // The console's 動画… gives the dialog the settings file the program runs on.
+    QTemporaryDir dir;
+    const QString in4 = dir.filePath(QStringLiteral("elsewhere.in4"));
+    Startup s(in4);
+    s.setExitAction([] {});
+    s.Run();
+    OptionState o = s.options()->Options();
+    o.FareDataFolder = o.AnnouncementFolder = m_route.path();
+    s.options()->setOptions(o);
+    s.route().LampTestMs = 0;
+    QVERIFY(s.session().setRoute(QStringLiteral("3"), QStringLiteral("1")).isSet());
+    PlaybackGroup *group = s.playbackGroup();
+    QTRY_VERIFY(group->isEnabled());
+    QTest::mouseClick(group->cmdVideo, Qt::LeftButton);
+    RideVideoDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = s.console()->window()->findChild<RideVideoDialog *>()) != nullptr);
+    QCOMPARE(dialog->job().optionsFile, in4);
+    dialog->close();
 }
 
 QTEST_MAIN(tst_RideVideoDialog)

@@ -104,6 +104,7 @@ private slots:
     void waitedSoundHoldsTheSpeech();
     void waitedStepSoundHoldsTheStop();
     void missingChimeSaid();
+    void rideSettingsBesideTheOptions();
     void refused_data();
     void refused();
 
@@ -581,4 +582,36 @@ void tst_PerumoRide::waitedStepSoundHoldsTheStop()
     // Within a frame (100 ms) of the sound's end, the decoder's short end allowed for.
     QVERIFY2(held - plain >= toneMs - 130 && held - plain <= toneMs + 100,
              qPrintable(QStringLiteral("%1 ms, then %2 ms").arg(plain).arg(held)));
+}
+
+void tst_PerumoRide::rideSettingsBesideTheOptions()
+{
+    // --options names the settings file in use: the ride's offsets come from the file beside
+    // it, as the program reads them, not from beside perumo-ride.
+    QTemporaryDir settings;
+    SettingsRecord record;
+    OptionsToRecord(OptionState{}, record);
+    QVERIFY(
+        write(settings.filePath(QStringLiteral("mine.in4")), WriteSettingsRecord(record).bytes));
+    QVERIFY(write(settings.filePath(QStringLiteral("mine.playback.ini")),
+                  "[defaults]\nnext_after=40\n"));
+    const QString frames = settings.filePath(QStringLiteral("frames"));
+    const Run r = ride({"--fare-folder", m_dir.path(), "--announce-folder", m_dir.path(),
+                        "--frames", frames, "--options", settings.filePath("mine.in4"), "--route",
+                        "7", "--trip", "N1", "--fps", "4", "--speed", "30"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const Result<Timetable> table = ParseTimes(kTimes, QString());
+    const Trip &trip = *std::get<Timetable>(table).find(QStringLiteral("N1"));
+    const std::vector<Event> events = BuildEvents(trip, Offsets{40, 30});
+    const auto next = std::find_if(events.begin(), events.end(),
+                                   [](const Event &e) { return e.kind == EventKind::Next; });
+    const double videoMs = double(next->ms - qint64(trip.stops.front().arrival) * 1000) / 30;
+    const QByteArray expected = QByteArray::number(qint64(std::ceil(videoMs * 4 / 1000 - 1e-9)));
+    QFile csv(QDir(frames).filePath(QStringLiteral("times.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QByteArray first;
+    for (const QByteArray &line : csv.readAll().split('\n'))
+        if (first.isEmpty() && line.endsWith(",next"))
+            first = line.split(',').at(0);
+    QCOMPARE(first, expected);
 }

@@ -444,20 +444,17 @@ int main(int argc, char **argv)
     // The stop button's chime, from the display styles' file beside the settings file, as the
     // program keeps it: perumo.display.ini beside perumo.in4.
     const QFileInfo in4Info(in4Path);
+    const QString displayIni =
+        in4Info.dir().filePath(in4Info.completeBaseName() + QStringLiteral(".display.ini"));
     const lcd::LcdSettings lcdSettings =
-        defaults && optionsFile.isEmpty()
-            ? lcd::LcdSettings{}
-            : lcd::LoadSettings(in4Info.dir().filePath(in4Info.completeBaseName() +
-                                                       QStringLiteral(".display.ini")));
+        defaults && optionsFile.isEmpty() ? lcd::LcdSettings{} : lcd::LoadSettings(displayIni);
     options.FareDataFolder = fareFolder;
     options.AnnouncementFolder = announceFolder;
     PlaybackSettings settings;
     if (!defaults) {
-        // The program's own file: where perumo keeps its settings, under its name.
+        // The program's own file, beside its settings file as the program reads it.
         const QString path =
-            settingsFile.isEmpty()
-                ? QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.playback.ini"))
-                : settingsFile;
+            settingsFile.isEmpty() ? PlaybackSettingsPath(displayIni) : settingsFile;
         if (!settingsFile.isEmpty() && !QFileInfo::exists(path)) {
             say(QStringLiteral("perumo-ride: %1: ありません。").arg(path));
             return 1;
