@@ -582,6 +582,14 @@ struct FeedLoader
     void readPiece(Piece &p, const CsvReader &like) const
     {
         p.calls.clear();
+        // Room for the piece's rows made once: grown by doubling, the calls of the pieces
+        // in flight would hold up to twice what they need.
+        qsizetype lf = 0, cr = 0;
+        CountLineEnds(p.bytes.data(), p.bytes.size(), &lf, &cr);
+        const size_t rows = size_t(std::max(lf, cr)) + 1;
+        p.calls.times.reserve(rows);
+        p.calls.stopOf.reserve(rows);
+        p.calls.sequenceOf.reserve(rows);
         p.error.reset();
         p.openQuote = false;
         p.failure = nullptr;
@@ -629,10 +637,12 @@ struct FeedLoader
     // pieces and puts the calls read together in file order. A piece starts where the one
     // before it ended a row; one ending inside a quoted field is read again joined to the
     // next. The first error in file order is the one told, at its line in the whole table.
-    std::optional<Error> callsInPieces(const CsvReader &header, TextPull &pull, Calls &all)
+    std::optional<Error> callsInPieces(const CsvReader &header, TextPull &pull, Calls &all,
+                                       size_t pieceBytes)
     {
-        const size_t pieceBytes = size_t(limits.pieceBytes);
-        const size_t request = std::min<size_t>(pieceBytes, size_t(1) << 20);
+        // Pulled a quarter piece at a time into room made once, so a piece holds little more
+        // than its own bytes.
+        const size_t request = std::clamp<size_t>(pieceBytes / 4, 1, size_t(1) << 20);
         std::vector<char> carry(header.unread().begin(), header.unread().end());
         bool pulledAll = header.pulledAll();
         std::optional<Error> readError;
@@ -640,6 +650,7 @@ struct FeedLoader
         const auto fill = [&](Piece &p) {
             p.bytes.swap(carry);
             carry.clear();
+            p.bytes.reserve(pieceBytes + request);
             size_t searched = 0;
             for (;;) {
                 if (p.bytes.size() >= pieceBytes) {
@@ -803,15 +814,18 @@ struct FeedLoader
             all.sequenceOf.reserve(size_t(n));
         };
         // In pieces only where the whole table fits the budget, so the budget never cuts a
-        // piece short and every error is the one a reading in one go meets first.
-        const qint64 piece = limits.pieceBytes;
+        // piece short and every error is the one a reading in one go meets first. A small
+        // table gets pieces of a 32nd of it, down to 256 KiB: the last piece is read on one
+        // thread alone, and the threads get enough pieces to share between them.
+        const qint64 piece =
+            std::min(limits.pieceBytes, std::max(opened.size / 32, qint64(256) << 10));
         const bool inPieces = piece > 0 && opened.size > 2 * piece &&
                               opened.size <= std::min(kMaxFileBytes, source.room(kStopTimes));
         auto e = withReader(
             std::move(opened), kCallColumns, true, reserve,
             [&](CsvReader &r, TextPull &pull) -> std::optional<Error> {
                 if (inPieces)
-                    return callsInPieces(r, pull, all);
+                    return callsInPieces(r, pull, all, size_t(piece));
                 if (auto e = eachRow(r, [&](const CsvReader &row) { return addCall(row, all); }))
                     return e;
                 if (r.error())

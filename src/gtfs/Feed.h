@@ -295,8 +295,9 @@ struct LoadLimits
     // Asked between rows, from more than one thread at once; true ends the load at once
     // with an error of kind Cancelled.
     std::function<bool()> cancelled;
-    // stop_times.txt, when larger than two of these pieces and within the budget, is cut
-    // into pieces at line ends and read on several threads; 0: read in one go.
+    // stop_times.txt, when larger than two pieces and within the budget, is cut into pieces
+    // at line ends and read on several threads; this is the largest piece (a table under
+    // 128 MiB gets smaller ones); 0: read in one go.
     qint64 pieceBytes = qint64(4) << 20;
 };
 
