@@ -8,16 +8,16 @@
 
 namespace gtfs {
 
-QString Error::text() const
+QString ErrorText(const Error &e)
 {
-    QString t = file;
-    if (file.isEmpty())
-        return message;
-    if (line > 0)
-        t += QStringLiteral(": %1 行目").arg(line);
-    if (!column.isEmpty())
-        t += QStringLiteral(": %1 列").arg(column);
-    return t + QStringLiteral(": ") + message;
+    QString t = e.file;
+    if (e.file.isEmpty())
+        return e.message;
+    if (e.line > 0)
+        t += QStringLiteral(": %1 行目").arg(e.line);
+    if (!e.column.isEmpty())
+        t += QStringLiteral(": %1 列").arg(e.column);
+    return t + QStringLiteral(": ") + e.message;
 }
 
 QString Quoted(std::string_view value)

@@ -18,23 +18,18 @@
 #include <variant>
 #include <vector>
 
+#include "codec/Error.h"
+
 namespace gtfs {
 
+// A pair of stops without a fare is the one error that an option can get past; a cancelled
+// load is no fault of the feed.
+enum class ErrorKind { Other, MissingFare, Cancelled };
 // What went wrong, and where: the file, the 1-based line (0: the file as a whole) and the
-// column (empty: the row or file as a whole).
-struct Error
-{
-    QString file;
-    qsizetype line = 0;
-    QString column;
-    QString message;
-    // A pair of stops without a fare is the one error that an option can get past; a
-    // cancelled load is no fault of the feed.
-    enum class Kind { Other, MissingFare, Cancelled } kind = Kind::Other;
-
-    // "file: N 行目: column 列: message", the parts that are known.
-    QString text() const;
-};
+// column by its name (empty: the row or file as a whole).
+using Error = codec::Error<ErrorKind, QString>;
+// Error::text(): "file: N 行目: column 列: message", the parts that are known.
+QString ErrorText(const Error &e);
 
 template<class T> using Result = std::variant<T, Error>;
 
