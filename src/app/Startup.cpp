@@ -21,6 +21,7 @@
 #include "AppSettings.h"
 #include "GtfsImport.h"
 #include "InputHold.h"
+#include "ModalHold.h"
 #include "check-ui/frmFareTable.h"
 #include "codec/Cp932.h"
 #include "codec/FileNames.h"
@@ -225,7 +226,12 @@ Startup::Startup(const QString &settingsPath)
     m_inputHold = std::make_unique<InputHold>();
     QObject::connect(m_session.get(), &core::Session::busyChanged, m_inputHold.get(),
                      [this](bool busy) { m_inputHold->setHeld(busy); });
-    m_ctl = std::make_unique<frmCtl>(m_panel.get(), m_options.get(), *m_session);
+    m_ctl = std::make_unique<frmCtl>(m_options.get(), *m_session);
+    // While a dialog of either window (or the options, of none) is open, the other waits
+    // disabled.
+    m_modalHold = std::make_unique<ModalHold>();
+    m_modalHold->hold(m_ctl.get());
+    m_modalHold->hold(m_panel.get());
     QObject::connect(&m_ticket, &ticket::TicketPreview::changed, m_ctl.get(),
                      &frmCtl::showTicketPreview);
     // The console's keys work from the panel too.

@@ -22,6 +22,7 @@ class AppSettings;
 class PlaybackGroup;
 class Form1;
 class InputHold;
+class ModalHold;
 class frmCtl;
 class frmFareTable;
 class frmOption;
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<core::Session> m_session;
     std::unique_ptr<InputHold> m_inputHold;
     std::unique_ptr<frmCtl> m_ctl;
+    std::unique_ptr<ModalHold> m_modalHold;
     std::unique_ptr<lcd::DisplayStyles> m_styles;
     // After the styles: it holds their stop button's latch.
     std::unique_ptr<timetable::SessionPlayback> m_ride;

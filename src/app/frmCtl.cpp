@@ -20,7 +20,6 @@
 
 #include "fare/RouteSetting.h"
 #include "panel/Fonts.h"
-#include "panel/Form1.h"
 #include "panel/Twips.h"
 
 using panel::px;
@@ -103,10 +102,9 @@ QFont uiFont(const QString &family, double points, bool bold = false)
 
 } // namespace
 
-frmCtl::frmCtl(Form1 *panel, frmOption *options, core::Session &session, QWidget *parent)
+frmCtl::frmCtl(frmOption *options, core::Session &session, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_panel(panel)
     , m_options(options)
     , m_session(session)
 {

@@ -19,7 +19,6 @@
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 
-class Form1;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -37,7 +36,7 @@ class frmCtl : public QWidget
 public:
     using SoundPlayer = core::Session::SoundPlayer;
 
-    frmCtl(Form1 *panel, frmOption *options, core::Session &session, QWidget *parent = nullptr);
+    frmCtl(frmOption *options, core::Session &session, QWidget *parent = nullptr);
 
     // Entry frames: index 1 the keypad, index 0 the digit lists.
     std::array<QFrame *, 2> Frame1{};
@@ -86,7 +85,6 @@ public:
     // Asked when the user closes the console; returns whether the close goes ahead.
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
 
-    Form1 *panel() const { return m_panel; }
     frmOption *options() const { return m_options; }
 
     // Opens or closes the ticket preview area by the state of Check4.
@@ -114,7 +112,7 @@ public:
 
     // Route setting from an entry; a route that could not be set gets its message box.
     RouteSetting::RouteSetOutcome SetRoute(const QString &routeText, const QString &sectionText);
-    // "設定...": the options dialog, modal over both windows, then the stop name sent again.
+    // "設定...": the options dialog, then the stop name sent again.
     void Command4_Click();
     // "ﾊﾞｰｼﾞｮﾝ"
     void Command8_Click();
@@ -156,7 +154,6 @@ private:
     // The controls as the session says they are.
     void showControls(const core::ConsoleControls &c, quint32 parts);
 
-    Form1 *m_panel;
     frmOption *m_options;
     core::Session &m_session;
     std::function<bool()> m_closeHandler;

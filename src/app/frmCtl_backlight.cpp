@@ -4,7 +4,6 @@
 #include <QRadioButton>
 
 #include "frmCtl.h"
-#include "panel/Form1.h"
 
 void frmCtl::setupBacklight()
 {
@@ -14,8 +13,6 @@ void frmCtl::setupBacklight()
                 Option4_Click(mode);
         });
     }
-    // The panel holds the console disabled while a cell's settings dialog is open.
-    m_panel->setConsoleWindow(this);
 }
 
 void frmCtl::Option4_Click(int mode)

@@ -25,7 +25,6 @@
 #include "fare/ConsoleFunctions.h"
 #include "fare/DataIo.h"
 #include "fare/RouteSetting.h"
-#include "panel/Form1.h"
 #include "reslib/reslib.h"
 #include "sound/mdlM_Tape.h"
 
@@ -166,11 +165,7 @@ RouteSetting::RouteSetOutcome frmCtl::SetRoute(const QString &routeText, const Q
 
 void frmCtl::Command4_Click()
 {
-    m_panel->setEnabled(false);
-    setEnabled(false);
     m_options->exec();
-    m_panel->setEnabled(true);
-    setEnabled(true);
     // Changed stop-name settings show at once.
     m_session.showStopNameAgain();
 }
@@ -178,9 +173,7 @@ void frmCtl::Command4_Click()
 void frmCtl::Command8_Click()
 {
     const QByteArray text = codec::toCp932(VersionText(QDate::currentDate().year()));
-    m_panel->setEnabled(false);
     reslib::Call_dlg110(this, 1, text);
-    m_panel->setEnabled(true);
 }
 
 void frmCtl::cmdTapeNext_Click()

@@ -212,8 +212,6 @@ void Form1::Degit_DblClick(int index)
     M_Degit *clicked = Degit[index];
     if (!clicked->UserSet())
         return;
-    if (m_console)
-        m_console->setEnabled(false);
     if (clicked->ShowSetDlg() == 1) {
         const qint16 shift = clicked->Shift();
         const qint16 fillZero = clicked->FillZero();
@@ -226,8 +224,6 @@ void Form1::Degit_DblClick(int index)
             Degit[n]->setValue(value);
         }
     }
-    if (m_console)
-        m_console->setEnabled(true);
 }
 
 void Form1::paintEvent(QPaintEvent *)

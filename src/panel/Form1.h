@@ -48,9 +48,6 @@ public:
     const QImage &Picture() const { return m_picture; }
     void setPicture(const QImage &picture);
 
-    // The console that is disabled while a cell's settings dialog is open.
-    void setConsoleWindow(QWidget *console) { m_console = console; }
-
     // The clock tick: hours and minutes of the present time into the two clock cells.
     void Timer1_Timer();
     // The clock cells' timer; while the panel is hidden it waits, and showing the panel
@@ -79,7 +76,6 @@ private:
 
     QImage m_picture;
     QLabel *m_stopLamp = nullptr;
-    QWidget *m_console = nullptr;
     bool m_clockHeld = false;
     // Dragging by hand where the platform cannot move the window itself.
     panel::WindowDrag m_drag;

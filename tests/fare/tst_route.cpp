@@ -210,6 +210,7 @@ private slots:
     void clearThenRestoreShowsTheSameStop();
     void scrollBarsSetSpeedAndWait();
     void optionsDialogIsModalOverBothWindows();
+    void consoleMessageHoldsThePanel();
     void versionText();
     void tapeNextAtTheEndStillSteps();
     void sampleRouteAnnouncesEveryStop();
@@ -1059,6 +1060,28 @@ void tst_Route::optionsDialogIsModalOverBothWindows()
     QVERIFY(m_ctl->isEnabled());
     // The stop name is sent again.
     QVERIFY(dots(m_panel->ChimeiCtl) > 0);
+}
+
+// Any box of the console holds the panel, as the options and the version box do; the console
+// under it is left to the box's modality.
+void tst_Route::consoleMessageHoldsThePanel()
+{
+    bool seen = false, consoleEnabled = false, panelDisabled = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        seen = w && w->parentWidget() == m_ctl;
+        consoleEnabled = m_ctl->isEnabled();
+        panelDisabled = !m_panel->isEnabled();
+        if (w)
+            w->close();
+    });
+    // No such route: its message box.
+    m_ctl->SetRoute(QStringLiteral("99"), QStringLiteral("1"));
+    QVERIFY(seen);
+    QVERIFY(consoleEnabled);
+    QVERIFY(panelDisabled);
+    QVERIFY(m_panel->isEnabled());
+    QVERIFY(m_ctl->isEnabled());
 }
 
 void tst_Route::versionText()

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "app/ModalHold.h"
 #include "app/Startup.h"
 #include "app/frmCtl.h"
 #include "panel/Backlight.h"
@@ -325,7 +326,10 @@ void tst_Form1::cellDialogCancelled()
 {
     Form1 panel;
     QWidget console;
-    panel.setConsoleWindow(&console);
+    // As the program holds the two windows.
+    ModalHold hold;
+    hold.hold(&console);
+    hold.hold(&panel);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     for (int n = 1; n <= 72; ++n)
@@ -362,7 +366,10 @@ void tst_Form1::cellDialogAccepted()
 {
     Form1 panel;
     QWidget console;
-    panel.setConsoleWindow(&console);
+    // As the program holds the two windows.
+    ModalHold hold;
+    hold.hold(&console);
+    hold.hold(&panel);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     for (int n = 1; n <= 72; ++n) {
@@ -407,7 +414,10 @@ void tst_Form1::cellWithoutUserSet()
 {
     Form1 panel;
     QWidget console;
-    panel.setConsoleWindow(&console);
+    // As the program holds the two windows.
+    ModalHold hold;
+    hold.hold(&console);
+    hold.hold(&panel);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     panel.Degit[5]->setUserSet(false);
@@ -795,7 +805,7 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     core::Session::Ports ports;
     ports.options = [&options]() -> const OptionState & { return options.Options(); };
     core::Session session(display, tape, clock, std::move(ports));
-    frmCtl console(&panel, &options, session);
+    frmCtl console(&options, session);
     ConnectPanel(panel, session, options.store(), &console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
