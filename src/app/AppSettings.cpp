@@ -119,8 +119,8 @@ QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
             return QStringLiteral("オーバーフローしました。スクロールの値 %1 は扱えません。")
                 .arg(v);
     }
-    m_ctl->restoreScroll(r.HScroll1_0, r.HScroll1_1);
-    m_ctl->Frame1_DblClick(r.EntryFrame != 0 ? 1 : 0);
+    m_session.setScroll(r.HScroll1_0, r.HScroll1_1);
+    m_session.setEntryFrame(r.EntryFrame != 0 ? 1 : 0);
     m_ctl->setPreviewOpen(r.CtlCheck4 != 0);
     m_session.setLateNight(r.CtlCheck2 != 0);
     return {};

@@ -286,11 +286,11 @@ void frmCtl::setupLayout()
         HScroll1[k]->setGeometry(5, 19 + 30 * k, 105, 13);
     }
     // The left end is the slow end: speed runs 2000 down to 1, the interval 3000 down to 0.
-    HScroll1[0]->setRange(1, 2000);
+    HScroll1[0]->setRange(core::Session::kScrollSpeedMin, core::Session::kScrollSpeedMax);
     HScroll1[0]->setInvertedAppearance(true);
     HScroll1[0]->setInvertedControls(true);
     HScroll1[0]->setValue(1);
-    HScroll1[1]->setRange(0, 3000);
+    HScroll1[1]->setRange(core::Session::kScrollStartWaitMin, core::Session::kScrollStartWaitMax);
     HScroll1[1]->setInvertedAppearance(true);
     HScroll1[1]->setInvertedControls(true);
     HScroll1[1]->setValue(0);

@@ -99,11 +99,8 @@ public:
     // Puts the preview's persistent picture on the clipboard at the box's full size.
     void MnuHideCopy_Click();
 
-    // The scroll bars at restored values (held to their ranges), then their change handling,
-    // which runs even when a value equals the bar's current one.
-    void restoreScroll(int speed, int startWait);
-    // Puts the other entry frame in front, as a double-click on frame v does, and stores
-    // EntryFrame v. The settings restore runs it with the saved value.
+    // A double-click on entry frame v: the session's entry frame, which the console follows
+    // by putting the other frame in front.
     void Frame1_DblClick(int v);
     // The digit lists of the list frame, built the first time that frame comes to the front
     // (or a caller needs them): they are the console's costliest controls, and the keypad
@@ -140,8 +137,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // A change of scroll bar k: its read-out and both values to the stop-name display.
-    void HScroll1_Change(int k);
+    // The session's scroll values on the bars and their read-outs.
+    void showScroll(int speed, int startWait);
+    // Entry frame v as the session stores it: the other frame in front.
+    void showEntryFrame(int v);
     void setupRoute();
     void setupConsole();
     void setupKeys();

@@ -85,6 +85,7 @@ void frmCtl::setupRoute()
             });
     for (int v = 0; v < 2; ++v)
         new FrameDoubleClick(Frame1[v], [this, v] { Frame1_DblClick(v); });
+    connect(&m_session, &core::Session::entryFrameChanged, this, &frmCtl::showEntryFrame);
 
     connect(Command1[1], &QPushButton::clicked, this,
             [this] { SetRoute(Label2[0]->text(), Label2[2]->text()); });
@@ -103,8 +104,11 @@ void frmCtl::setupConsole()
     connect(Check1, &QCheckBox::toggled, this,
             [this](bool on) { m_session.setDisplayCleared(on); });
     connect(Check2, &QCheckBox::toggled, this, [this](bool on) { m_session.setLateNight(on); });
-    for (int k = 0; k < 2; ++k)
-        connect(HScroll1[k], &QScrollBar::valueChanged, this, [this, k] { HScroll1_Change(k); });
+    // Each bar's change sets both values; the bars and read-outs follow the session.
+    for (QScrollBar *bar : HScroll1)
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this] { m_session.setScroll(HScroll1[0]->value(), HScroll1[1]->value()); });
+    connect(&m_session, &core::Session::scrollChanged, this, &frmCtl::showScroll);
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
     connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
     connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
@@ -115,27 +119,22 @@ void frmCtl::setupConsole()
     Tape().InitSpeech(m_session.tapeHost());
 }
 
-void frmCtl::HScroll1_Change(int k)
-{
-    Label1[k]->setText(QString::number(HScroll1[k]->value()));
-    m_session.setScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
-}
-
-void frmCtl::restoreScroll(int speed, int startWait)
+void frmCtl::showScroll(int speed, int startWait)
 {
     for (int k = 0; k < 2; ++k) {
         const QSignalBlocker quiet(HScroll1[k]);
         HScroll1[k]->setValue(k == 0 ? speed : startWait);
+        Label1[k]->setText(QString::number(HScroll1[k]->value()));
     }
-    for (int k = 0; k < 2; ++k)
-        HScroll1_Change(k);
 }
 
 void frmCtl::Frame1_DblClick(int v)
 {
-    if (v != 0 && v != 1)
-        return;
     m_session.setEntryFrame(v);
+}
+
+void frmCtl::showEntryFrame(int v)
+{
     if (v == 1)
         ensureDigitLists();
     QFrame *front = Frame1[size_t(1 - v)];

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include <algorithm>
+
 #include "CoreLog.h"
 #include "fare/ConsoleFunctions.h"
 #include "fare/DispData.h"
@@ -233,8 +235,10 @@ void Session::sectionListChanged()
 
 void Session::setEntryFrame(int v)
 {
-    if (v == 0 || v == 1)
-        m_route.EntryFrame = qint16(v);
+    if (v != 0 && v != 1)
+        return;
+    m_route.EntryFrame = qint16(v);
+    emit entryFrameChanged(v);
 }
 
 RouteSetOutcome Session::setRoute(const QString &routeText, const QString &sectionText)
@@ -324,11 +328,12 @@ void Session::setLateNight(bool on)
     });
 }
 
-void Session::setScroll(qint16 speed, qint32 startWait)
+void Session::setScroll(int speed, int startWait)
 {
-    m_scrollSpeed = speed;
-    m_scrollStartWait = startWait;
-    ApplyScrollSettings(*m_host, speed, startWait);
+    m_scrollSpeed = qint16(std::clamp(speed, kScrollSpeedMin, kScrollSpeedMax));
+    m_scrollStartWait = std::clamp(startWait, kScrollStartWaitMin, kScrollStartWaitMax);
+    ApplyScrollSettings(*m_host, m_scrollSpeed, m_scrollStartWait);
+    emit scrollChanged(m_scrollSpeed, m_scrollStartWait);
 }
 
 void Session::tapeNext()

@@ -124,7 +124,8 @@ public:
     // A selection change in a route list or a section list: their sounds.
     void routeListChanged();
     void sectionListChanged();
-    // The entry frame in front: 0 the keypad, 1 the digit lists.
+    // The entry frame double-clicked, which puts the other in front: 0 the keypad in front,
+    // 1 the digit lists (entryFrameChanged, also when it stays). Others are ignored.
     void setEntryFrame(int v);
     // "リセット" with an entry. The lamp test that follows a route read whole runs on the
     // clock; the outcome is Queued when the session was busy.
@@ -136,7 +137,10 @@ public:
     void setDisplayCleared(bool cleared);
     // Takes effect at the next stop shown.
     void setLateNight(bool on);
-    void setScroll(qint16 speed, qint32 startWait);
+    // The stop name's scroll, each value held to its range (scrollChanged), also when it stays.
+    void setScroll(int speed, int startWait);
+    static constexpr int kScrollSpeedMin = 1, kScrollSpeedMax = 2000;
+    static constexpr int kScrollStartWaitMin = 0, kScrollStartWaitMax = 3000;
     // The stop name's scroll as last set; at first the console's bars' first values.
     qint16 scrollSpeed() const { return m_scrollSpeed; }
     qint32 scrollStartWait() const { return m_scrollStartWait; }
@@ -173,6 +177,8 @@ signals:
     // already stood so: the route logic's "enable" means usable from now on.
     void controlsChanged(const core::ConsoleControls &controls, quint32 parts);
     void entryChanged(const QString &route, const QString &section);
+    void entryFrameChanged(int v);
+    void scrollChanged(int speed, int startWait);
     // The stop button's lamp.
     void stopShown(bool lit);
     void backlightSwitched(const core::Backlight &backlight);

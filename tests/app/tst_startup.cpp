@@ -514,9 +514,12 @@ private slots:
         QCOMPARE(s.panel()->ChimeiCtl->ScrollStartWait(), 2500);
         QCOMPARE(s.panel()->ChimeiCtl->FontMode(), qint16(2));
         QCOMPARE(s.console()->Label1[0]->text(), QStringLiteral("300"));
+        QCOMPARE(s.console()->HScroll1[1]->value(), 2500);
         QVERIFY(s.console()->Check2->isChecked());
         QVERIFY(s.console()->previewOpen());
         QCOMPARE(s.route().EntryFrame, qint16(1));
+        QVERIFY(s.console()->Frame1[1]->isHidden()); // the lists in front
+        QVERIFY(!s.console()->Frame1[0]->isHidden());
         QCOMPARE(s.console()->pos(), QPoint(210, 160));
         QCOMPARE(s.panel()->pos(), QPoint(30, 40));
         QCOMPARE(s.panel()->Degit[72]->ZeroMode(), qint16(3));

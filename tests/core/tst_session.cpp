@@ -109,6 +109,8 @@ private slots:
     void stopButtonGoesOutAtTheNextStop();
     void backlightTakesTheOptionsOfItsMode_data();
     void backlightTakesTheOptionsOfItsMode();
+    void scrollAndEntryFrameAsRestored_data();
+    void scrollAndEntryFrameAsRestored();
 
 private:
     void writeFile(const QString &name, const QByteArray &bytes);
@@ -212,6 +214,43 @@ void tst_Session::backlightTakesTheOptionsOfItsMode()
     QCOMPARE(b.labelColor, m_options.TicketNumberColors[size_t(switched)]);
     QCOMPARE(b.userPanel, userPanel);
     QCOMPARE(b.userPanelFile, m_options.UserPanelFiles[size_t(switched)]);
+}
+
+void tst_Session::scrollAndEntryFrameAsRestored_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<int>("heldSpeed");
+    QTest::addColumn<int>("heldWait");
+    QTest::newRow("within") << 300 << 2500 << 300 << 2500;
+    QTest::newRow("below both") << 0 << -7 << 1 << 0;
+    QTest::newRow("above both") << 32767 << 5000 << 2000 << 3000;
+}
+
+// Values from a settings file are held to the bars' ranges, and the display and the console
+// get them even when they stay; an entry frame other than 0 and 1 is not taken.
+void tst_Session::scrollAndEntryFrameAsRestored()
+{
+    QFETCH(int, speed);
+    QFETCH(int, wait);
+    QFETCH(int, heldSpeed);
+    QFETCH(int, heldWait);
+    QSignalSpy scrolled(m_session.get(), &core::Session::scrollChanged);
+    for (int twice = 0; twice < 2; ++twice)
+        m_session->setScroll(speed, wait);
+    QCOMPARE(int(m_session->scrollSpeed()), heldSpeed);
+    QCOMPARE(m_session->scrollStartWait(), heldWait);
+    const QString call = QStringLiteral("scroll %1 %2").arg(heldSpeed).arg(heldWait);
+    QCOMPARE(m_display.only(QStringLiteral("scroll")), QStringList({call, call}));
+    QCOMPARE(scrolled.size(), 2);
+    QCOMPARE(scrolled[1], QVariantList({heldSpeed, heldWait}));
+
+    QSignalSpy frame(m_session.get(), &core::Session::entryFrameChanged);
+    m_session->setEntryFrame(1);
+    m_session->setEntryFrame(2);
+    m_session->setEntryFrame(1);
+    QCOMPARE(m_session->route().EntryFrame, qint16(1));
+    QCOMPARE(frame.size(), 2);
 }
 
 void tst_Session::manualClockRunsCallsInOrder()
