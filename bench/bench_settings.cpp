@@ -72,8 +72,8 @@ void BM_SaveIni(benchmark::State &state, Startup *startup)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("perumo.in4"));
-    AppSettings host(startup->panel(), startup->console(), startup->options(),
-                     startup->optionsStore(), startup->session());
+    AppSettings host(startup->panel(), startup->console(), startup->optionsStore(),
+                     startup->session());
     for (auto _ : state) {
         if (!mdlIniIo::SaveIni(host, path))
             state.SkipWithError("SaveIni failed");
@@ -86,8 +86,8 @@ void BM_SaveOnUserThread(benchmark::State &state, Startup *startup)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("perumo.in4"));
-    AppSettings host(startup->panel(), startup->console(), startup->options(),
-                     startup->optionsStore(), startup->session());
+    AppSettings host(startup->panel(), startup->console(), startup->optionsStore(),
+                     startup->session());
     SettingsWriter writer;
     for (auto _ : state) {
         std::optional<QByteArray> bytes = mdlIniIo::SettingsBytes(host);
@@ -107,8 +107,8 @@ void BM_LoadIni(benchmark::State &state, Startup *startup)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("perumo.in4"));
-    AppSettings host(startup->panel(), startup->console(), startup->options(),
-                     startup->optionsStore(), startup->session());
+    AppSettings host(startup->panel(), startup->console(), startup->optionsStore(),
+                     startup->session());
     mdlIniIo::SaveIni(host, path);
     for (auto _ : state) {
         if (!mdlIniIo::LoadIni(host, path))

@@ -13,7 +13,6 @@
 #include "panel/Twips.h"
 #include "settings/OptionRecord.h"
 #include "settings/OptionsStore.h"
-#include "settings/frmOption.h"
 
 namespace {
 
@@ -72,11 +71,9 @@ QPoint KeepOnScreen(QPoint topLeft, QSize size)
     return {x, y};
 }
 
-AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options, OptionsStore &store,
-                         core::Session &session)
+AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, OptionsStore &store, core::Session &session)
     : m_panel(panel)
     , m_ctl(ctl)
-    , m_options(options)
     , m_store(store)
     , m_session(session)
 {}
@@ -88,15 +85,11 @@ void AppSettings::GetOptionInfo(SettingsRecord &r)
 
 void AppSettings::SetOptionInfo(const SettingsRecord &r)
 {
-    // The options dialog follows the store.
+    // The options dialog follows the store: its controls, its preview cell's digit colours and
+    // the ticket plug-in, which it loads.
     m_store.set(OptionsFromRecord(r, m_store.options()));
-    // What the controls' loading led to at the ends of the panel (field 19), digit (32) and
-    // ticket (61) settings: the restored panel pictures take effect at once (the backlight
-    // mode switched to again), the preview cell takes the digit colours, the plug-in is loaded.
+    // The restored panel pictures take effect at once (the backlight mode switched to again).
     m_session.setBacklight(m_session.backlight());
-    m_options->ApplyPreviewColors();
-    if (!r.txtSeiriPlgDir.isEmpty() && m_options->SetPlgin(r.txtSeiriPlgDir) == 0)
-        m_options->ReportPluginRefused(r.txtSeiriPlgDir);
 }
 
 void AppSettings::GetCtrlDataInfo(SettingsRecord &r)

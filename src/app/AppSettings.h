@@ -11,7 +11,6 @@
 class Form1;
 class OptionsStore;
 class frmCtl;
-class frmOption;
 
 namespace core {
 class Session;
@@ -20,8 +19,7 @@ class Session;
 class AppSettings : public SettingsHost
 {
 public:
-    AppSettings(Form1 *panel, frmCtl *ctl, frmOption *options, OptionsStore &store,
-                core::Session &session);
+    AppSettings(Form1 *panel, frmCtl *ctl, OptionsStore &store, core::Session &session);
 
     void GetOptionInfo(SettingsRecord &r) override;
     void SetOptionInfo(const SettingsRecord &r) override;
@@ -37,7 +35,6 @@ public:
 private:
     Form1 *m_panel;
     frmCtl *m_ctl;
-    frmOption *m_options;
     OptionsStore &m_store;
     core::Session &m_session;
 };

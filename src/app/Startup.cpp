@@ -237,6 +237,12 @@ Startup::Startup(const QString &settingsPath)
     // The console's keys work from the panel too.
     m_ctl->addKeyWindow(m_panel.get());
     ConnectPanel(*m_panel, *m_session, m_optionsStore, m_ctl.get());
+    // The plug-in the options dialog loaded sizes the console's preview and lists its
+    // companies; one being chosen takes the companies of the one before away.
+    QObject::connect(m_options.get(), &frmOption::ticketPluginLoaded, m_ctl.get(),
+                     &frmCtl::showTicketPlugin);
+    QObject::connect(m_options.get(), &frmOption::ticketPluginChoosing, m_ctl.get(),
+                     &frmCtl::clearCompanies);
     m_ctl->setCloseHandler([this] { return RequestClose(); });
     // The import over the options dialog; the route it asks for is set as the console sets one.
     auto *gtfsImport = new GtfsImport(m_optionsStore, *m_session, m_ctl.get());
@@ -244,8 +250,8 @@ Startup::Startup(const QString &settingsPath)
                      [this, gtfsImport] { gtfsImport->open(m_options.get()); });
     QObject::connect(gtfsImport, &GtfsImport::routeAsked, m_ctl.get(), &frmCtl::SetRoute);
     new PanelCloseRequest(m_panel.get(), [this] { RequestClose(); });
-    m_settings = std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_options.get(),
-                                               m_optionsStore, *m_session);
+    m_settings =
+        std::make_unique<AppSettings>(m_panel.get(), m_ctl.get(), m_optionsStore, *m_session);
     m_settingsPath = settingsPath.isEmpty() ? mdlIniIo::SettingsFilePath() : settingsPath;
     SetupDisplayStyles();
     SetupPlayback();

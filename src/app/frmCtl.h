@@ -96,6 +96,10 @@ public:
     // Room below the controls for a row of another part's (the stop button), kept whether the
     // preview is open or not. Returns the top of the row.
     int reserveBottomRow(int height);
+    // A ticket plug-in loaded: the preview box takes its ticket's size, the list its companies.
+    void showTicketPlugin(const QString &path, const reslib::PluginInfo &info);
+    // The companies of the plug-in before no longer apply.
+    void clearCompanies();
     // Puts the preview's persistent picture on the clipboard at the box's full size.
     void MnuHideCopy_Click();
 

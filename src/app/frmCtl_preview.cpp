@@ -81,14 +81,19 @@ void frmCtl::setupPreview()
     connect(Check4, &QCheckBox::toggled, this, [this] { Check4_Click(); });
     if (QAction *copy = MnuHide->actions().value(0))
         connect(copy, &QAction::triggered, this, [this] { MnuHideCopy_Click(); });
-    connect(m_options, &frmOption::ticketPluginLoaded, this,
-            [this](const QString &path, const reslib::PluginInfo &info) {
-                picSeirikenPrev->resize(info.PreviewWidth, info.PreviewHeight);
-                if (info.CompanyCount >= 1)
-                    reslib::KZ4_SetCorpAddList(path, Combo1);
-            });
-    connect(m_options, &frmOption::ticketPluginChoosing, Combo1, &QComboBox::clear);
     layoutPreview();
+}
+
+void frmCtl::showTicketPlugin(const QString &path, const reslib::PluginInfo &info)
+{
+    picSeirikenPrev->resize(info.PreviewWidth, info.PreviewHeight);
+    if (info.CompanyCount >= 1)
+        reslib::KZ4_SetCorpAddList(path, Combo1);
+}
+
+void frmCtl::clearCompanies()
+{
+    Combo1->clear();
 }
 
 void frmCtl::Check4_Click()

@@ -197,10 +197,16 @@ frmOption::frmOption(OptionsStore *store, QWidget *parent)
     m_options = m_store->options();
     m_options.TicketFixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     m_store->set(m_options);
-    // Set by another client (the settings file): the controls follow.
+    // Set by another client (the settings file): the controls and the preview cell follow, and
+    // a plug-in named anew is loaded into page 6 (one refused is said once).
     connect(m_store, &OptionsStore::changed, this, [this] {
-        if (m_store->options() != m_options)
-            setOptions(m_store->options());
+        if (m_store->options() == m_options)
+            return;
+        setOptions(m_store->options());
+        ApplyPreviewColors();
+        const QString plugin = m_options.TicketPluginFile;
+        if (!plugin.isEmpty() && plugin != m_pluginTried && SetPlgin(plugin) == 0)
+            ReportPluginRefused(plugin);
     });
     // Options applied while the dialog is open are taken, whoever applied them (its OK, an
     // importer's "set this route now"): the dialog is done with them.

@@ -62,9 +62,11 @@ public:
     void GetBtnColor(ColorButton *button);
     // Fills the numbering-style list and selects its first entry.
     void AddComboItem();
-    // The preview cell takes the three digit colours of Command8(0..2).
+    // The preview cell takes the three digit colours of Command8(0..2); the dialog does it
+    // whenever they change.
     void ApplyPreviewColors();
-    // Loads a ticket plug-in's description into page 6: 0 failure, 2 success.
+    // Loads a ticket plug-in's description into page 6: 0 failure, 2 success. The store's
+    // plug-in, when another client names one, is loaded by the dialog itself.
     int SetPlgin(const QString &path);
     // A plug-in named in the settings file that SetPlgin() refused: says why once the windows
     // are up, in a box that does not hold the start-up or the console.
@@ -212,5 +214,6 @@ private:
     bool m_writing = false; // the controls are being made or given the state; it stays put
     // The plug-in whose description page 6 shows, as loaded by SetPlgin().
     QString m_pluginPath;
+    QString m_pluginTried; // the path SetPlgin() was last given
     reslib::PluginInfo m_pluginInfo{};
 };

@@ -17,6 +17,7 @@ int frmOption::SetPlgin(const QString &path)
 {
     if (path.isEmpty())
         return 0;
+    m_pluginTried = path;
     reslib::PluginInfo info;
     if (reslib::KZ4_GetPlgInfo(path, &info) == 0)
         return 0;
@@ -76,6 +77,7 @@ void frmOption::ReportPluginRefused(const QString &path)
 void frmOption::onClearPlugin()
 {
     m_pluginPath.clear();
+    m_pluginTried.clear();
     txtSeiriPlgDir->clear();
     List1->clear();
     txtPlginComment->clear();

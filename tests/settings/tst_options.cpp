@@ -204,6 +204,7 @@ private slots:
     void okAppliesAndHides_data();
     void okAppliesAndHides();
     void cancelledColourKeepsColourAndRefreshesPreview();
+    void previewFollowsColoursSetElsewhere();
     void chosenColourBecomesTheFace();
     void folderButtonAndShell();
     void fileButtons_data();
@@ -881,6 +882,23 @@ void tst_Options::cancelledColourKeepsColourAndRefreshesPreview()
     QCOMPARE(d.M_Degit1->BaseForeColor(), Colorref(0x445566));
     QCOMPARE(d.M_Degit1->DegitForeColor(), Colorref(0x778899));
     QCOMPARE(d.Options().CustomColors[4], Colorref(0x0C0B0A));
+}
+
+// Digit colours another client puts in the store (the settings file) reach the buttons and
+// the preview cell alike.
+void tst_Options::previewFollowsColoursSetElsewhere()
+{
+    frmOption &d = *m_dlg;
+    d.ensurePages();
+    OptionState o = d.Options();
+    o.DigitBackColor = 0x010203;
+    o.DigitUnlitColor = 0x040506;
+    o.DigitLitColor = 0x070809;
+    d.store().set(o);
+    QCOMPARE(d.Command8[0]->BackColor(), Colorref(0x010203));
+    QCOMPARE(d.M_Degit1->BackColor(), Colorref(0x010203));
+    QCOMPARE(d.M_Degit1->BaseForeColor(), Colorref(0x040506));
+    QCOMPARE(d.M_Degit1->DegitForeColor(), Colorref(0x070809));
 }
 
 void tst_Options::chosenColourBecomesTheFace()
