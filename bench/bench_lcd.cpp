@@ -307,10 +307,9 @@ void BM_StylesScrolling(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir dir;
         Form1 panel;
-        QWidget console;
         FareDisplayFanOut displays;
-        lcd::DisplayStyles styles(panel, console, displays, {},
-                                  dir.filePath(QStringLiteral("d.ini")));
+        lcd::DisplayStyles styles(panel, displays, {}, dir.filePath(QStringLiteral("d.ini")));
+        QObject::connect(&panel, &Form1::painted, &styles, &lcd::DisplayStyles::ledPainted);
         panel.show();
         styles.start();
         lcd::LcdSettings s = styles.settings();

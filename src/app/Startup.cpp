@@ -316,11 +316,17 @@ void Startup::SetupDisplayStyles()
     hooks.chime = [](const QString &file) {
         mdlSndAPI::PlaySlotSound(file, QStringLiteral("S4"), 0, 0);
     };
+    // Their menu and boxes stand over the console, and the LCD's first place keeps off it.
+    hooks.owner = m_ctl.get();
+    hooks.keepClear = [this] { return m_ctl->frameGeometry(); };
     // The styles' own settings file sits beside the settings file: perumo.display.ini.
     const QFileInfo in4(m_settingsPath);
     m_styles = std::make_unique<lcd::DisplayStyles>(
-        *m_panel, *m_ctl, m_displays, hooks,
+        *m_panel, m_displays, hooks,
         in4.dir().filePath(in4.completeBaseName() + QStringLiteral(".display.ini")));
+    // The zoom window and the recording follow what the LED panel paints.
+    QObject::connect(m_panel.get(), &Form1::painted, m_styles.get(),
+                     &lcd::DisplayStyles::ledPainted);
     m_ctl->addKeyWindow(&m_styles->lcdPanel());
     m_ctl->addKeyWindow(&m_styles->zoomView());
     m_session->setStopRequest(&m_styles->stopRequest());

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSpinBox>
@@ -229,10 +228,9 @@ QPoint FirstLcdPlace(QPoint panel, QSize lcd, QRect console, QRect available)
     return panel;
 }
 
-DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut &displays,
-                             Hooks hooks, QString settingsPath)
+DisplayStyles::DisplayStyles(QWidget &panel, FareDisplayFanOut &displays, Hooks hooks,
+                             QString settingsPath)
     : m_panel(panel)
-    , m_console(console)
     , m_displays(displays)
     , m_hooks(std::move(hooks))
     , m_settingsPath(settingsPath.isEmpty() ? DefaultSettingsPath() : std::move(settingsPath))
@@ -256,11 +254,10 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
         std::make_unique<UpdateWatch>([this] { updateBegun(); }, [this] { updateDone(); });
     m_displays.Add(*m_updateWatch);
     connect(&m_recorder, &Recorder::failed, this, [this](const QString &message) {
-        QMessageBox::warning(&m_console, QStringLiteral("録画"),
+        QMessageBox::warning(m_hooks.owner, QStringLiteral("録画"),
                              QStringLiteral("録画を止めました。書き込めません: ") + message);
     });
     setupStopRequest();
-    setupLedWatch();
     connect(m_lcd.get(), &LcdPanel::contextMenuAsked, this, &DisplayStyles::showMenu);
     connect(m_zoomView.get(), &ZoomView::contextMenuAsked, this, &DisplayStyles::showMenu);
     connect(m_lcd.get(), &LcdPanel::frameChanged, this, [this] {
@@ -277,6 +274,8 @@ DisplayStyles::DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut
 
 DisplayStyles::~DisplayStyles()
 {
+    // Its owner's, when it has one still.
+    delete m_menu;
     m_recorder.stop();
     m_displays.Remove(*m_updateWatch);
     m_displays.Remove(*m_display);
@@ -313,7 +312,7 @@ void DisplayStyles::pressStopButton()
 
 void DisplayStyles::setupMenu()
 {
-    m_menu = new QMenu(&m_console);
+    m_menu = new QMenu(m_hooks.owner);
     auto *styles = new QActionGroup(m_menu);
     for (int i = 0; i < 2; ++i) {
         QAction *a =
@@ -357,13 +356,13 @@ void DisplayStyles::setupMenu()
     connect(m_menu->addAction(QStringLiteral("コピー")), &QAction::triggered, this,
             &DisplayStyles::copyPicture);
     connect(m_menu->addAction(QStringLiteral("PNGで保存...")), &QAction::triggered, this, [this] {
-        const QString path = reslib::FileDialog(&m_console, reslib::FileDialogMode::Save,
+        const QString path = reslib::FileDialog(m_hooks.owner, reslib::FileDialogMode::Save,
                                                 QStringLiteral("PNGで保存"), QString(),
                                                 {QStringLiteral("PNG (*.png)")});
         if (path.isEmpty())
             return;
         if (const QString error = savePicture(path); !error.isEmpty())
-            QMessageBox::warning(&m_console, QStringLiteral("PNGで保存"),
+            QMessageBox::warning(m_hooks.owner, QStringLiteral("PNGで保存"),
                                  QStringLiteral("保存できませんでした: ") + error);
     });
     QAction *record = m_menu->addAction(QStringLiteral("録画"));
@@ -374,18 +373,18 @@ void DisplayStyles::setupMenu()
             stopRecording();
             return;
         }
-        const QString folder = reslib::FileDialog(&m_console, reslib::FileDialogMode::Folder,
+        const QString folder = reslib::FileDialog(m_hooks.owner, reslib::FileDialogMode::Folder,
                                                   QStringLiteral("録画の保存先"));
         const QString error = folder.isEmpty() ? QStringLiteral("-") : startRecording(folder);
         if (!error.isEmpty()) {
             record->setChecked(false);
             if (!folder.isEmpty())
-                QMessageBox::warning(&m_console, QStringLiteral("録画"), error);
+                QMessageBox::warning(m_hooks.owner, QStringLiteral("録画"), error);
         }
     });
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("表示方式の設定...")), &QAction::triggered, this,
-            [this] { editSettings(&m_console); });
+            [this] { editSettings(m_hooks.owner); });
     connect(m_menu, &QMenu::aboutToShow, this, &DisplayStyles::refreshMenu);
 }
 
@@ -422,39 +421,28 @@ void DisplayStyles::showMenu(const QPoint &globalPos)
     m_menu->popup(globalPos);
 }
 
-void DisplayStyles::setupLedWatch()
+void DisplayStyles::ledPainted(QWidget *element, const QRect &rect)
 {
-    // The LED panel paints through its elements; a paint of any of them is a change of what it
-    // shows. Only watched while someone looks: the zoom window or a recording.
-    m_panel.installEventFilter(this);
-    for (QWidget *w : m_panel.findChildren<QWidget *>())
-        w->installEventFilter(this);
-}
-
-bool DisplayStyles::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Paint && !m_grabbing && m_settings.style == DisplayStyle::Led &&
-        (m_zoomView->isVisible() || m_recorder.recording())) {
-        auto *w = static_cast<QWidget *>(watched);
-        const QRect r = static_cast<QPaintEvent *>(event)->rect();
-        auto *name = qobject_cast<ChimeiCtl_A *>(w);
-        if (name && name->inside().contains(r)) {
-            if (!m_namesMoved.contains(name))
-                m_namesMoved.append(name);
-        } else {
-            m_ledDirty |= w == &m_panel ? r : QRect(w->mapTo(&m_panel, r.topLeft()), r.size());
-        }
+    // Only while someone looks: the zoom window or a recording. Its own copies are not changes.
+    if (m_grabbing || m_settings.style != DisplayStyle::Led ||
+        !(m_zoomView->isVisible() || m_recorder.recording()))
+        return;
+    auto *name = qobject_cast<ChimeiCtl_A *>(element);
+    if (name && name->inside().contains(rect)) {
+        if (!m_namesMoved.contains(name))
+            m_namesMoved.append(name);
+    } else {
+        m_ledDirty |= element == &m_panel
+                          ? rect
+                          : QRect(element->mapTo(&m_panel, rect.topLeft()), rect.size());
     }
-    if (event->type() == QEvent::Paint && !m_grabbing && !m_capturePending &&
-        m_settings.style == DisplayStyle::Led &&
-        (m_zoomView->isVisible() || m_recorder.recording())) {
-        m_capturePending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_capturePending = false;
-            pictureChanged();
-        });
-    }
-    return QObject::eventFilter(watched, event);
+    if (m_capturePending)
+        return;
+    m_capturePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_capturePending = false;
+        pictureChanged();
+    });
 }
 
 QImage DisplayStyles::ledPicture() const
@@ -622,7 +610,7 @@ void DisplayStyles::saveSettings(bool atExit)
     m_saveErrorShown = error;
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("表示方式の設定"),
                                 QStringLiteral("表示方式の設定を保存できませんでした: ") + error,
-                                QMessageBox::Ok, &m_console);
+                                QMessageBox::Ok, m_hooks.owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // At exit the program ends after the box; otherwise the console goes on meanwhile.
     if (atExit) {
@@ -678,15 +666,15 @@ QPoint DisplayStyles::lcdPlace() const
                 return m_settings.lcdPosition;
         }
     }
-    return besideConsole(m_lcd->size());
+    return firstPlace(m_lcd->size());
 }
 
-QPoint DisplayStyles::besideConsole(QSize size) const
+QPoint DisplayStyles::firstPlace(QSize size) const
 {
     const QScreen *screen = m_panel.screen() ? m_panel.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return m_panel.pos();
-    return FirstLcdPlace(m_panel.pos(), size, m_console.frameGeometry(),
+    return FirstLcdPlace(m_panel.pos(), size, m_hooks.keepClear ? m_hooks.keepClear() : QRect(),
                          screen->availableGeometry());
 }
 
@@ -731,7 +719,7 @@ void DisplayStyles::applyStyle()
             // Its first place keeps off the console, as the LCD's does.
             if (!m_zoomPlaced) {
                 m_zoomPlaced = true;
-                m_zoomView->move(besideConsole(m_zoomView->size()));
+                m_zoomView->move(firstPlace(m_zoomView->size()));
             }
             m_zoomView->show();
         } else {

@@ -6,6 +6,7 @@
 // them), the zoom window, copy, save and the recording of the display shown, and the settings
 // of the styles in their INI file.
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 
@@ -18,7 +19,6 @@
 class ChimeiCtl_A;
 class FareDisplay;
 class FareDisplayFanOut;
-class QMenu;
 
 namespace lcd {
 
@@ -38,15 +38,21 @@ class DisplayStyles : public QObject
 {
     Q_OBJECT
 public:
-    // labelStyle gives the options' ticket-number style and the leading-zero flag at the
-    // moment of use; chime plays the stop button's sound.
+    // ticketStyle gives the options' ticket-number style and the leading-zero flag at the
+    // moment of use; chime plays the stop button's sound; owner is the window the menu, the
+    // dialogs and the boxes stand over (none: their own); keepClear is where the LCD and the
+    // zoom window stand clear of when they have no place of their own yet.
     struct Hooks
     {
         std::function<std::pair<qint16, bool>()> ticketStyle;
         std::function<void(const QString &file)> chime;
+        QWidget *owner = nullptr;
+        std::function<QRect()> keepClear;
     };
 
-    DisplayStyles(QWidget &panel, QWidget &console, FareDisplayFanOut &displays, Hooks hooks,
+    // panel: the LED style's window, which is shown, hidden and copied. What it paints comes
+    // in through ledPainted().
+    DisplayStyles(QWidget &panel, FareDisplayFanOut &displays, Hooks hooks,
                   QString settingsPath = QString());
     ~DisplayStyles() override;
 
@@ -88,17 +94,17 @@ public:
     // Null until the first right click.
     QMenu *menu() const { return m_menu; }
 
+    // A paint of the LED panel or of an element of it, rect in the element's coordinates: the
+    // zoom window and the recording follow what it shows.
+    void ledPainted(QWidget *element, const QRect &rect);
+
 signals:
     // The stop lamp lit or out; the LED panel shows its lamp before a picture is taken of it.
     void stopLampChanged(bool lit);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void setupStopRequest();
     void setupMenu();
-    void setupLedWatch();
     void applyStyle();
     void applyTheme();
     void pictureChanged();
@@ -107,7 +113,7 @@ private:
     void updateDone();
     void refreshMenu();
     QPoint lcdPlace() const;
-    QPoint besideConsole(QSize size) const;
+    QPoint firstPlace(QSize size) const;
     // The largest zoom of a style that fits the screen its window stands on.
     int largestZoom(DisplayStyle style) const;
     QImage ledPicture() const;
@@ -115,7 +121,6 @@ private:
     void updateZoomView();
 
     QWidget &m_panel;
-    QWidget &m_console;
     FareDisplayFanOut &m_displays;
     Hooks m_hooks;
     QString m_settingsPath;
@@ -125,7 +130,7 @@ private:
     std::unique_ptr<LcdPanel> m_lcd;
     std::unique_ptr<LcdDisplay> m_display;
     std::unique_ptr<ZoomView> m_zoomView;
-    QMenu *m_menu = nullptr;
+    QPointer<QMenu> m_menu;
     Recorder m_recorder;
     // Sees the route operation's calls after every display: a recording takes a picture only
     // once the cells, the name and the lamps of a stop are all shown.

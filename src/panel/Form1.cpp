@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResource>
@@ -103,6 +104,25 @@ Form1::Form1(QWidget *parent)
     imgRes[0] = face.valid() ? face.get() : BuiltInPicture();
     m_picture = imgRes[0];
     SeirikenNumSet(0, 0);
+}
+
+void Form1::connectNotify(const QMetaMethod &signal)
+{
+    if (m_paintsWatched || signal != QMetaMethod::fromSignal(&Form1::painted))
+        return;
+    // The panel paints through its elements: a paint of any of them is a change of what it
+    // shows.
+    m_paintsWatched = true;
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        emit painted(static_cast<QWidget *>(watched), static_cast<QPaintEvent *>(event)->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent *event)

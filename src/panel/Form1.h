@@ -61,8 +61,13 @@ public:
 signals:
     // A right click on the panel: the display styles' menu is Startup's to connect.
     void contextMenuAsked(const QPoint &globalPos);
+    // A paint of the panel or one of its elements (rect in the element's own coordinates), as
+    // it begins: for whoever copies what the panel shows. Watched from the first connection on.
+    void painted(QWidget *element, const QRect &rect);
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *) override;
     void showEvent(QShowEvent *) override;
@@ -77,6 +82,7 @@ private:
     QImage m_picture;
     QLabel *m_stopLamp = nullptr;
     bool m_clockHeld = false;
+    bool m_paintsWatched = false;
     // Dragging by hand where the platform cannot move the window itself.
     panel::WindowDrag m_drag;
 };

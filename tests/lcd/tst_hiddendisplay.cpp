@@ -111,9 +111,9 @@ void tst_HiddenDisplay::hiddenDisplayRunsNoTimer()
 
     QTemporaryDir dir;
     Form1 panel;
-    QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, {}, dir.filePath(u"d.ini"_s));
+    connect(&panel, &Form1::painted, &styles, &DisplayStyles::ledPainted);
     panel.show();
     styles.start();
     LcdSettings s = styles.settings();

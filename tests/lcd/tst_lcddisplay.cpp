@@ -64,6 +64,21 @@ RouteView view(const std::vector<StopRecord> &stops, const QString &folder = {})
     return v;
 }
 
+// The console's part as the program wires it: the menu and boxes over it, the first places
+// clear of it.
+DisplayStyles::Hooks beside(QWidget &console, DisplayStyles::Hooks hooks = {})
+{
+    hooks.owner = &console;
+    hooks.keepClear = [&console] { return console.frameGeometry(); };
+    return hooks;
+}
+
+// The zoom window and the recording follow the panel's paints, as the program connects them.
+void watchPaints(Form1 &panel, DisplayStyles &styles)
+{
+    QObject::connect(&panel, &Form1::painted, &styles, &DisplayStyles::ledPainted);
+}
+
 QString plainLabel(int n)
 {
     return TicketLabel(0, n, false);
@@ -502,7 +517,8 @@ void tst_LcdDisplay::stylesSwitchAndSurviveRestart()
     FareDisplayFanOut displays;
     panel.show();
     {
-        DisplayStyles styles(panel, console, displays, {}, ini);
+        DisplayStyles styles(panel, displays, beside(console), ini);
+        watchPaints(panel, styles);
         styles.start();
         QVERIFY(panel.isVisible());
         QVERIFY(!styles.lcdPanel().isVisible());
@@ -522,7 +538,8 @@ void tst_LcdDisplay::stylesSwitchAndSurviveRestart()
     }
     QCOMPARE(LoadSettings(ini).style, DisplayStyle::Lcd);
     panel.show();
-    DisplayStyles again(panel, console, displays, {}, ini);
+    DisplayStyles again(panel, displays, beside(console), ini);
+    watchPaints(panel, again);
     again.start();
     QVERIFY(again.lcdPanel().isVisible());
     QVERIFY(!panel.isVisible());
@@ -538,7 +555,8 @@ void tst_LcdDisplay::stopButtonOnBothStyles()
     DisplayStyles::Hooks hooks;
     hooks.chime = [&](const QString &file) { chimes << file; };
     QWidget console;
-    DisplayStyles styles(panel, console, displays, hooks, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console, hooks), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     // As the program connects the panel's lamp.
     connect(&styles, &DisplayStyles::stopLampChanged, &panel, &Form1::setStopLamp);
     const std::vector<StopRecord> stops = route(false);
@@ -607,7 +625,7 @@ void tst_LcdDisplay::chimeFound()
     DisplayStyles::Hooks hooks;
     hooks.chime = [&](const QString &file) { chimes << file; };
     QWidget console;
-    DisplayStyles styles(panel, console, displays, hooks, settings.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console, hooks), settings.filePath(u"d.ini"_s));
     const std::vector<StopRecord> stops = route(false);
     displays.RouteSet(view(stops));
     displays.RowShown(view(stops), 1, false);
@@ -637,7 +655,8 @@ void tst_LcdDisplay::crispZoom()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     panel.show();
     styles.start();
     LcdSettings s = styles.settings();
@@ -729,7 +748,8 @@ void tst_LcdDisplay::recordingTakesOnlyWholeUpdates()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     panel.show();
     styles.start();
     LcdSettings s = styles.settings();
@@ -762,7 +782,8 @@ void tst_LcdDisplay::savePicture()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     panel.show();
     styles.start();
     LcdSettings s = styles.settings();
@@ -797,7 +818,8 @@ void tst_LcdDisplay::nightFollowsBacklight()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     LcdSettings s = styles.settings();
     s.theme = Theme::Black;
     s.nightFollowsBacklight = follow;
@@ -814,7 +836,8 @@ void tst_LcdDisplay::recordingFollowsTheShownDisplay()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     panel.show();
     styles.start();
     LcdSettings s = styles.settings();
@@ -857,7 +880,8 @@ void tst_LcdDisplay::copyPutsThePictureOnTheClipboard()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     panel.show();
     styles.start();
     styles.copyPicture();
@@ -881,7 +905,8 @@ void tst_LcdDisplay::menuFileDialogsAreJapanese()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     styles.showMenu(QPoint(10, 10));
     QVERIFY(styles.menu());
     styles.menu()->close();
@@ -917,7 +942,8 @@ void tst_LcdDisplay::failedSaveIsSaidOnce()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"file/d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"file/d.ini"_s));
+    watchPaints(panel, styles);
     auto boxes = [] {
         QList<QMessageBox *> shown;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -994,7 +1020,8 @@ void tst_LcdDisplay::menuOffersOnlyZoomsThatFit()
     Form1 panel;
     QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     panel.show();
     styles.start();
     auto offered = [&] {
@@ -1029,7 +1056,8 @@ void tst_LcdDisplay::windowsKeepOffTheConsole()
     console.setGeometry(200, 100, 460, 300);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
+    watchPaints(panel, styles);
     styles.start();
     LcdSettings s = styles.settings();
     s.zoom = 2;

@@ -114,9 +114,10 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
     QFETCH(QString, twist);
     QTemporaryDir dir;
     Form1 panel;
-    QWidget console;
     FareDisplayFanOut displays;
-    DisplayStyles styles(panel, console, displays, {}, dir.filePath(u"d.ini"_s));
+    DisplayStyles styles(panel, displays, {}, dir.filePath(u"d.ini"_s));
+    // As the program connects the panel's paints and lamp.
+    connect(&panel, &Form1::painted, &styles, &DisplayStyles::ledPainted);
     connect(&styles, &DisplayStyles::stopLampChanged, &panel, &Form1::setStopLamp);
     ChimeiCtl_A &chimei = *panel.ChimeiCtl;
     if (twist == u"thin-border")
