@@ -15,7 +15,16 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// The bar's range, and where rendering ends and encoding starts on it.
+constexpr int kBarEnd = 1000;
+constexpr int kRendered = 800;
+
+} // namespace
 
 RideVideoDialog::RideVideoDialog(const RideVideoJob &job, QWidget *parent)
     : QDialog(parent)
@@ -59,7 +68,7 @@ RideVideoDialog::RideVideoDialog(const RideVideoJob &job, QWidget *parent)
     outRow->addWidget(browse);
     form->addRow(QStringLiteral("書き出し先"), outRow);
     bar = new QProgressBar(this);
-    bar->setRange(0, 1000);
+    bar->setRange(0, kBarEnd);
     bar->setValue(0);
     lblStatus = new QLabel(this);
     lblStatus->setWordWrap(true);
@@ -183,6 +192,7 @@ void RideVideoDialog::start()
     m_stopping = false;
     m_before = temporaries();
     bar->setValue(0);
+    bar->setFormat(QStringLiteral("%p%"));
     lblStatus->setText(QStringLiteral("書き出しています…"));
     cmdStart->setEnabled(false);
     cmdStop->setEnabled(true);
@@ -202,11 +212,20 @@ void RideVideoDialog::readProgress()
         const QByteArray line = m_err.left(nl);
         m_err.remove(0, nl + 1);
         const QList<QByteArray> f = line.split(' ');
-        if (f.size() == 3 && f[0] == "progress" && f[2].toLongLong() > 0)
+        const qint64 total = f.size() == 3 ? f[2].toLongLong() : 0;
+        const qint64 done = total > 0 ? std::clamp<qint64>(f[1].toLongLong(), 0, total) : 0;
+        // The frames take the bar to kRendered, the encoder to one short of its end: the whole
+        // bar is the file done.
+        if (total > 0 && f[0] == "progress") {
+            bar->setFormat(QStringLiteral("描画 %p%"));
+            bar->setValue(std::max(bar->value(), int(done * kRendered / total)));
+        } else if (total > 0 && f[0] == "encoding") {
+            bar->setFormat(QStringLiteral("符号化 %p%"));
             bar->setValue(
-                int(std::min<qint64>(1000, f[1].toLongLong() * 1000 / f[2].toLongLong())));
-        else
+                std::max(bar->value(), int(kRendered + done * (kBarEnd - 1 - kRendered) / total)));
+        } else {
             takeLine(QString::fromUtf8(line).trimmed());
+        }
     }
 }
 
@@ -241,7 +260,8 @@ void RideVideoDialog::finished(int code, QProcess::ExitStatus status)
     cmdStop->setEnabled(false);
     const bool stopped = std::exchange(m_stopping, false);
     if (!stopped && status == QProcess::NormalExit && code == 0) {
-        bar->setValue(1000);
+        bar->setFormat(QStringLiteral("%p%"));
+        bar->setValue(kBarEnd);
         lblStatus->setText(QStringLiteral("書き出しました: %1").arg(txtOut->text()));
         return;
     }

@@ -1,6 +1,7 @@
 // The video export dialog as a user drives it: an export that finishes leaves its file and
-// says so; one that fails says perumo-ride's own reason and leaves nothing; 中止 ends the
-// process and leaves nothing, not even the hidden temporaries beside the output.
+// says so, its bar full only then (the encoding is a phase of its own); one that fails says
+// perumo-ride's own reason and leaves nothing; 中止 ends the process and leaves nothing, not even
+// the hidden temporaries beside the output.
 
 #include <QComboBox>
 #include <QDir>
@@ -113,11 +114,26 @@ void tst_RideVideoDialog::exported()
     RideVideoDialog dialog(j, nullptr);
     const QString out = where.filePath(QStringLiteral("ride.mp4"));
     setUp(dialog, out, 60, 10);
+    // An encoder slow to start: the frames are done long before the file is.
+    const QString encoder = QDir(m_bin.path()).filePath(QStringLiteral("slow-ffmpeg"));
+    const QString started = QDir(m_bin.path()).filePath(QStringLiteral("encoding"));
+    QFile::remove(started);
+    QVERIFY(testcommon::WriteFile(encoder, "#!/bin/sh\n: >'" + QFile::encodeName(started) +
+                                               "'\nsleep 1\nexec ffmpeg \"$@\"\n"));
+    QVERIFY(QFile::setPermissions(encoder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PERUMO_FFMPEG", QFile::encodeName(encoder));
     QTest::mouseClick(dialog.cmdStart, Qt::LeftButton);
     QVERIFY(!dialog.cmdStart->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 120000);
+    // While it encodes the bar says so, short of its end.
+    QTRY_VERIFY(dialog.bar->text().startsWith(QStringLiteral("符号化")));
+    QVERIFY(dialog.process().state() != QProcess::NotRunning);
+    QVERIFY2(dialog.bar->value() < dialog.bar->maximum(), qPrintable(dialog.bar->text()));
     QTRY_VERIFY_WITH_TIMEOUT(dialog.cmdStart->isEnabled(), 120000);
+    qunsetenv("PERUMO_FFMPEG");
     QCOMPARE(dialog.lblStatus->text(), QStringLiteral("書き出しました: %1").arg(out));
     QCOMPARE(dialog.bar->value(), dialog.bar->maximum());
+    QCOMPARE(dialog.bar->text(), QStringLiteral("100%"));
     QVERIFY(QFileInfo(out).size() > 0);
     QCOMPARE(everything(where.path()), QStringList{QStringLiteral("ride.mp4")});
 }

@@ -138,7 +138,7 @@ QString VideoFile::encoderFailure(QProcess &p)
     if (p.error() == QProcess::FailedToStart)
         return QStringLiteral("%1 を起動できません（%2）。動画には FFmpeg が要ります。")
             .arg(p.program(), p.errorString());
-    const QString log = QString::fromLocal8Bit(p.readAll()).trimmed();
+    const QString log = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     return QStringLiteral("%1: 符号化に失敗しました。%2").arg(m_path, log.right(600));
 }
 
@@ -163,7 +163,7 @@ QString VideoFile::addFrame(const QImage &frame, int fps)
     return {};
 }
 
-QString VideoFile::finish(const QString &wavPath)
+QString VideoFile::finish(const QString &wavPath, const std::function<void(qint64 ms)> &encoded)
 {
     if (m_runs.empty())
         return QStringLiteral("%1: 書き出す画面がありません。").arg(m_path);
@@ -191,6 +191,8 @@ QString VideoFile::finish(const QString &wavPath)
     const Kind kind = kindOf(m_path);
     const QString rate = QString::number(m_fps);
     QStringList args{"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                     // How far it is, as key=value lines on its standard output.
+                     "-progress", "pipe:1", "-nostats",
                      // Only the pictures named in the list, from its own folder.
                      "-f", "concat", "-safe", "1", "-protocol_whitelist", "file", "-i",
                      asFile(listPath), "-i", asFile(wavPath), "-map", "0:v:0", "-map", "1:a:0",
@@ -213,17 +215,31 @@ QString VideoFile::finish(const QString &wavPath)
         args << QStringList{"-movflags", "+faststart", "-f", "mp4"};
     args << asFile(m_muxPath);
     QProcess enc;
-    enc.setProcessChannelMode(QProcess::MergedChannels);
     enc.setStandardInputFile(QProcess::nullDevice());
     enc.start(ffmpeg(), args);
+    QByteArray said;
+    const auto follow = [&] {
+        said += enc.readAllStandardOutput();
+        qsizetype nl;
+        while ((nl = said.indexOf('\n')) >= 0) {
+            const QByteArray line = said.left(nl).trimmed();
+            said.remove(0, nl + 1);
+            bool ok = false;
+            const qint64 us = line.startsWith("out_time_us=") ? line.mid(12).toLongLong(&ok) : 0;
+            if (ok && us >= 0 && encoded)
+                encoded(us / 1000);
+        }
+    };
     // Looked at often, so a stop asked for ends the encoder too.
     while (enc.state() != QProcess::NotRunning && !enc.waitForFinished(100)) {
+        follow();
         if (StopAsked()) {
             enc.kill();
             enc.waitForFinished();
             return QStringLiteral("中止しました。");
         }
     }
+    follow();
     if (enc.error() == QProcess::FailedToStart || enc.exitStatus() != QProcess::NormalExit ||
         enc.exitCode() != 0)
         return encoderFailure(enc);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,8 +38,11 @@ public:
     // Frames given, and pictures kept for them.
     qint64 frames() const { return m_frames; }
     int pictures() const { return int(m_runs.size()); }
-    // Muxes the frames with the track at wavPath and renames the result onto the output.
-    QString finish(const QString &wavPath);
+    // As long as the frames.
+    qint64 lengthMs() const { return m_frames * 1000 / m_fps; }
+    // Muxes the frames with the track at wavPath and renames the result onto the output;
+    // encoded tells how far the encoder has come, in ms of the video, as it goes.
+    QString finish(const QString &wavPath, const std::function<void(qint64 ms)> &encoded = {});
 
 private:
     QString encoderFailure(QProcess &p);

@@ -7,6 +7,9 @@
 //               [--speed X] [--from RECORD] [--to RECORD] [--settings FILE | --defaults]
 //               [--next-after S] [--soon-before S] [--options FILE.in4]
 //               [--quiet] [--progress] (--frames DIR | -o OUT.mp4|OUT.webm|OUT.mkv)
+//
+// --progress: "progress T TOTAL" lines while rendering (ride ms), then with -o
+// "encoding T TOTAL" (video ms) from the end of the frames until the file is whole.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -709,6 +712,15 @@ int main(int argc, char **argv)
         std::fputs("\n", stderr);
     // As long as the frames: frame n shows the time from n / fps to (n + 1) / fps.
     const qint64 lengthMs = qint64(std::llround(double(frames) * 1000.0 / fps));
+    // The frames are done, the file is not: the track and the encoder come next, a phase of
+    // their own for a program that shows how far we are.
+    const auto encodedLine = [&](qint64 ms) {
+        if (progressLines)
+            std::fprintf(stderr, "encoding %lld %lld\n",
+                         qlonglong(std::clamp(ms, qint64(0), lengthMs)), qlonglong(lengthMs));
+    };
+    if (video)
+        encodedLine(0);
     const QString wav =
         keepFrames ? QDir(framesDir).filePath(QStringLiteral("audio.wav")) : video->trackPath();
     const QString wavError =
@@ -725,7 +737,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (video) {
-        if (const QString e = video->finish(wav); !e.isEmpty()) {
+        if (const QString e = video->finish(wav, encodedLine); !e.isEmpty()) {
             say(QStringLiteral("perumo-ride: %1").arg(e));
             return 1;
         }
