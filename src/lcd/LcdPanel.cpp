@@ -487,6 +487,10 @@ LcdPanel::LcdPanel(QWidget *parent)
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->setSingleShot(true);
     connect(m_minuteTimer, &QTimer::timeout, this, &LcdPanel::minuteTick);
+    m_baseTimer = new QTimer(this);
+    m_baseTimer->setSingleShot(true);
+    m_baseTimer->setInterval(0);
+    connect(m_baseTimer, &QTimer::timeout, this, &LcdPanel::ensureBase);
     m_aheadTimer = new QTimer(this);
     m_aheadTimer->setSingleShot(true);
     m_aheadTimer->setInterval(0);
@@ -514,6 +518,9 @@ void LcdPanel::setContent(const LcdContent &content)
     const LcdContent before = m_content;
     const LcdLayout layoutBefore = m_layout;
     const QRect coverBefore = stripCover();
+    // The picture catches up with the stop before if no idle time came between: what waits to
+    // be drawn is one change, never a pile of them.
+    ensureBase();
     m_content = content;
     m_layout = LayOut(m_content, m_page);
     m_page = m_layout.page;
@@ -661,12 +668,20 @@ void LcdPanel::rebuild()
 
 void LcdPanel::ensureRendered() const
 {
-    if (m_baseDirty || !m_stale.isEmpty())
+    // The picture is drawn whole after a new zoom or theme. The parts a stop changes wait: the
+    // paint draws them straight into the window, and the picture catches up while idle.
+    if (m_baseDirty)
         renderBase();
     // The other languages' strips wait until the cycle comes to them.
     const int language = m_frame.language;
     if (language >= 0 && m_stripStale[size_t(language)])
         renderStrip(language);
+}
+
+void LcdPanel::ensureBase() const
+{
+    if (m_baseDirty || !m_stale.isEmpty())
+        renderBase();
 }
 
 void LcdPanel::invalidate(const QRegion &area)
@@ -778,14 +793,33 @@ void LcdPanel::renderBase() const
         paintBase(p, area);
         return;
     }
-    // Part of the picture: the same drawing in the same order, clipped to each stale rectangle
-    // (a clip of one rectangle keeps the painter's plain copies and fills), and the parts clear
-    // of it left out.
+    p.end();
+    renderParts(area);
+}
+
+void LcdPanel::renderParts(const QRegion &area) const
+{
+    const Palette c = ThemePalette(m_theme);
+    m_stale -= area;
+    QPainter p(&m_base);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (m_zoom > 1)
+        p.scale(m_zoom, m_zoom);
+    // The same drawing in the same order, clipped to each rectangle (a clip of one rectangle
+    // keeps the painter's plain copies and fills), and the parts clear of it left out.
     for (const QRect &r : area) {
         p.setClipRect(r);
         p.fillRect(r, c.back);
         paintBase(p, QRegion(r));
     }
+}
+
+bool LcdPanel::onlyCells(const QRect &r) const
+{
+    // Inside a grid paintBase draws fills, lines and the places' pictures, and no text.
+    const LcdLayout &l = m_layout;
+    return !l.flat && (l.grid.contains(r) || (l.rightInUse() && l.rightGrid.contains(r)));
 }
 
 void LcdPanel::paintBase(QPainter &p, const QRegion &area) const
@@ -1330,6 +1364,7 @@ void LcdPanel::paintPane(QPainter &p, const QRect &dirty) const
 QImage LcdPanel::frame() const
 {
     ensureRendered();
+    ensureBase();
     QImage out = m_base.copy();
     QPainter p(&out);
     paintPane(p, out.rect());
@@ -1351,6 +1386,7 @@ void LcdPanel::hideEvent(QHideEvent *)
     m_timer->stop();
     m_pageTimer->stop();
     m_minuteTimer->stop();
+    m_baseTimer->stop();
 }
 
 QRect LcdPanel::stripCover() const
@@ -1379,9 +1415,47 @@ void LcdPanel::paintEvent(QPaintEvent *event)
     // Each rectangle clipped to itself: under a clip of many rectangles the painter copies
     // line by line, handing the lines to other threads and waiting for them.
     const QRegion background = event->region() - QRegion(stripCover());
-    for (const QRect &r : background) {
+    // Where the picture is behind, the cells are drawn here as the picture will draw them:
+    // copying a part drawn a moment before from a 5120 x 1600 picture at zoom 4 cost more
+    // than drawing it. Parts with text go into the picture first: text drawn into the
+    // window's buffer comes out a shade different from text drawn into the picture.
+    QRegion withText;
+    for (const QRect &r : m_stale)
+        if (!onlyCells(r))
+            withText += r;
+    if (!withText.isEmpty())
+        renderParts(withText);
+    QList<QRect> drawn;
+    QRegion fresh;
+    for (const QRect &r : m_stale) {
+        const QRect shown(r.topLeft() * m_zoom, r.size() * m_zoom);
+        if (background.intersects(shown)) {
+            drawn.append(r);
+            fresh += shown;
+        }
+    }
+    for (const QRect &r : background - fresh) {
         p.setClipRect(r);
         p.drawImage(r.topLeft(), m_base, r);
+    }
+    if (!drawn.isEmpty()) {
+        // The state renderBase's painter starts with.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setPen(QPen());
+        p.setBrush(QBrush());
+        p.setFont(QFont());
+        if (m_zoom > 1)
+            p.scale(m_zoom, m_zoom);
+        const Palette c = ThemePalette(m_theme);
+        for (const QRect &r : drawn) {
+            p.setClipRect(r);
+            p.fillRect(r, c.back);
+            paintBase(p, QRegion(r));
+        }
+        p.restore();
+        m_baseTimer->start();
     }
     p.setClipping(false);
     paintPane(p, dirty);

@@ -173,6 +173,12 @@ private:
     // The pictures are drawn when they are next needed (a paint, frame()): a hidden screen
     // costs a stop shown nothing but its content.
     void ensureRendered() const;
+    // The still picture brought up to date: the parts a paint drew straight into the window.
+    void ensureBase() const;
+    // Draws these parts of the still picture again.
+    void renderParts(const QRegion &area) const;
+    // Whether the still picture holds nothing but grid cells in r (at 1x).
+    bool onlyCells(const QRect &r) const;
     // Draws the stale areas of the still picture again (all of it after a new zoom or theme).
     void renderBase() const;
     // The still picture's drawing, leaving out what lies clear of area.
@@ -244,6 +250,7 @@ private:
     mutable QHash<QString, QImage> m_ahead;
     mutable QList<AheadStrip> m_aheadQueue;
     QTimer *m_aheadTimer = nullptr;
+    QTimer *m_baseTimer = nullptr;
     PaneCycle m_cycle;
     PaneCycle::Frame m_frame;
     QElapsedTimer m_clock;
