@@ -227,6 +227,8 @@ row "  perumo with the sample route's settings" "$(ms sample) ms" ""
 row "    ratio to the bare program / to the one with Japanese" "$(ratio sample) / $(ratio sample text) ×" "1.3 / 1.1 ×"
 row "  main-thread CPU until mapped: bare / with Japanese" "$(cpu_ms bare) / $(cpu_ms text) ms" ""
 row "    perumo first start / with the sample settings" "$(cpu_ms clean) / $(cpu_ms sample) ms" ""
+# The ratios swing with the bare program's own time, which the machine's load moves most.
+row "  load average while they ran (1 / 5 / 15 min)" "$(cut -d' ' -f1-3 /proc/loadavg | sed 's| | / |g')" ""
 
 # CPU time (user + system clock ticks of every thread) and wake-ups (context switches of
 # every thread) of the running program over 10 s.
