@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "codec/Cp932.h"
-#include "codec/LeIo.h"
 #include "fare/FareFile.h"
 #include "fare/RouteNames.h"
 
@@ -948,52 +947,47 @@ std::vector<Notice> CheckFareFile(const QByteArray &bytes, const std::optional<Q
 {
     std::vector<Notice> out;
     std::vector<StopRecord> records;
-    codec::LeReader in(bytes);
-    qint16 count = 0;
-    if (!in.readI16(count)) {
+    DataIo::Result<DataIo::FareFileWalk> walked = DataIo::WalkFareRecords(bytes);
+    if (!std::holds_alternative<DataIo::FareFileWalk>(walked)) {
         out.push_back(notice(
             "truncated", {}, {}, {}, {},
             QStringLiteral("%1 バイトしかなく、件数の 2 バイトがありません。").arg(bytes.size())));
-    } else if (count < 0) {
+    } else if (auto &w = std::get<DataIo::FareFileWalk>(walked); w.count < 0) {
         out.push_back(
-            notice("bad-count", {}, {}, {}, {}, QStringLiteral("件数が %1 です。").arg(count)));
+            notice("bad-count", {}, {}, {}, {}, QStringLiteral("件数が %1 です。").arg(w.count)));
     } else {
+        const qint16 count = w.count;
         if (count > DataIo::kTableRows)
             out.push_back(notice("too-many-records", {}, {}, {}, {},
                                  QStringLiteral("件数 %1 は運賃表の %2 行を超えるので、読み込めま"
                                                 "せん。")
                                      .arg(count)
                                      .arg(DataIo::kTableRows)));
-        for (int e = 0; e < count; ++e) {
-            const qsizetype at = in.offset();
-            quint16 length = 0;
-            QByteArray name;
-            StopRecord r;
-            if (!in.readU16(length) || !in.readBytes(length, name) || !in.readI16(r.ticketNumber) ||
-                !in.readI16Array(r.values.data(), 150)) {
-                out.push_back(notice("truncated", {}, QString::number(e + 1), {}, {},
-                                     QStringLiteral("%1 件目（%2 バイト目から）の途中でファイルが"
-                                                    "終わります。件数は %3 です。")
-                                         .arg(e + 1)
-                                         .arg(at)
-                                         .arg(count),
-                                     e));
-                break;
-            }
-            r.name = codec::fromCp932(name);
-            if (codec::toCp932(r.name) != name)
+        for (size_t i = 0; i < w.records.size(); ++i) {
+            const int e = int(i);
+            const StopRecord &r = w.records[i];
+            if (codec::toCp932(r.name) != w.layout.records[i].name)
                 out.push_back(notice("not-cp932", {}, QString::number(e + 1), {}, {},
                                      QStringLiteral("%1 件目の停名のバイト列は Shift_JIS として"
                                                     "読めないところがあります（「%2」）。")
                                          .arg(e + 1)
                                          .arg(r.name),
                                      e));
-            records.push_back(std::move(r));
         }
-        if (int(records.size()) == count && !in.atEnd())
+        records = std::move(w.records);
+        const int e = int(records.size());
+        if (w.truncated)
+            out.push_back(notice("truncated", {}, QString::number(e + 1), {}, {},
+                                 QStringLiteral("%1 件目（%2 バイト目から）の途中でファイルが"
+                                                "終わります。件数は %3 です。")
+                                     .arg(e + 1)
+                                     .arg(w.layout.end)
+                                     .arg(count),
+                                 e));
+        else if (w.layout.end < bytes.size())
             out.push_back(notice("trailing-bytes", {}, {}, {}, {},
                                  QStringLiteral("最後のデータの後の %1 バイトは読み込まれません。")
-                                     .arg(in.remaining())));
+                                     .arg(bytes.size() - w.layout.end)));
     }
     std::vector<Notice> pairs = CheckFareRecords(records);
     out.insert(out.end(), pairs.begin(), pairs.end());

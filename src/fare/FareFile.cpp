@@ -35,6 +35,53 @@ FareFileError truncated(qint16 count, int record, const QString &field, qsizetyp
             .arg(size));
 }
 
+// Records from just after the count on, as far as count or the bytes go; the names' bytes
+// and offsets only when keepLayout.
+void walk(const QByteArray &bytes, qint16 count, FareFileWalk &out, bool keepLayout)
+{
+    out.count = count;
+    codec::LeReader in(bytes);
+    qint16 skipped = 0;
+    in.readI16(skipped); // the count, read by the caller
+    out.layout.end = in.offset();
+    // A count is no promise: room for what the bytes can hold.
+    out.records.reserve(size_t(std::clamp<qsizetype>(
+        qsizetype(count), 0, (bytes.size() - in.offset()) / kFareRecordFixedBytes)));
+    for (int e = 0; e < count; ++e) {
+        StopRecord r;
+        const qsizetype start = in.offset();
+        const int number = e + 1;
+        quint16 length = 0;
+        if (!in.readU16(length)) {
+            out.truncated =
+                truncated(count, number, QStringLiteral("停名の長さ"), in.offset(), bytes.size());
+            break;
+        }
+        QByteArray name;
+        if (!in.readBytes(length, name)) {
+            out.truncated =
+                truncated(count, number, QStringLiteral("停名"), in.offset(), bytes.size());
+            break;
+        }
+        r.name = codec::fromCp932(name);
+        if (!in.readI16(r.ticketNumber)) {
+            out.truncated =
+                truncated(count, number, QStringLiteral("整理券番号"), in.offset(), bytes.size());
+            break;
+        }
+        if (!in.readI16Array(r.values.data(), qsizetype(r.values.size()))) {
+            const qsizetype whole = in.remaining() / 2;
+            out.truncated = truncated(count, number, QStringLiteral("データ値 %1").arg(whole + 1),
+                                      in.offset() + 2 * whole, bytes.size());
+            break;
+        }
+        out.records.push_back(std::move(r));
+        if (keepLayout)
+            out.layout.records.push_back({start, name});
+        out.layout.end = in.offset();
+    }
+}
+
 } // namespace
 
 bool FareFileExists(const QString &path)
@@ -78,6 +125,16 @@ Result<qint16> ParseFareCount(const QByteArray &bytes)
     return count;
 }
 
+Result<FareFileWalk> WalkFareRecords(const QByteArray &bytes)
+{
+    const Result<qint16> counted = ParseFareCount(bytes);
+    if (const auto *e = std::get_if<FareFileError>(&counted))
+        return *e;
+    FareFileWalk walked;
+    walk(bytes, std::get<qint16>(counted), walked, true);
+    return walked;
+}
+
 Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes, FareFileLayout *layout)
 {
     const Result<qint16> counted = ParseFareCount(bytes);
@@ -96,37 +153,13 @@ Result<std::vector<StopRecord>> ParseFareRecords(const QByteArray &bytes, FareFi
                              .arg(count)
                              .arg(kTableRows));
 
-    codec::LeReader in(bytes);
-    qint16 skipped = 0;
-    in.readI16(skipped); // the count, read above
-    std::vector<StopRecord> records(static_cast<size_t>(count));
-    std::vector<StoredRecord> stored;
-    for (int e = 0; e < count; ++e) {
-        StopRecord &r = records[size_t(e)];
-        const qsizetype start = in.offset();
-        const int number = e + 1;
-        quint16 length = 0;
-        if (!in.readU16(length))
-            return truncated(count, number, QStringLiteral("停名の長さ"), in.offset(),
-                             bytes.size());
-        QByteArray name;
-        if (!in.readBytes(length, name))
-            return truncated(count, number, QStringLiteral("停名"), in.offset(), bytes.size());
-        r.name = codec::fromCp932(name);
-        if (!in.readI16(r.ticketNumber))
-            return truncated(count, number, QStringLiteral("整理券番号"), in.offset(),
-                             bytes.size());
-        if (!in.readI16Array(r.values.data(), qsizetype(r.values.size()))) {
-            const qsizetype whole = in.remaining() / 2;
-            return truncated(count, number, QStringLiteral("データ値 %1").arg(whole + 1),
-                             in.offset() + 2 * whole, bytes.size());
-        }
-        if (layout)
-            stored.push_back({start, name});
-    }
+    FareFileWalk walked;
+    walk(bytes, count, walked, layout != nullptr);
+    if (walked.truncated)
+        return *walked.truncated;
     if (layout)
-        *layout = {std::move(stored), in.offset()};
-    return records;
+        *layout = std::move(walked.layout);
+    return std::move(walked.records);
 }
 
 Result<std::vector<StopRecord>> ReadFareFile(const QString &path)

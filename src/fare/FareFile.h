@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -49,6 +50,20 @@ struct FareFileLayout
     std::vector<StoredRecord> records;
     qsizetype end = 0; // just after the last record
 };
+
+// The walk over the records that the readers share: every whole record in file order with
+// where it lay, up to the count or to where the bytes end. For a checker, which reports on a
+// broken file rather than refusing it.
+struct FareFileWalk
+{
+    qint16 count = 0; // as stored; a negative count walks nothing
+    std::vector<StopRecord> records;
+    FareFileLayout layout; // end: just after the last whole record
+    // Where the bytes ended inside a record (ParseFareRecords' message), if they did.
+    std::optional<FareFileError> truncated;
+};
+// An error only when the bytes end before the count.
+Result<FareFileWalk> WalkFareRecords(const QByteArray &bytes);
 
 // All records; refuses a file that ends before its records are complete, a negative count
 // or more records than the table has rows, before anything is stored. layout, when given,

@@ -79,6 +79,7 @@ private slots:
     void refused();
     void existenceTest();
     void encodeMatchesFormat();
+    void walkKeepsWholeRecords();
 
 private:
     RouteState m_route;
@@ -240,6 +241,41 @@ void tst_farefile::encodeMatchesFormat()
     const auto &stops = std::get<std::vector<StopRecord>>(parsed);
     QCOMPARE(EncodeFareFile(stops), fareFile(records));
     QCOMPARE(EncodeFareFile({}), QByteArray("\0\0", 2));
+}
+
+void tst_farefile::walkKeepsWholeRecords()
+{
+    // A checker walks a broken file as far as it goes: the whole records, where the cut one
+    // began, and the reader's own message for it.
+    const std::vector<Rec> three = route(3, 7);
+    const QByteArray whole = fareFile(three);
+    const qsizetype recordBytes = 2 + 7 + 2 + 300;
+    const QByteArray cut = whole.left(2 + 2 * recordBytes + 2 + 7 + 1);
+    const auto walked = WalkFareRecords(cut);
+    QVERIFY(std::holds_alternative<FareFileWalk>(walked));
+    const FareFileWalk &w = std::get<FareFileWalk>(walked);
+    QCOMPARE(w.count, qint16(3));
+    QCOMPARE(w.records.size(), size_t(2));
+    QCOMPARE(w.records[1].name, QStringLiteral("停留所2"));
+    QCOMPARE(w.records[1].values[149], qint16(7 + 400 + 149));
+    QCOMPARE(w.layout.records.size(), size_t(2));
+    QCOMPARE(w.layout.records[1].offset, 2 + recordBytes);
+    QCOMPARE(w.layout.records[1].name, three[1].name);
+    QCOMPARE(w.layout.end, 2 + 2 * recordBytes);
+    QVERIFY(w.truncated);
+    const auto parsed = ParseFareRecords(cut);
+    QVERIFY(std::holds_alternative<FareFileError>(parsed));
+    QCOMPARE(w.truncated->message, std::get<FareFileError>(parsed).message);
+    QCOMPARE(w.truncated->offset, std::get<FareFileError>(parsed).offset);
+
+    // Past the table's rows too; a negative count walks nothing; no count at all is an error.
+    const auto many = WalkFareRecords(fareFile(route(302, 0)));
+    QCOMPARE(std::get<FareFileWalk>(many).records.size(), size_t(302));
+    QVERIFY(!std::get<FareFileWalk>(many).truncated);
+    const auto negative = WalkFareRecords(fareFile(-1, three));
+    QCOMPARE(std::get<FareFileWalk>(negative).records.size(), size_t(0));
+    QCOMPARE(std::get<FareFileWalk>(negative).layout.end, qsizetype(2));
+    QVERIFY(std::holds_alternative<FareFileError>(WalkFareRecords(QByteArray("\x03", 1))));
 }
 
 QTEST_GUILESS_MAIN(tst_farefile)
