@@ -39,11 +39,20 @@ public:
     // The 1-based line of the position: after a fault, the line it was found on.
     qsizetype line() const { return m_line; }
     Fault fault() const { return m_fault; }
+    // Where each field of the record last read starts, as byte offsets into the text (after
+    // a fault: up to the field it was found in).
+    const std::vector<qsizetype> &fieldStarts() const { return m_starts; }
+    // Where the record last read ends: before its line end, or at the end of the text.
+    qsizetype recordEnd() const { return m_recordEnd; }
+    // After a fault, the byte it was found at: an unclosed field's opening quote, what
+    // follows a closing quote, or the stray quote.
+    qsizetype faultAt() const { return m_faultAt; }
 
 private:
-    bool fail(Fault f)
+    bool fail(Fault f, qsizetype at)
     {
         m_fault = f;
+        m_faultAt = at;
         return false;
     }
     bool endsField(char c) const;
@@ -54,6 +63,9 @@ private:
     qsizetype m_line = 1;
     qsizetype m_recordLine = 1;
     Fault m_fault = Fault::None;
+    std::vector<qsizetype> m_starts;
+    qsizetype m_recordEnd = 0;
+    qsizetype m_faultAt = 0;
 };
 
 } // namespace codec

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "codec/CsvRecords.h"
 #include "codec/FileNames.h"
 #include "codec/SafeFile.h"
 
@@ -30,52 +33,17 @@ enum Column {
 struct Field
 {
     QString text;
-    int column = 1; // where the field starts, 1-based characters
+    qsizetype at = 0; // where the field starts in the text, in bytes
 };
 
-// One CSV line of quoted or bare fields. False for an open quote or text after a closing one;
-// *badColumn then says where.
-bool SplitLine(QStringView line, std::vector<Field> &fields, int *badColumn)
+// The 1-based line and character column of a byte in the text.
+std::pair<int, int> placeOf(QByteArrayView text, qsizetype at)
 {
-    fields.clear();
-    qsizetype i = 0;
-    const qsizetype n = line.size();
-    while (true) {
-        Field f;
-        f.column = int(i) + 1;
-        if (i < n && line[i] == u'"') {
-            ++i;
-            while (true) {
-                if (i >= n) {
-                    *badColumn = f.column;
-                    return false;
-                }
-                if (line[i] == u'"') {
-                    if (i + 1 < n && line[i + 1] == u'"') {
-                        f.text += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                f.text += line[i++];
-            }
-            if (i < n && line[i] != u',') {
-                *badColumn = int(i) + 1;
-                return false;
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && line[i] != u',')
-                ++i;
-            f.text = line.mid(start, i - start).toString();
-        }
-        fields.push_back(std::move(f));
-        if (i >= n)
-            return true;
-        ++i; // the comma
-    }
+    const QByteArrayView before = text.first(at);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
+    return {int(line), int(column)};
 }
 
 QString quoted(const QString &text)
@@ -189,29 +157,46 @@ Result<Timetable> ParseTimes(QByteArrayView bytes, const QString &fileName)
         e.message = message;
         return e;
     };
+    // Columns count characters, so the text must decode before anything is read.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
+    (void)QString(utf8(bytes));
     if (utf8.hasError())
         return error(0, 0, QStringLiteral("UTF-8 ではありません。"));
-    QList<QStringView> lines = QStringView(text).split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.pop_back();
-    if (lines.isEmpty())
+    if (bytes.isEmpty())
         return error(0, 0, QStringLiteral("見出しの行がありません。"));
+    const auto errorAt = [&](qsizetype at, const QString &message) {
+        const auto [line, column] = placeOf(bytes, at);
+        return error(line, column, message);
+    };
 
+    // A CR that ends the last line ends it after a quoted field too (after a bare one the
+    // reader drops it).
+    if (bytes.endsWith("\"\r"))
+        bytes.chop(1);
+    codec::CsvRecordReader reader(bytes, codec::CsvRecordReader::LineEnds::LfOrCrLf);
+    std::vector<QByteArray> raw;
     std::vector<Field> fields;
-    int bad = 0;
-    const auto strip = [](QStringView l) { return l.endsWith(u'\r') ? l.chopped(1) : l; };
-    if (!SplitLine(strip(lines[0]), fields, &bad))
-        return error(1, bad, QStringLiteral("引用符が閉じていません。"));
+    // A record's fields, or its fault's message.
+    const auto readRecord = [&]() -> std::optional<QString> {
+        if (!reader.next(raw))
+            return reader.fault() == codec::CsvRecordReader::Fault::BareQuote
+                       ? QStringLiteral("引用符が欄の途中にあります。")
+                       : QStringLiteral("引用符が閉じていません。");
+        fields.resize(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i)
+            fields[i] = {QString::fromUtf8(raw[i]), reader.fieldStarts()[i]};
+        return {};
+    };
+    if (const auto fault = readRecord())
+        return errorAt(reader.faultAt(), *fault);
     int at[kColumnCount];
     std::fill(std::begin(at), std::end(at), -1);
     for (int f = 0; f < int(fields.size()); ++f) {
         for (int c = 0; c < kColumnCount; ++c) {
             if (fields[size_t(f)].text.trimmed() == QLatin1String(kColumns[c])) {
                 if (at[c] >= 0)
-                    return error(1, fields[size_t(f)].column,
-                                 QStringLiteral("列 %1 が二つあります。").arg(kColumns[c]));
+                    return errorAt(fields[size_t(f)].at,
+                                   QStringLiteral("列 %1 が二つあります。").arg(kColumns[c]));
                 at[c] = f;
             }
         }
@@ -224,33 +209,32 @@ Result<Timetable> ParseTimes(QByteArrayView bytes, const QString &fileName)
     Timetable out;
     QHash<QString, size_t> tripAt;
     std::vector<int> firstLine; // per trip, for the interpolation's message
-    for (int ln = 1; ln < lines.size(); ++ln) {
-        const QStringView line = strip(lines[ln]);
-        const int lineNo = ln + 1;
-        if (line.trimmed().isEmpty())
+    while (!reader.atEnd()) {
+        if (const auto fault = readRecord())
+            return errorAt(reader.faultAt(), *fault);
+        const int lineNo = int(reader.recordLine());
+        // A line of blanks (a bare field of them alone) is no record.
+        if (fields.size() == 1 && bytes[fields[0].at] != '"' && fields[0].text.trimmed().isEmpty())
             continue;
-        if (!SplitLine(line, fields, &bad))
-            return error(lineNo, bad, QStringLiteral("引用符が閉じていません。"));
         const auto field = [&](int c) -> const Field * {
             return at[c] >= 0 && at[c] < int(fields.size()) ? &fields[size_t(at[c])] : nullptr;
         };
         const auto missing = [&](int c) {
-            return error(lineNo, int(line.size()) + 1,
-                         QStringLiteral("%1 がありません。").arg(kColumns[c]));
+            return errorAt(reader.recordEnd(),
+                           QStringLiteral("%1 がありません。").arg(kColumns[c]));
         };
         TimedStop s;
         const Field *trip = field(TripId);
         if (!trip || trip->text.isEmpty())
-            return trip ? error(lineNo, trip->column, QStringLiteral("trip_id が空です。"))
-                        : missing(TripId);
+            return trip ? errorAt(trip->at, QStringLiteral("trip_id が空です。")) : missing(TripId);
         const Field *record = field(Record);
         if (!record)
             return missing(Record);
         bool ok = false;
         s.record = record->text.trimmed().toInt(&ok);
         if (!ok || s.record < 1 || s.record > 301)
-            return error(
-                lineNo, record->column,
+            return errorAt(
+                record->at,
                 QStringLiteral("record「%1」は 1〜301 の数ではありません。").arg(record->text));
         if (const Field *id = field(StopId))
             s.stopId = id->text;
@@ -263,32 +247,30 @@ Result<Timetable> ParseTimes(QByteArrayView bytes, const QString &fileName)
                 continue;
             const std::optional<qint32> v = ParseTime(t);
             if (!v)
-                return error(lineNo, f->column,
-                             QStringLiteral("%1「%2」は HH:MM:SS の時刻ではありません。")
-                                 .arg(kColumns[c], f->text));
+                return errorAt(f->at, QStringLiteral("%1「%2」は HH:MM:SS の時刻ではありません。")
+                                          .arg(kColumns[c], f->text));
             (c == Arrival ? s.arrival : s.departure) = *v;
         }
         if (s.arrival >= 0 && s.departure >= 0 && s.departure < s.arrival)
-            return error(lineNo, field(Departure)->column,
-                         QStringLiteral("departure が arrival より前です。"));
+            return errorAt(field(Departure)->at,
+                           QStringLiteral("departure が arrival より前です。"));
         for (int c : {Pickup, DropOff}) {
             const Field *f = field(c);
             if (!f || f->text.trimmed().isEmpty())
                 continue;
             const int v = f->text.trimmed().toInt(&ok);
             if (!ok || v < 0 || v > 3)
-                return error(
-                    lineNo, f->column,
+                return errorAt(
+                    f->at,
                     QStringLiteral("%1「%2」は 0〜3 ではありません。").arg(kColumns[c], f->text));
             (c == Pickup ? s.pickupType : s.dropOffType) = quint8(v);
         }
         if (const Field *f = field(ShapeDist); f && !f->text.trimmed().isEmpty()) {
             s.shapeDist = f->text.trimmed().toDouble(&ok);
             if (!ok || !std::isfinite(s.shapeDist) || s.shapeDist < 0)
-                return error(
-                    lineNo, f->column,
-                    QStringLiteral("shape_dist_traveled「%1」は 0 以上の数ではありません。")
-                        .arg(f->text));
+                return errorAt(
+                    f->at, QStringLiteral("shape_dist_traveled「%1」は 0 以上の数ではありません。")
+                               .arg(f->text));
         }
 
         auto it = tripAt.find(trip->text);
@@ -301,18 +283,19 @@ Result<Timetable> ParseTimes(QByteArrayView bytes, const QString &fileName)
         if (!t.stops.empty()) {
             const TimedStop &prev = t.stops.back();
             if (s.record <= prev.record)
-                return error(lineNo, record->column,
-                             QStringLiteral("便 %1 の record が前の行（%2）より大きくありません。")
-                                 .arg(t.id)
-                                 .arg(prev.record));
+                return errorAt(
+                    record->at,
+                    QStringLiteral("便 %1 の record が前の行（%2）より大きくありません。")
+                        .arg(t.id)
+                        .arg(prev.record));
             // Times never go back; compared against the last stop that has one.
             const qint32 mine = s.arrival >= 0 ? s.arrival : s.departure;
             qint32 last = -1;
             for (auto p = t.stops.rbegin(); p != t.stops.rend() && last < 0; ++p)
                 last = p->departure >= 0 ? p->departure : p->arrival;
             if (mine >= 0 && last >= 0 && mine < last)
-                return error(lineNo, field(Arrival)->column,
-                             QStringLiteral("便 %1 の時刻が前の停留所より前です。").arg(t.id));
+                return errorAt(field(Arrival)->at,
+                               QStringLiteral("便 %1 の時刻が前の停留所より前です。").arg(t.id));
         }
         t.stops.push_back(std::move(s));
     }

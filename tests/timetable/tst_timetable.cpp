@@ -68,6 +68,7 @@ private slots:
     void parseErrors_data();
     void parseErrors();
     void roundTrip();
+    void quotedLineEnds();
     void fillTimes_data();
     void fillTimes();
     void events_data();
@@ -164,6 +165,38 @@ void tst_Timetable::roundTrip()
     QCOMPARE(std::get<Timetable>(again), t);
     QVERIFY(
         std::holds_alternative<TimesError>(ReadTimes(dir.filePath(QStringLiteral("none.csv")))));
+}
+
+void tst_Timetable::quotedLineEnds()
+{
+    // The writer quotes an id that holds a line end; the reader takes it back whole, and a
+    // fault after it is placed on its own line, its column counted in characters.
+    const QByteArray head = "trip_id,record,arrival,departure\n";
+    const Result<Timetable> r = ParseTimes(
+        head + "\"two\nlines\",1,06:00:00,06:00:00\r\n\"two\nlines\",2,06:05:00,06:05:00\n",
+        QStringLiteral("x"));
+    QVERIFY2(std::holds_alternative<Timetable>(r), qPrintable(errorText(r)));
+    const Timetable &t = std::get<Timetable>(r);
+    QCOMPARE(t.trips.size(), size_t(1));
+    QCOMPARE(t.trips[0].id, QStringLiteral("two\nlines"));
+    QCOMPARE(t.trips[0].stops.size(), size_t(2));
+    const Result<Timetable> again = ParseTimes(EncodeTimes(t), QStringLiteral("x"));
+    QVERIFY2(std::holds_alternative<Timetable>(again), qPrintable(errorText(again)));
+    QCOMPARE(std::get<Timetable>(again), t);
+
+    const Result<Timetable> late =
+        ParseTimes(head + "\"停\n留\",1,6:0,06:00:00\n", QStringLiteral("x"));
+    QVERIFY(std::holds_alternative<TimesError>(late));
+    QCOMPARE(std::get<TimesError>(late).line, 3);
+    QCOMPARE(std::get<TimesError>(late).column, 6);
+
+    // A quote inside a bare field is refused where it stands.
+    const Result<Timetable> stray =
+        ParseTimes(head + "T,1,06:00:00,06:00:00\nT\"x,2,06:05:00,06:05:00\n", QStringLiteral("x"));
+    QVERIFY(std::holds_alternative<TimesError>(stray));
+    QCOMPARE(std::get<TimesError>(stray).line, 3);
+    QCOMPARE(std::get<TimesError>(stray).column, 2);
+    QVERIFY(std::get<TimesError>(stray).message.contains(QStringLiteral("引用符")));
 }
 
 void tst_Timetable::fillTimes_data()
