@@ -78,6 +78,7 @@ row "LCD: timer wake-ups while nothing moves" "$(counter bench_lcd 'BM_LcdIdle' 
 row "both styles driven, names scrolling (offscreen, 10 s each):" "" ""
 row "  LED style at 1×: CPU" "$(counter bench_lcd 'BM_StylesScrolling/0/1' cpu_percent) %" "3 % of one core"
 row "  LED style at 4× (the zoom window): CPU" "$(counter bench_lcd 'BM_StylesScrolling/0/4' cpu_percent) %" "3 %, as at 1×"
+row "  LED style: timer wake-ups at 1× / at 4×" "$(counter bench_lcd 'BM_StylesScrolling/0/1' timer_events_per_s) / $(counter bench_lcd 'BM_StylesScrolling/0/4' timer_events_per_s) /s" "as at 1×"
 row "  LCD style at 4×: CPU" "$(counter bench_lcd 'BM_StylesScrolling/1/4' cpu_percent) %" "3 % of one core"
 row "  LCD style: wake-ups of the hidden LED panel" "$(counter bench_lcd 'BM_StylesScrolling/1/1' hidden_timer_events_per_s) /s" "none"
 row "  LED style: wake-ups of the hidden LCD" "$(counter bench_lcd 'BM_StylesScrolling/0/1' hidden_timer_events_per_s) /s" "none"
@@ -119,8 +120,11 @@ feed_row() { # label feed-folder budget-of-memory
   done
   wall=$(median3 "${walls[@]}")
   py=$(median3 "${pys[@]}")
+  # Judged by what the feed adds to the bare tool, against the feed's size.
   row "  $1 ($mb MB): time, peak memory" \
-    "$wall s, $((rss / 1024)) MB ($(((rss - bare_rss) / 1024)) MB above bare)" "$3"
+    "$wall s, $((rss / 1024)) MB ($(((rss - bare_rss) / 1024)) MB above bare, $(awk \
+      -v r="$((rss - bare_rss))" -v b="$bytes" 'BEGIN {printf "%.2f", r * 1024 / b}') × the feed)" \
+    "$3"
   row "    Python's csv module reading the same tables" \
     "$py s ($(awk -v a="$py" -v b="$wall" 'BEGIN {printf "%.1f", a / b}') × ours)" "at least 3 × ours"
 }
