@@ -1265,6 +1265,8 @@ namespace {
 
 // Zeroed memory for a large table, on large pages where the system has them: a table
 // probed at random over hundreds of megabytes would miss the TLB on nearly every probe.
+// Mapped in whole large pages, so it starts on one; the last one the table only begins
+// keeps small pages, which are resident only as far as the table reaches.
 constexpr size_t kLargePage = size_t(2) << 20;
 
 size_t mappedBytes(size_t bytes)
@@ -1279,7 +1281,7 @@ void *mapTable(size_t bytes)
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     if (bytes >= kLargePage)
-        ::madvise(p, mappedBytes(bytes), MADV_HUGEPAGE);
+        ::madvise(p, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
     return p;
 }
 
