@@ -120,7 +120,22 @@ QString writeTarget(const QString &path)
     return path;
 }
 
-std::variant<Temp, FileError> writeTemp(const QString &path, QByteArrayView bytes)
+// What stands at path's target if it is neither a regular file nor nothing.
+std::optional<FileError> refusedTarget(const QString &path)
+{
+    struct stat st;
+    const QByteArray target = QFile::encodeName(writeTarget(path));
+    if (::stat(target.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::nullopt;
+    return makeError(
+        FileError::Kind::Unwritable, path,
+        S_ISDIR(st.st_mode)
+            ? systemReason(EISDIR)
+            : QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(st.st_mode)));
+}
+
+// A new temporary file beside path's target, open for writing in *fd.
+std::variant<Temp, FileError> openTemp(const QString &path, int *fd)
 {
     Temp t;
     t.target = writeTarget(path);
@@ -130,25 +145,31 @@ std::variant<Temp, FileError> writeTemp(const QString &path, QByteArrayView byte
 
     struct stat old;
     const bool hadOld = ::stat(t.targetNative.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    *fd = -1;
+    for (int attempt = 0; *fd < 0 && attempt < 100; ++attempt) {
         const QString name =
             QStringLiteral(".%1.%2.tmp")
                 .arg(info.fileName())
                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         t.tempNative = QFile::encodeName(folder + u'/' + name);
-        fd = ::open(t.tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
+        *fd = ::open(t.tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (*fd < 0 && errno != EEXIST && errno != EINTR)
             break;
     }
-    if (fd < 0)
+    if (*fd < 0)
         return makeError(FileError::Kind::Unwritable, path, systemReason(errno));
 
     // The old file's permissions are kept where they can be; the data matter more.
     if (hadOld)
-        (void)::fchmod(fd, old.st_mode & 07777);
-    int error = 0;
-    bool ok = writeAll(fd, bytes.data(), bytes.size(), &error);
+        (void)::fchmod(*fd, old.st_mode & 07777);
+    return t;
+}
+
+// Synced and closed; on a failure the temporary file is gone. error: a failed write's errno.
+std::optional<FileError> closeTemp(const QString &path, const QByteArray &tempNative, int fd,
+                                   int error)
+{
+    bool ok = error == 0;
     if (ok && ::fsync(fd) != 0) {
         error = errno;
         ok = false;
@@ -157,11 +178,24 @@ std::variant<Temp, FileError> writeTemp(const QString &path, QByteArrayView byte
         error = errno;
         ok = false;
     }
-    if (!ok) {
-        ::unlink(t.tempNative.constData());
-        return makeError(FileError::Kind::Unwritable, path, systemReason(error));
-    }
-    return t;
+    if (ok)
+        return std::nullopt;
+    ::unlink(tempNative.constData());
+    return makeError(FileError::Kind::Unwritable, path, systemReason(error));
+}
+
+std::variant<Temp, FileError> writeTemp(const QString &path, QByteArrayView bytes)
+{
+    int fd;
+    auto opened = openTemp(path, &fd);
+    if (std::holds_alternative<FileError>(opened))
+        return opened;
+    const Temp &t = std::get<Temp>(opened);
+    int error = 0;
+    writeAll(fd, bytes.data(), bytes.size(), &error);
+    if (auto e = closeTemp(path, t.tempNative, fd, error))
+        return *e;
+    return opened;
 }
 
 void syncFolder(const QByteArray &fileNative)
@@ -280,15 +314,8 @@ std::optional<FileError> AtomicFileSet::commit()
     // A device or a FIFO there is never renamed over: as root that would put a plain file in
     // the place of /dev/null.
     for (const Item &item : items) {
-        struct stat st;
-        const QByteArray target = QFile::encodeName(writeTarget(item.path));
-        if (::stat(target.constData(), &st) != 0 || S_ISREG(st.st_mode))
-            continue;
-        return makeError(
-            FileError::Kind::Unwritable, item.path,
-            S_ISDIR(st.st_mode)
-                ? systemReason(EISDIR)
-                : QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(st.st_mode)));
+        if (auto e = refusedTarget(item.path))
+            return e;
     }
     std::vector<Temp> temps;
     // A second name for each old file; "" where there is none, or where the file system
@@ -341,6 +368,66 @@ std::optional<FileError> AtomicFileSet::commit()
     }
     for (const Temp &t : temps)
         syncFolder(t.targetNative);
+    return std::nullopt;
+}
+
+AtomicFileWriter::AtomicFileWriter(const QString &path)
+    : m_path(path)
+{}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_tempNative.constData());
+    }
+}
+
+std::optional<FileError> AtomicFileWriter::open()
+{
+    if (m_error || m_fd >= 0)
+        return m_error;
+    // Refused at the first piece, not after the whole file is made.
+    m_error = refusedTarget(m_path);
+    if (m_error)
+        return m_error;
+    auto opened = openTemp(m_path, &m_fd);
+    if (auto *e = std::get_if<FileError>(&opened))
+        m_error = *e;
+    else {
+        const Temp &t = std::get<Temp>(opened);
+        m_target = t.target;
+        m_targetNative = t.targetNative;
+        m_tempNative = t.tempNative;
+    }
+    return m_error;
+}
+
+std::optional<FileError> AtomicFileWriter::write(QByteArrayView bytes)
+{
+    if (open())
+        return m_error;
+    int error = 0;
+    if (!writeAll(m_fd, bytes.data(), bytes.size(), &error))
+        m_error = closeTemp(m_path, m_tempNative, std::exchange(m_fd, -1), error);
+    return m_error;
+}
+
+std::optional<FileError> AtomicFileWriter::commit()
+{
+    if (open())
+        return m_error;
+    m_error = closeTemp(m_path, m_tempNative, std::exchange(m_fd, -1), 0);
+    if (m_error)
+        return m_error;
+    m_error = refusedTarget(m_path);
+    if (!m_error && ::rename(m_tempNative.constData(), m_targetNative.constData()) != 0)
+        m_error = makeError(FileError::Kind::Unwritable, m_target, systemReason(errno));
+    if (m_error) {
+        ::unlink(m_tempNative.constData());
+        return m_error;
+    }
+    syncFolder(m_targetNative);
     return std::nullopt;
 }
 

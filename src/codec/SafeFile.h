@@ -63,6 +63,32 @@ private:
     std::vector<Item> m_items;
 };
 
+// One file too large to build in memory, written piece by piece with the same checks: the
+// old file stays byte for byte until commit() succeeds, and a writer given up (after an
+// error, or dropped uncommitted) leaves no temporary file. The first error sticks: later
+// writes and commit() return it again. commit() once.
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter(const QString &path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    std::optional<FileError> write(QByteArrayView bytes);
+    std::optional<FileError> commit();
+
+private:
+    std::optional<FileError> open();
+
+    QString m_path;
+    QByteArray m_tempNative;
+    QByteArray m_targetNative;
+    QString m_target;
+    int m_fd = -1;
+    std::optional<FileError> m_error;
+};
+
 // For a program's main(): a file-size limit then fails the write (EFBIG) instead of killing
 // the process, so the program can report it.
 void IgnoreFileSizeSignal();

@@ -14,6 +14,7 @@
 
 #include "ChildRun.h"
 #include "TestFeeds.h"
+#include "codec/SafeFile.h"
 #include "fare/RouteNames.h"
 #include "gtfs/Feed.h"
 #include "gtfs/RouteBuild.h"
@@ -138,6 +139,7 @@ void tst_WriteFailures::fullDisk_data()
         {"display styles", {QStringLiteral("perumo.display.ini")}},
         {"capture frame", {QStringLiteral("frame_000001.png")}},
         {"saved picture", {QStringLiteral("shot.png")}},
+        {"streamed file", {QStringLiteral("audio.wav")}},
     };
     for (const auto &w : writers) {
         QTest::addRow("%s, old file", w.writer)
@@ -210,6 +212,17 @@ void tst_WriteFailures::fullDisk()
         });
     } else if (writer == u"saved picture") {
         o = runChild([&] { return lcd::SavePng(frame(), at(outputs[0])); });
+    } else if (writer == u"streamed file") {
+        // The ride's sound track: made and written a piece at a time, never whole in memory.
+        o = runChild([&] {
+            codec::AtomicFileWriter f(at(outputs[0]));
+            for (int i = 0; i < 4; ++i) {
+                if (const auto e = f.write(QByteArray(16, char('a' + i))))
+                    return e->text();
+            }
+            const auto e = f.commit();
+            return e ? e->text() : QString();
+        });
     } else {
         QFAIL("unknown writer");
     }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -12,6 +11,8 @@
 #include <cstring>
 
 #include <unistd.h>
+
+#include "codec/SafeFile.h"
 
 namespace {
 
@@ -184,9 +185,8 @@ QString VideoFile::finish(const QString &wavPath, const std::function<void(qint6
             entry(int(i), m_runs[i]);
     }
     const QString listPath = QDir(m_pictures->path()).filePath(QStringLiteral("list.ffconcat"));
-    QSaveFile lf(listPath);
-    if (!lf.open(QIODevice::WriteOnly) || lf.write(list) != list.size() || !lf.commit())
-        return QStringLiteral("%1: 書き込めません（%2）。").arg(listPath, lf.errorString());
+    if (const auto e = codec::WriteFileAtomically(listPath, list))
+        return QStringLiteral("%1: 書き込めません（%2）。").arg(listPath, e->message);
 
     const Kind kind = kindOf(m_path);
     const QString rate = QString::number(m_fps);

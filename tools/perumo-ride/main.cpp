@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include <unistd.h>
 
 #include "codec/FileNames.h"
+#include "codec/SafeFile.h"
 #include "core/Clock.h"
 #include "core/Session.h"
 #include "lcd/LcdDisplay.h"
@@ -219,9 +219,7 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips,
             }
         }
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
+    codec::AtomicFileWriter f(path);
     QByteArray head;
     const auto u16 = [&](quint32 v) { head.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
     const auto u32 = [&](quint32 v) {
@@ -241,7 +239,8 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips,
     u16(16);
     head += "data";
     u32(bytes);
-    f.write(head);
+    if (const auto e = f.write(head))
+        return e->message;
     std::vector<qint32> mix;
     QByteArray chunk;
     for (qint64 from = 0; from < frames; from += kTrackRate) {
@@ -280,11 +279,11 @@ QString WriteTrack(const QString &path, const std::vector<Clip> &clips,
             chunk[qsizetype(2 * i)] = char(v & 0xFF);
             chunk[qsizetype(2 * i + 1)] = char(v >> 8 & 0xFF);
         }
-        if (f.write(chunk) != chunk.size())
-            return f.errorString();
+        if (const auto e = f.write(chunk))
+            return e->message;
     }
-    if (!f.commit())
-        return f.errorString();
+    if (const auto e = f.commit())
+        return e->message;
     return {};
 }
 
@@ -340,6 +339,7 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    codec::IgnoreFileSizeSignal();
     int qtArgc = 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
