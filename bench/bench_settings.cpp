@@ -18,9 +18,9 @@
 namespace {
 
 // A record with every text filled as a user's settings would be.
-SettingsRecord typicalRecord()
+settings::SettingsRecord typicalRecord()
 {
-    SettingsRecord r;
+    settings::SettingsRecord r;
     r.Text2_0 = QStringLiteral("/home/user/ペルモ/運賃データ");
     r.Text2_1 = QStringLiteral("/home/user/ペルモ/放送データ");
     for (int i = 0; i < 3; ++i)
@@ -39,10 +39,10 @@ void BM_WriteSettingsFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("perumo.in4"));
-    const SettingsRecord r = typicalRecord();
+    const settings::SettingsRecord r = typicalRecord();
     // As the program writes it: a temporary file, every write checked, synced and renamed.
     for (auto _ : state) {
-        if (codec::WriteFileAtomically(path, WriteSettingsRecord(r).bytes))
+        if (codec::WriteFileAtomically(path, settings::WriteSettingsRecord(r).bytes))
             state.SkipWithError("write failed");
     }
 }
@@ -54,13 +54,13 @@ void BM_ReadSettingsFile(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("perumo.in4"));
     QFile out(path);
     out.open(QIODevice::WriteOnly);
-    out.write(WriteSettingsRecord(typicalRecord()).bytes);
+    out.write(settings::WriteSettingsRecord(typicalRecord()).bytes);
     out.close();
     for (auto _ : state) {
         const auto bytes = codec::ReadRegularFileHead(path, 2 * 1024 * 1024);
-        SettingsRecord r;
+        settings::SettingsRecord r;
         if (!std::holds_alternative<QByteArray>(bytes) ||
-            !ReadSettingsRecord(std::get<QByteArray>(bytes), r).complete)
+            !settings::ReadSettingsRecord(std::get<QByteArray>(bytes), r).complete)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(r);
     }
@@ -88,7 +88,7 @@ void BM_SaveOnUserThread(benchmark::State &state, Startup *startup)
     const QString path = dir.filePath(QStringLiteral("perumo.in4"));
     AppSettings host(startup->panel(), startup->console(), startup->optionsStore(),
                      startup->session());
-    SettingsWriter writer;
+    settings::SettingsWriter writer;
     for (auto _ : state) {
         std::optional<QByteArray> bytes = mdlIniIo::SettingsBytes(host);
         if (!bytes)

@@ -7,14 +7,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    SettingsRecord record;
-    const SettingsReadResult read = ReadSettingsRecord(bytes, record);
+    settings::SettingsRecord record;
+    const settings::SettingsReadResult read = settings::ReadSettingsRecord(bytes, record);
     if (read.offset > bytes.size())
         __builtin_trap();
     if (read.complete) {
-        const QByteArray written = WriteSettingsRecord(record).bytes;
-        SettingsRecord again;
-        if (!ReadSettingsRecord(written, again).complete)
+        const QByteArray written = settings::WriteSettingsRecord(record).bytes;
+        settings::SettingsRecord again;
+        if (!settings::ReadSettingsRecord(written, again).complete)
             __builtin_trap();
     }
     return 0;

@@ -71,28 +71,29 @@ QPoint KeepOnScreen(QPoint topLeft, QSize size)
     return {x, y};
 }
 
-AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, OptionsStore &store, core::Session &session)
+AppSettings::AppSettings(Form1 *panel, frmCtl *ctl, settings::OptionsStore &store,
+                         core::Session &session)
     : m_panel(panel)
     , m_ctl(ctl)
     , m_store(store)
     , m_session(session)
 {}
 
-void AppSettings::GetOptionInfo(SettingsRecord &r)
+void AppSettings::GetOptionInfo(settings::SettingsRecord &r)
 {
-    OptionsToRecord(m_store.options(), r);
+    settings::OptionsToRecord(m_store.options(), r);
 }
 
-void AppSettings::SetOptionInfo(const SettingsRecord &r)
+void AppSettings::SetOptionInfo(const settings::SettingsRecord &r)
 {
     // The options dialog follows the store: its controls, its preview cell's digit colours and
     // the ticket plug-in, which it loads.
-    m_store.set(OptionsFromRecord(r, m_store.options()));
+    m_store.set(settings::OptionsFromRecord(r, m_store.options()));
     // The restored panel pictures take effect at once (the backlight mode switched to again).
     m_session.setBacklight(m_session.backlight());
 }
 
-void AppSettings::GetCtrlDataInfo(SettingsRecord &r)
+void AppSettings::GetCtrlDataInfo(settings::SettingsRecord &r)
 {
     r.EntryFrame = m_session.route().EntryFrame;
     r.HScroll1_0 = m_session.scrollSpeed();
@@ -102,7 +103,7 @@ void AppSettings::GetCtrlDataInfo(SettingsRecord &r)
     storePosition(m_ctl, r.CtlLeft, r.CtlTop);
 }
 
-QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
+QString AppSettings::SetCtrlDataInfo(const settings::SettingsRecord &r)
 {
     restorePosition(m_ctl, r.CtlLeft, r.CtlTop);
     // The scroll values are held in 16 bits on the console.
@@ -119,17 +120,17 @@ QString AppSettings::SetCtrlDataInfo(const SettingsRecord &r)
     return {};
 }
 
-void AppSettings::GetFormInfo(SettingsRecord &r)
+void AppSettings::GetFormInfo(settings::SettingsRecord &r)
 {
     storePosition(m_panel, r.FormLeft, r.FormTop);
 }
 
-void AppSettings::SetFormInfo(const SettingsRecord &r)
+void AppSettings::SetFormInfo(const settings::SettingsRecord &r)
 {
     restorePosition(m_panel, r.FormLeft, r.FormTop);
 }
 
-void AppSettings::GetCellSettings(SettingsRecord &r)
+void AppSettings::GetCellSettings(settings::SettingsRecord &r)
 {
     for (int n = 1; n <= 72; ++n) {
         const M_Degit *cell = m_panel->Degit[n];
@@ -137,11 +138,11 @@ void AppSettings::GetCellSettings(SettingsRecord &r)
     }
 }
 
-void AppSettings::ApplyLoadedDisplay(const SettingsRecord &r)
+void AppSettings::ApplyLoadedDisplay(const settings::SettingsRecord &r)
 {
     for (int n = 1; n <= 72; ++n) {
         M_Degit *cell = m_panel->Degit[n];
-        const DigitCellSetting &s = r.Cells[n - 1];
+        const settings::DigitCellSetting &s = r.Cells[n - 1];
         cell->setZeroMode(s.ZeroMode);
         cell->setShift(s.Shift);
         cell->setFillZero(s.FillZero);

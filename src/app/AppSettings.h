@@ -9,33 +9,36 @@
 #include "settings/mdlIniIo.h"
 
 class Form1;
-class OptionsStore;
 class frmCtl;
+
+namespace settings {
+class OptionsStore;
+}
 
 namespace core {
 class Session;
 }
 
-class AppSettings : public SettingsHost
+class AppSettings : public settings::SettingsHost
 {
 public:
-    AppSettings(Form1 *panel, frmCtl *ctl, OptionsStore &store, core::Session &session);
+    AppSettings(Form1 *panel, frmCtl *ctl, settings::OptionsStore &store, core::Session &session);
 
-    void GetOptionInfo(SettingsRecord &r) override;
-    void SetOptionInfo(const SettingsRecord &r) override;
-    void GetCtrlDataInfo(SettingsRecord &r) override;
-    QString SetCtrlDataInfo(const SettingsRecord &r) override;
-    void GetFormInfo(SettingsRecord &r) override;
-    void SetFormInfo(const SettingsRecord &r) override;
-    void GetCellSettings(SettingsRecord &r) override;
-    void ApplyLoadedDisplay(const SettingsRecord &r) override;
+    void GetOptionInfo(settings::SettingsRecord &r) override;
+    void SetOptionInfo(const settings::SettingsRecord &r) override;
+    void GetCtrlDataInfo(settings::SettingsRecord &r) override;
+    QString SetCtrlDataInfo(const settings::SettingsRecord &r) override;
+    void GetFormInfo(settings::SettingsRecord &r) override;
+    void SetFormInfo(const settings::SettingsRecord &r) override;
+    void GetCellSettings(settings::SettingsRecord &r) override;
+    void ApplyLoadedDisplay(const settings::SettingsRecord &r) override;
     void SetProp() override;
     QWidget *MessageOwner() override;
 
 private:
     Form1 *m_panel;
     frmCtl *m_ctl;
-    OptionsStore &m_store;
+    settings::OptionsStore &m_store;
     core::Session &m_session;
 };
 

@@ -6,7 +6,7 @@
 #include "gtfs-ui/frmGtfsImport.h"
 #include "settings/OptionsStore.h"
 
-GtfsImport::GtfsImport(OptionsStore &store, core::Session &session, QObject *parent)
+GtfsImport::GtfsImport(settings::OptionsStore &store, core::Session &session, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_session(session)
@@ -14,7 +14,7 @@ GtfsImport::GtfsImport(OptionsStore &store, core::Session &session, QObject *par
 
 void GtfsImport::open(QWidget *over)
 {
-    const OptionState &o = m_store.options();
+    const settings::OptionState &o = m_store.options();
     frmGtfsImport dialog(o.FareDataFolder, o.AnnouncementFolder, over);
     dialog.exec();
     if (!dialog.setRouteNow())

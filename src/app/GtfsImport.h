@@ -7,8 +7,11 @@
 #include <QObject>
 #include <QString>
 
-class OptionsStore;
 class QWidget;
+
+namespace settings {
+class OptionsStore;
+}
 
 namespace core {
 class Session;
@@ -18,7 +21,7 @@ class GtfsImport : public QObject
 {
     Q_OBJECT
 public:
-    GtfsImport(OptionsStore &store, core::Session &session, QObject *parent = nullptr);
+    GtfsImport(settings::OptionsStore &store, core::Session &session, QObject *parent = nullptr);
 
     // The import dialog, modal over the given window (the options dialog that asked).
     void open(QWidget *over);
@@ -29,6 +32,6 @@ signals:
     void routeAsked(const QString &route, const QString &section);
 
 private:
-    OptionsStore &m_store;
+    settings::OptionsStore &m_store;
     core::Session &m_session;
 };

@@ -99,7 +99,7 @@ void MoveFrame(QWidget *w, QPoint at)
 
 } // namespace
 
-panel::PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
+panel::PanelAppearance AppearanceOf(const settings::OptionState &o, int backlightMode)
 {
     panel::PanelAppearance a;
     a.ticketNumbersShown = o.AutoTicketNumbers;
@@ -118,7 +118,8 @@ panel::PanelAppearance AppearanceOf(const OptionState &o, int backlightMode)
     return a;
 }
 
-void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWidget *messageOwner)
+void ConnectPanel(Form1 &panel, core::Session &session, settings::OptionsStore &store,
+                  QWidget *messageOwner)
 {
     QObject::connect(&session, &core::Session::backlightSwitched, &panel,
                      [&panel, messageOwner](const core::Backlight &b) {
@@ -129,7 +130,7 @@ void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWi
                          setting.userPanelFile = b.userPanelFile;
                          panel::SwitchBacklight(panel, setting, messageOwner);
                      });
-    QObject::connect(&store, &OptionsStore::applied, &panel, [&panel, &session, &store] {
+    QObject::connect(&store, &settings::OptionsStore::applied, &panel, [&panel, &session, &store] {
         const int mode = session.backlight();
         panel::ApplyAppearance(panel, AppearanceOf(store.options(), mode));
         session.setBacklight(mode);
@@ -205,7 +206,7 @@ Startup::Startup(const QString &settingsPath)
     m_displays.Add(*m_panelDisplay);
     m_options = std::make_unique<frmOption>(&m_optionsStore);
     core::Session::Ports ports;
-    ports.options = [this]() -> const OptionState & { return m_optionsStore.options(); };
+    ports.options = [this]() -> const settings::OptionState & { return m_optionsStore.options(); };
     ports.playSound = &mdlSndAPI::PlaySlotSound;
     ports.startSound = &mdlSndAPI::StartSlotSound;
     // The ticket preview: drawn by the ticket library at the console's box size and company.
@@ -262,10 +263,10 @@ Startup::Startup(const QString &settingsPath)
                      [this] { SaveInBackground(); });
 }
 
-void Startup::setSettingsWriteFunction(SettingsWriter::WriteFunction write)
+void Startup::setSettingsWriteFunction(settings::SettingsWriter::WriteFunction write)
 {
-    m_writer = std::make_unique<SettingsWriter>(std::move(write));
-    QObject::connect(m_writer.get(), &SettingsWriter::finished, m_writer.get(),
+    m_writer = std::make_unique<settings::SettingsWriter>(std::move(write));
+    QObject::connect(m_writer.get(), &settings::SettingsWriter::finished, m_writer.get(),
                      [this](quint64 upTo, const std::optional<codec::FileError> &error) {
                          SettingsWritten(upTo, error);
                      });
@@ -309,7 +310,7 @@ void Startup::SetupDisplayStyles()
 {
     lcd::DisplayStyles::Hooks hooks;
     hooks.ticketStyle = [this] {
-        const OptionState &o = m_options->Options();
+        const settings::OptionState &o = m_options->Options();
         return std::pair<qint16, bool>{o.TicketNumberStyle, o.PadSingleDigit};
     };
     // The stop button's chime has the fourth slot to itself.
@@ -341,7 +342,7 @@ void Startup::SetupDisplayStyles()
                      &lcd::DisplayStyles::showMenu);
     QObject::connect(m_session.get(), &core::Session::backlightSwitched, m_styles.get(),
                      [this](const core::Backlight &b) { m_styles->setBacklightMode(b.mode); });
-    QObject::connect(&m_optionsStore, &OptionsStore::applied, m_styles.get(),
+    QObject::connect(&m_optionsStore, &settings::OptionsStore::applied, m_styles.get(),
                      &lcd::DisplayStyles::ticketStyleChanged);
     // The stop name's face is an option of the dialog kept in the styles' INI file.
     QObject::connect(m_options.get(), &QDialog::finished, m_styles.get(), [this](int result) {
@@ -390,7 +391,7 @@ void Startup::Run()
 
 void Startup::ApplyStopNameFace()
 {
-    OptionState o = m_options->Options();
+    settings::OptionState o = m_options->Options();
     o.StopNameBitmapFace = m_styles->settings().ledBitmapFace;
     m_options->setOptions(o);
     m_panel->ChimeiCtl->setBitmapFace(o.StopNameBitmapFace);

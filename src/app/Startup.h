@@ -41,12 +41,13 @@ class SessionPlayback;
 class QWidget;
 
 // The panel's appearance that the options give, with the label colour of backlight mode 0..2.
-panel::PanelAppearance AppearanceOf(const OptionState &o, int backlightMode);
+panel::PanelAppearance AppearanceOf(const settings::OptionState &o, int backlightMode);
 // The panel follows the session's backlight switch (its error box over messageOwner) and the
 // display options whenever they are applied: the appearance first, then the switch of the
 // mode selected, which takes the mode's picture and label colour. Startup's wiring; tests that
 // make the windows themselves wire them the same way.
-void ConnectPanel(Form1 &panel, core::Session &session, OptionsStore &store, QWidget *messageOwner);
+void ConnectPanel(Form1 &panel, core::Session &session, settings::OptionsStore &store,
+                  QWidget *messageOwner);
 
 class Startup
 {
@@ -63,13 +64,13 @@ public:
     void setExitAction(std::function<void()> action) { m_exit = std::move(action); }
     // How the settings file reaches the disk, on the writer's thread (tests hold it up).
     // Before Run().
-    void setSettingsWriteFunction(SettingsWriter::WriteFunction write);
+    void setSettingsWriteFunction(settings::SettingsWriter::WriteFunction write);
 
     Form1 *panel() const { return m_panel.get(); }
     frmCtl *console() const { return m_ctl.get(); }
     frmOption *options() const { return m_options.get(); }
     // The one option state, which the options dialog edits.
-    OptionsStore &optionsStore() { return m_optionsStore; }
+    settings::OptionsStore &optionsStore() { return m_optionsStore; }
     // Every display the route operation drives; the LED panel is the first. Another display
     // is added before Run().
     FareDisplayFanOut &displays() { return m_displays; }
@@ -110,7 +111,7 @@ private:
     void SettingsWritten(quint64 upTo, const std::optional<codec::FileError> &error);
 
     core::SystemClock m_clock;
-    OptionsStore m_optionsStore;
+    settings::OptionsStore m_optionsStore;
     mdlM_Tape m_tape{&mdlSndAPI::PlaySlotSound};
     ticket::TicketPreview m_ticket;
     std::unique_ptr<Form1> m_panel;
@@ -130,7 +131,7 @@ private:
     QString m_settingsPath;
     std::function<void()> m_exit;
     // Last, so that it is gone first: its destructor waits for a write still asked for.
-    std::unique_ptr<SettingsWriter> m_writer;
+    std::unique_ptr<settings::SettingsWriter> m_writer;
     quint64 m_exitAfterWrite = 0; // the shutdown's request; the run ends when it has ended
     bool m_asking = false;
 };

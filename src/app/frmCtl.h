@@ -133,7 +133,7 @@ public:
     RouteState &Route() { return m_session.route(); }
     // The announcement tape of the route set.
     mdlM_Tape &Tape() { return m_session.tape(); }
-    const OptionState &Options() const { return m_options->Options(); }
+    const settings::OptionState &Options() const { return m_options->Options(); }
     // The ticket preview's picture as it now stands (the ticket library draws it).
     void showTicketPreview(const QImage &picture);
 

@@ -13,7 +13,7 @@ namespace core {
 
 namespace {
 
-PreAnnounceSounds PreSounds(const OptionState &o)
+PreAnnounceSounds PreSounds(const settings::OptionState &o)
 {
     PreAnnounceSounds s;
     s.byFlag = o.PreAnnounceByFlag;
@@ -85,9 +85,9 @@ public:
 
     RouteState &Route() override { return m_s.m_route; }
     FareDisplay &Display() override { return *m_s.m_shown; }
-    const OptionState &Options() const override
+    const settings::OptionState &Options() const override
     {
-        static const OptionState none;
+        static const settings::OptionState none;
         return m_s.m_ports.options ? m_s.m_ports.options() : none;
     }
     bool LateNight() const override { return m_s.m_lateNight; }
@@ -383,7 +383,7 @@ void Session::setBacklight(int mode)
     if (mode < 0 || mode > 2)
         return;
     m_backlight = mode;
-    const OptionState &o = m_host->Options();
+    const settings::OptionState &o = m_host->Options();
     Backlight b;
     b.mode = mode;
     b.labelColor = o.TicketNumberColors[size_t(mode)];

@@ -87,7 +87,7 @@ public:
     struct Ports
     {
         // The options, read at the moment of use.
-        std::function<const OptionState &()> options;
+        std::function<const settings::OptionState &()> options;
         // The console's key, route-set and stepping sounds.
         SoundPlayer playSound;
         // Plays a sound without waiting and says how long it lasts (ms, 0: nothing plays),

@@ -42,7 +42,7 @@ public:
     // What the route operation shows its stops on: the panel, or every display at once.
     virtual FareDisplay &Display() = 0;
     // Read at the moment of use, never kept.
-    virtual const OptionState &Options() const = 0;
+    virtual const settings::OptionState &Options() const = 0;
     virtual bool LateNight() const = 0;
     virtual void ClearTicketPreview() = 0;
     virtual void DrawTicketPreview(const TicketPrint &ticket) = 0;

@@ -50,7 +50,8 @@ QString TicketDate(const QDate &date)
     return date.toString(QStringLiteral("MM-dd-yyyy"));
 }
 
-QString TicketDateText(const RouteState &r, const OptionState &options, const QDate &today)
+QString TicketDateText(const RouteState &r, const settings::OptionState &options,
+                       const QDate &today)
 {
     switch (options.TicketDateMode) {
     case 1:
@@ -78,7 +79,7 @@ void DispData(ConsoleHost &view, qint16 n)
         display.SetFareCell(i, lateNight ? LateNightFare(fare) : fare);
     }
 
-    const OptionState &o = view.Options();
+    const settings::OptionState &o = view.Options();
     if (o.InfoStopOrderOn)
         SetCell(display, o.InfoStopOrderCell, Number(qint16(o.InfoCountFromZero ? n - 1 : n)));
     if (o.InfoTicketNumberOn)

@@ -9,8 +9,11 @@
 #include "FareDisplay.h"
 
 class ConsoleHost;
-struct OptionState;
 struct RouteState;
+
+namespace settings {
+struct OptionState;
+}
 
 // Stop n is row n of the fare table, 1..StopCount. Shows nothing while the display is
 // cleared; the restore shows the stop.
@@ -25,5 +28,5 @@ qint16 LateNightFare(qint16 value);
 // Month-day-year with hyphens, as the ticket prints the date: 02-03-2009.
 QString TicketDate(const QDate &date);
 // The date text the ticket gets by the date mode of the options.
-QString TicketDateText(const RouteState &route, const OptionState &options,
+QString TicketDateText(const RouteState &route, const settings::OptionState &options,
                        const QDate &today = QDate::currentDate());

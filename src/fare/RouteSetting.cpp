@@ -152,7 +152,7 @@ void FinishRouteSetting(ConsoleHost &view)
 {
     RouteState &r = view.Route();
     FareDisplay &display = view.Display();
-    const OptionState &options = view.Options();
+    const settings::OptionState &options = view.Options();
     r.RouteSetDate =
         options.TicketDateMode == 2 ? options.TicketFixedDate : TicketDate(view.Now().date());
     // A "表示消去" that came in before the lamp test has blanked the panel and locked the

@@ -7,7 +7,7 @@
 namespace {
 
 // The stepping sound of stop n; empty when the chosen data value names none.
-QString StepSound(const RouteState &r, const OptionState &o, qint16 n)
+QString StepSound(const RouteState &r, const settings::OptionState &o, qint16 n)
 {
     if (!o.StepSoundByColumn)
         return o.StepSoundFile;
@@ -36,7 +36,7 @@ std::optional<StepPlan> BeginStep(ConsoleHost &view, int k)
     }
     StepPlan plan;
     plan.row = qint16(r.CurrentStop + 1);
-    const OptionState &o = view.Options();
+    const settings::OptionState &o = view.Options();
     plan.sound = StepSound(r, o, plan.row);
     plan.sync = o.StepSoundSync;
     return plan;

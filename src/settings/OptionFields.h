@@ -21,6 +21,8 @@
 #include "OptionState.h"
 #include "SettingsFile.h"
 
+namespace settings {
+
 #define PERUMO_FIELD(member)                                                                       \
     [](auto &x) -> auto &                                                                          \
     {                                                                                              \
@@ -103,3 +105,5 @@ template<class Visitor> void VisitOptionFields(Visitor &v)
 }
 
 #undef PERUMO_FIELD
+
+} // namespace settings

@@ -13,7 +13,7 @@
 
 #include <initializer_list>
 
-namespace OptionPageKit {
+namespace settings::optionpagekit {
 
 constexpr int kBoxHeight = 20; // text boxes, lists and their "..." buttons, kept compact
 
@@ -69,4 +69,4 @@ inline QButtonGroup *Group(QObject *parent, std::initializer_list<QAbstractButto
     return group;
 }
 
-} // namespace OptionPageKit
+} // namespace settings::optionpagekit

@@ -2,6 +2,8 @@
 
 #include "OptionFields.h"
 
+namespace settings {
+
 namespace {
 
 // What a line edit holds at most.
@@ -105,3 +107,5 @@ OptionState OptionsFromRecord(const SettingsRecord &r, OptionState o)
         o.CustomColors[i] = Colorref(r.CustomColors[i]);
     return o;
 }
+
+} // namespace settings

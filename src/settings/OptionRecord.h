@@ -6,6 +6,8 @@
 #include "OptionState.h"
 #include "SettingsFile.h"
 
+namespace settings {
+
 // The state into the record's option fields; the custom colours too.
 void OptionsToRecord(const OptionState &o, SettingsRecord &r);
 
@@ -14,3 +16,5 @@ void OptionsToRecord(const OptionState &o, SettingsRecord &r);
 // position the list does not have leaves it without a selection; a text box keeps at most
 // 32767 characters. The custom colours come along.
 OptionState OptionsFromRecord(const SettingsRecord &r, OptionState o);
+
+} // namespace settings

@@ -12,6 +12,8 @@
 
 #include "codec/Colorref.h"
 
+namespace settings {
+
 struct OptionState
 {
     // Page 1: data folders
@@ -77,3 +79,5 @@ struct OptionState
 
     bool operator==(const OptionState &) const = default;
 };
+
+} // namespace settings

@@ -6,6 +6,8 @@
 
 #include "panel/M_Degit.h"
 
+namespace settings {
+
 ColorButton::ColorButton(Colorref color, QWidget *parent)
     : QPushButton(parent)
     , m_color(color)
@@ -158,3 +160,5 @@ void NotifyLabel::setText(const QString &text)
     QLabel::setText(text);
     emit textChanged(text);
 }
+
+} // namespace settings

@@ -10,6 +10,8 @@
 
 #include "codec/Colorref.h"
 
+namespace settings {
+
 class ColorButton : public QPushButton
 {
     Q_OBJECT
@@ -76,3 +78,5 @@ public:
 signals:
     void textChanged(const QString &text);
 };
+
+} // namespace settings

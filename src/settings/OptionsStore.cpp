@@ -1,5 +1,7 @@
 #include "OptionsStore.h"
 
+namespace settings {
+
 OptionsStore::OptionsStore(QObject *parent)
     : QObject(parent)
 {}
@@ -16,3 +18,5 @@ void OptionsStore::apply()
 {
     emit applied();
 }
+
+} // namespace settings

@@ -9,6 +9,8 @@
 
 #include "OptionState.h"
 
+namespace settings {
+
 class OptionsStore : public QObject
 {
     Q_OBJECT
@@ -28,3 +30,5 @@ signals:
 private:
     OptionState m_options;
 };
+
+} // namespace settings

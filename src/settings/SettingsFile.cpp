@@ -2,6 +2,8 @@
 
 #include "codec/LeIo.h"
 
+namespace settings {
+
 namespace {
 
 class Writer
@@ -93,3 +95,5 @@ SettingsReadResult ReadSettingsRecord(const QByteArray &bytes, SettingsRecord &r
     result.offset = probe.m_in.offset();
     return result;
 }
+
+} // namespace settings

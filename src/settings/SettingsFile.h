@@ -10,6 +10,8 @@
 
 #include <array>
 
+namespace settings {
+
 struct DigitCellSetting
 {
     qint16 Shift = 0;
@@ -183,3 +185,5 @@ struct SettingsReadResult
 // Reads into record from the start of bytes; stops at the first field that runs out of bytes
 // and leaves that and every later field untouched.
 SettingsReadResult ReadSettingsRecord(const QByteArray &bytes, SettingsRecord &record);
+
+} // namespace settings

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+namespace settings {
+
 SettingsWriter::SettingsWriter(WriteFunction write, QObject *parent)
     : QObject(parent)
     , m_write(std::move(write))
@@ -59,3 +61,5 @@ void SettingsWriter::run()
         m_idle.notify_all();
     }
 }
+
+} // namespace settings

@@ -17,6 +17,8 @@
 #include <optional>
 #include <thread>
 
+namespace settings {
+
 class SettingsWriter : public QObject
 {
     Q_OBJECT
@@ -54,3 +56,5 @@ private:
     bool m_stopping = false;
     std::thread m_thread;
 };
+
+} // namespace settings

@@ -32,7 +32,7 @@
 #include "panel/TicketNumbering.h"
 #include "panel/Twips.h"
 
-using namespace OptionPageKit;
+using namespace settings::optionpagekit;
 
 namespace {
 
@@ -81,7 +81,7 @@ QByteArray FilterList(std::initializer_list<const char16_t *> items)
 // The option fields onto the dialog's controls.
 struct ToControls
 {
-    const OptionState &o;
+    const settings::OptionState &o;
     frmOption &d;
 
     static void select(QComboBox *box, int index)
@@ -112,7 +112,7 @@ struct ToControls
 struct FromControls
 {
     const frmOption &d;
-    OptionState &o;
+    settings::OptionState &o;
 
     void text(auto state, auto control, auto) { state(o) = control(d)->text(); }
     void label(auto state, auto control, auto) { state(o) = control(d)->text(); }
@@ -150,7 +150,7 @@ struct WireControls
     }
     void label(auto, auto control, auto)
     {
-        QObject::connect(control(d), &NotifyLabel::textChanged, &d, changed);
+        QObject::connect(control(d), &settings::NotifyLabel::textChanged, &d, changed);
     }
     void check(auto, auto control, auto)
     {
@@ -158,7 +158,7 @@ struct WireControls
     }
     void color(auto, auto control, auto)
     {
-        QObject::connect(control(d), &ColorButton::BackColorChanged, &d, changed);
+        QObject::connect(control(d), &settings::ColorButton::BackColorChanged, &d, changed);
     }
     void list(auto, auto control, auto, int)
     {
@@ -181,9 +181,9 @@ struct WireControls
 
 } // namespace
 
-frmOption::frmOption(OptionsStore *store, QWidget *parent)
+frmOption::frmOption(settings::OptionsStore *store, QWidget *parent)
     : QDialog(parent)
-    , m_ownStore(store ? nullptr : std::make_unique<OptionsStore>())
+    , m_ownStore(store ? nullptr : std::make_unique<settings::OptionsStore>())
     , m_store(store ? store : m_ownStore.get())
 {
     setWindowTitle(QStringLiteral("オプション"));
@@ -199,7 +199,7 @@ frmOption::frmOption(OptionsStore *store, QWidget *parent)
     m_store->set(m_options);
     // Set by another client (the settings file): the controls and the preview cell follow, and
     // a plug-in named anew is loaded into page 6 (one refused is said once).
-    connect(m_store, &OptionsStore::changed, this, [this] {
+    connect(m_store, &settings::OptionsStore::changed, this, [this] {
         if (m_store->options() == m_options)
             return;
         setOptions(m_store->options());
@@ -210,7 +210,7 @@ frmOption::frmOption(OptionsStore *store, QWidget *parent)
     });
     // Options applied while the dialog is open are taken, whoever applied them (its OK, an
     // importer's "set this route now"): the dialog is done with them.
-    connect(m_store, &OptionsStore::applied, this, [this] {
+    connect(m_store, &settings::OptionsStore::applied, this, [this] {
         if (isVisible())
             accept();
     });
@@ -239,7 +239,7 @@ void frmOption::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void frmOption::setOptions(const OptionState &options)
+void frmOption::setOptions(const settings::OptionState &options)
 {
     m_options = options;
     if (pagesBuilt())
@@ -257,7 +257,7 @@ void frmOption::setupPages()
                          panel::px(kPageWidth), panel::px(kPageHeight));
     m_pageGroup = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
-        Option1[i] = new PageButton(S(kPages[i].button), this);
+        Option1[i] = new settings::PageButton(S(kPages[i].button), this);
         const int top = kMargin + panel::px(i * kPageButtonHeight);
         const int bottom = kMargin + panel::px((i + 1) * kPageButtonHeight);
         Option1[i]->setGeometry(kMargin, top, panel::px(kPageButtonWidth), bottom - top);
@@ -295,7 +295,7 @@ void frmOption::setupWiring()
 
     // Every control lands in the option state and the enabling rules, however it changed.
     WireControls wire{*this, [this] { onControlChanged(); }};
-    VisitOptionFields(wire);
+    settings::VisitOptionFields(wire);
     connect(chkBitmapFace, &QCheckBox::toggled, this, [this] { onControlChanged(); });
 
     // Buttons.
@@ -305,11 +305,11 @@ void frmOption::setupWiring()
     }
     for (int i = 0; i < 3; ++i)
         connect(Command6[i], &QPushButton::clicked, this, [this, i] { choosePanelFile(i); });
-    for (ColorButton *b : Command5)
+    for (settings::ColorButton *b : Command5)
         connect(b, &QPushButton::clicked, this, [this, b] { GetBtnColor(b); });
-    for (ColorButton *b : Command9)
+    for (settings::ColorButton *b : Command9)
         connect(b, &QPushButton::clicked, this, [this, b] { GetBtnColor(b); });
-    for (ColorButton *b : Command8)
+    for (settings::ColorButton *b : Command8)
         connect(b, &QPushButton::clicked, this, [this, b] {
             GetBtnColor(b);
             ApplyPreviewColors();
@@ -379,10 +379,10 @@ void frmOption::onControlChanged()
 
 void frmOption::writeControls()
 {
-    const OptionState o = m_options;
+    const settings::OptionState o = m_options;
     m_writing = true;
     ToControls v{o, *this};
-    VisitOptionFields(v);
+    settings::VisitOptionFields(v);
     chkBitmapFace->setChecked(o.StopNameBitmapFace);
     m_writing = false;
 
@@ -395,7 +395,7 @@ void frmOption::writeControls()
 void frmOption::readControls()
 {
     FromControls v{*this, m_options};
-    VisitOptionFields(v);
+    settings::VisitOptionFields(v);
     m_options.StopNameBitmapFace = chkBitmapFace->isChecked();
     m_store->set(m_options);
 }
@@ -436,14 +436,14 @@ void frmOption::showPage(int index)
 
 void frmOption::setAutoTicketNumbers(bool on)
 {
-    OptionState o = m_options;
+    settings::OptionState o = m_options;
     o.AutoTicketNumbers = on;
     setOptions(o);
 }
 
 void frmOption::setTicketNumberColors(const std::array<Colorref, 3> &colors)
 {
-    OptionState o = m_options;
+    settings::OptionState o = m_options;
     o.TicketNumberColors = colors;
     setOptions(o);
 }
@@ -465,7 +465,7 @@ QString frmOption::GetPathString()
                                 codec::toCp932(QStringLiteral("フォルダーを選択してください")));
 }
 
-void frmOption::GetBtnColor(ColorButton *button)
+void frmOption::GetBtnColor(settings::ColorButton *button)
 {
     Colorref color = button->BackColor();
     const bool chosen = reslib::Kz3ChooseColor(this, &color, &m_options.CustomColors) != 0;

@@ -19,10 +19,7 @@
 #include "OptionsStore.h"
 #include "reslib/reslib.h"
 
-class ColorButton;
 class M_Degit;
-class NotifyLabel;
-class PageButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -36,18 +33,24 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
+namespace settings {
+class ColorButton;
+class NotifyLabel;
+class PageButton;
+} // namespace settings
+
 class frmOption : public QDialog
 {
     Q_OBJECT
 public:
     // store: the options edited; none gives the dialog one of its own.
-    explicit frmOption(OptionsStore *store = nullptr, QWidget *parent = nullptr);
+    explicit frmOption(settings::OptionsStore *store = nullptr, QWidget *parent = nullptr);
     ~frmOption() override;
 
-    const OptionState &Options() const { return m_store->options(); }
-    OptionsStore &store() { return *m_store; }
+    const settings::OptionState &Options() const { return m_store->options(); }
+    settings::OptionsStore &store() { return *m_store; }
     // Replaces the whole state, the controls following when the pages exist.
-    void setOptions(const OptionState &options);
+    void setOptions(const settings::OptionState &options);
     // Builds the pages from the state; nothing when they exist. Showing the dialog does it.
     void ensurePages();
     bool pagesBuilt() const { return m_pages != nullptr; }
@@ -59,7 +62,7 @@ public:
     // A folder from the folder dialog; empty when cancelled.
     QString GetPathString();
     // Lets the user choose the colour of one colour button; a cancel keeps it.
-    void GetBtnColor(ColorButton *button);
+    void GetBtnColor(settings::ColorButton *button);
     // Fills the numbering-style list and selects its first entry.
     void AddComboItem();
     // The preview cell takes the three digit colours of Command8(0..2); the dialog does it
@@ -82,7 +85,7 @@ public:
     static QString TicketNumberStyleCaption(int index);
 
     // Pages: the six push-like page buttons and their frames.
-    std::array<PageButton *, 6> Option1{};
+    std::array<settings::PageButton *, 6> Option1{};
     std::array<QGroupBox *, 6> fraPage{};
     QPushButton *Command4 = nullptr; // "OK"
 
@@ -96,7 +99,7 @@ public:
     QCheckBox *Check1 = nullptr;
     QFrame *fraTicketNumbers = nullptr; // a frame without caption, enabled while Check1 is checked
     QLabel *Label15 = nullptr;
-    std::array<ColorButton *, 3> Command5{}; // label colour at OFF, ON1, ON2
+    std::array<settings::ColorButton *, 3> Command5{}; // label colour at OFF, ON1, ON2
     QComboBox *Combo2 = nullptr;
     QCheckBox *Check2 = nullptr;
     QGroupBox *fraPanel = nullptr;
@@ -111,7 +114,7 @@ public:
 
     // Page 3: digit colours and information digits.
     QGroupBox *fraDigitColors = nullptr;
-    std::array<ColorButton *, 3> Command8{}; // back, unlit, lit
+    std::array<settings::ColorButton *, 3> Command8{}; // back, unlit, lit
     M_Degit *M_Degit1 = nullptr;
     QGroupBox *fraInfoDigits = nullptr;
     // 0 stop order, 1 ticket number, 2 route number, 3 data column, 4 count from zero.
@@ -122,7 +125,7 @@ public:
     QLabel *Label7 = nullptr;
 
     // Page 4: stop-name display.
-    std::array<ColorButton *, 2> Command9{}; // back, fore
+    std::array<settings::ColorButton *, 2> Command9{}; // back, fore
     QComboBox *Combo3 = nullptr;
     QCheckBox *Check4 = nullptr;
     QCheckBox *chkBitmapFace = nullptr;
@@ -153,7 +156,7 @@ public:
     QGroupBox *fraDate = nullptr;
     std::array<QRadioButton *, 3> Option4{};
     QLabel *Label14 = nullptr;
-    NotifyLabel *Label10 = nullptr; // the fixed date, yyyy/mm/dd
+    settings::NotifyLabel *Label10 = nullptr; // the fixed date, yyyy/mm/dd
     QPushButton *Command7 = nullptr;
 
     // Page 6 plug-in buttons: "..." and the cross.
@@ -206,9 +209,9 @@ private:
     void chooseFixedDate();
 
     // The state as the controls hold it; committed to the store at every change.
-    OptionState m_options;
-    std::unique_ptr<OptionsStore> m_ownStore;
-    OptionsStore *m_store;
+    settings::OptionState m_options;
+    std::unique_ptr<settings::OptionsStore> m_ownStore;
+    settings::OptionsStore *m_store;
     QStackedWidget *m_pages = nullptr;
     QButtonGroup *m_pageGroup = nullptr;
     bool m_writing = false; // the controls are being made or given the state; it stays put

@@ -18,7 +18,7 @@
 #include "panel/DotFont.h"
 #include "panel/M_Degit.h"
 
-using namespace OptionPageKit;
+using namespace settings::optionpagekit;
 
 void frmOption::setupPage1()
 {
@@ -52,7 +52,7 @@ void frmOption::setupPage1()
 void frmOption::setupPage2()
 {
     QGroupBox *page = fraPage[1];
-    const OptionState initial;
+    const settings::OptionState initial;
     auto *layout = PageLayout(page);
 
     Check1 = new QCheckBox(QStringLiteral("整理券番号自動表示機能を使用"), page);
@@ -74,7 +74,7 @@ void frmOption::setupPage2()
     for (int i = 0; i < 3; ++i) {
         colours->addSpacing(i == 0 ? 12 : 8);
         colours->addWidget(new QLabel(S(modes[i]), fraTicketNumbers));
-        Command5[i] = new ColorButton(initial.TicketNumberColors[i], fraTicketNumbers);
+        Command5[i] = new settings::ColorButton(initial.TicketNumberColors[i], fraTicketNumbers);
         Command5[i]->setFixedSize(36, kBoxHeight);
         colours->addWidget(Command5[i]);
     }
@@ -172,7 +172,7 @@ void frmOption::setupPage2()
 void frmOption::setupPage3()
 {
     QGroupBox *page = fraPage[2];
-    const OptionState initial;
+    const settings::OptionState initial;
     auto *layout = PageLayout(page);
 
     fraDigitColors = new QGroupBox(
@@ -187,7 +187,7 @@ void frmOption::setupPage3()
                                initial.DigitLitColor};
     for (int i = 0; i < 3; ++i) {
         grid->addWidget(new QLabel(S(labels[i]), fraDigitColors), i, 0, Qt::AlignRight);
-        Command8[i] = new ColorButton(faces[i], fraDigitColors);
+        Command8[i] = new settings::ColorButton(faces[i], fraDigitColors);
         Command8[i]->setFixedSize(48, 20);
         grid->addWidget(Command8[i], i, 1);
     }
@@ -248,7 +248,7 @@ void frmOption::setupPage3()
 void frmOption::setupPage4()
 {
     QGroupBox *page = fraPage[3];
-    const OptionState initial;
+    const settings::OptionState initial;
     auto *layout = PageLayout(page);
     layout->addSpacing(4);
     auto *grid = new QGridLayout;
@@ -256,8 +256,8 @@ void frmOption::setupPage4()
     grid->setVerticalSpacing(8);
     grid->addWidget(new QLabel(S(u"背景色："), page), 0, 0, Qt::AlignRight);
     grid->addWidget(new QLabel(S(u"文字色："), page), 1, 0, Qt::AlignRight);
-    Command9[0] = new ColorButton(initial.StopNameBackColor, page);
-    Command9[1] = new ColorButton(initial.StopNameForeColor, page);
+    Command9[0] = new settings::ColorButton(initial.StopNameBackColor, page);
+    Command9[1] = new settings::ColorButton(initial.StopNameForeColor, page);
     for (int i = 0; i < 2; ++i) {
         Command9[i]->setFixedSize(48, 20);
         grid->addWidget(Command9[i], i, 1, Qt::AlignLeft);
@@ -360,7 +360,7 @@ void frmOption::setupPage5()
         always->addLayout(
             FileRow(txtSelectSound[f.alwaysBox], cmdSelectSound[f.alwaysBox], f.frame), 1);
         v->addLayout(always);
-        Option2[f.always + 1] = new WrapRadioButton(S(f.byValue), f.frame);
+        Option2[f.always + 1] = new settings::WrapRadioButton(S(f.byValue), f.frame);
         v->addWidget(Option2[f.always + 1]);
         Group(this, {Option2[f.always], Option2[f.always + 1]});
         Option2[f.always]->setChecked(true);
@@ -474,7 +474,7 @@ void frmOption::setupPage6()
     auto *fixed = new QHBoxLayout;
     fixed->setSpacing(8);
     fixed->addWidget(Option4[2]);
-    Label10 = new NotifyLabel(fraDate);
+    Label10 = new settings::NotifyLabel(fraDate);
     Label10->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label10->setAlignment(Qt::AlignCenter);
     Label10->setFixedWidth(96);

@@ -13,9 +13,9 @@
 namespace mdlIniIo {
 namespace {
 
-void showError(SettingsHost &host, const QString &text)
+void showError(settings::SettingsHost &host, const QString &text)
 {
-    qCWarning(lcSettings).noquote() << text;
+    qCWarning(settings::lcSettings).noquote() << text;
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
                     host.MessageOwner());
     box.exec();
@@ -44,7 +44,7 @@ QString SaveErrorText(int code, const QString &description)
     return QStringLiteral("エラー Code:%1\r\n内容:%2").arg(code).arg(description);
 }
 
-bool LoadIni(SettingsHost &host, const QString &path)
+bool LoadIni(settings::SettingsHost &host, const QString &path)
 {
     // A FIFO or a device in the file's place is refused at once, never waited on or read
     // without end.
@@ -61,12 +61,12 @@ bool LoadIni(SettingsHost &host, const QString &path)
 
     // Start from what the windows hold now, so the fields a short file lacks keep their
     // current values when everything is applied again.
-    SettingsRecord record;
+    settings::SettingsRecord record;
     host.GetOptionInfo(record);
     host.GetCtrlDataInfo(record);
     host.GetFormInfo(record);
     host.GetCellSettings(record);
-    const SettingsReadResult parsed = ReadSettingsRecord(bytes, record);
+    const settings::SettingsReadResult parsed = settings::ReadSettingsRecord(bytes, record);
 
     host.ApplyLoadedDisplay(record);
     host.SetOptionInfo(record);
@@ -91,16 +91,16 @@ bool LoadIni(SettingsHost &host, const QString &path)
     return true;
 }
 
-std::optional<QByteArray> SettingsBytes(SettingsHost &host)
+std::optional<QByteArray> SettingsBytes(settings::SettingsHost &host)
 {
-    SettingsRecord record;
+    settings::SettingsRecord record;
     host.GetCellSettings(record);
     host.GetOptionInfo(record);
     host.GetCtrlDataInfo(record);
     host.GetFormInfo(record);
     record.CellCount = 72;
 
-    SettingsWriteResult w = WriteSettingsRecord(record);
+    settings::SettingsWriteResult w = settings::WriteSettingsRecord(record);
     if (w.failedField != 0) {
         showError(
             host,
@@ -112,14 +112,14 @@ std::optional<QByteArray> SettingsBytes(SettingsHost &host)
     return std::move(w.bytes);
 }
 
-void ShowWriteError(SettingsHost &host, const codec::FileError &error)
+void ShowWriteError(settings::SettingsHost &host, const codec::FileError &error)
 {
     showError(host, SaveErrorText(
                         ErrWriteFailed,
                         QStringLiteral("設定ファイルに書き込めません（%1）").arg(error.message)));
 }
 
-bool SaveIni(SettingsHost &host, const QString &path)
+bool SaveIni(settings::SettingsHost &host, const QString &path)
 {
     const std::optional<QByteArray> bytes = SettingsBytes(host);
     if (!bytes)

@@ -14,6 +14,8 @@
 
 class QWidget;
 
+namespace settings {
+
 class SettingsHost
 {
 public:
@@ -38,6 +40,8 @@ public:
     virtual QWidget *MessageOwner() = 0;
 };
 
+} // namespace settings
+
 namespace mdlIniIo {
 
 // Error numbers shown in the boxes.
@@ -55,14 +59,14 @@ QString SettingsFilePath(const QString &folder = QString());
 
 // Both return false after showing their error box. A missing file is not an error for
 // LoadIni: nothing is shown or applied and it returns true.
-bool LoadIni(SettingsHost &host, const QString &path);
-bool SaveIni(SettingsHost &host, const QString &path);
+bool LoadIni(settings::SettingsHost &host, const QString &path);
+bool SaveIni(settings::SettingsHost &host, const QString &path);
 
 // SaveIni in two halves, for a write on another thread: every window's settings as the file's
 // bytes (nothing, after its error box, when a text is too long to store), and the box of a
 // write that failed.
-std::optional<QByteArray> SettingsBytes(SettingsHost &host);
-void ShowWriteError(SettingsHost &host, const codec::FileError &error);
+std::optional<QByteArray> SettingsBytes(settings::SettingsHost &host);
+void ShowWriteError(settings::SettingsHost &host, const codec::FileError &error);
 
 // The box texts, for the boxes and their tests.
 QString LoadErrorText(int code, const QString &description);

@@ -11,7 +11,7 @@ namespace timetable {
 
 SessionPlayback::SessionPlayback(core::Session &session, FareDisplay &displays,
                                  lcd::StopRequest *stop,
-                                 std::function<const OptionState &()> options,
+                                 std::function<const settings::OptionState &()> options,
                                  PlaybackSettings settings, QObject *parent)
     : QObject(parent)
     , m_session(session)
@@ -130,7 +130,7 @@ void SessionPlayback::speakEntry(int entry)
     mdlM_Tape &tape = m_session.tape();
     if (!tape.SpeechAvailable || entry < 1 || entry > tape.AnnouncementCount)
         return;
-    const OptionState &o = m_options();
+    const settings::OptionState &o = m_options();
     PreAnnounceSounds sounds;
     sounds.byFlag = o.PreAnnounceByFlag;
     sounds.sync = o.PreAnnounceSoundSync;

@@ -32,8 +32,8 @@ public:
     // displays: what the session shows on (the running states go there); stop: the stop
     // button's latch, or none.
     SessionPlayback(core::Session &session, FareDisplay &displays, lcd::StopRequest *stop,
-                    std::function<const OptionState &()> options, PlaybackSettings settings,
-                    QObject *parent = nullptr);
+                    std::function<const settings::OptionState &()> options,
+                    PlaybackSettings settings, QObject *parent = nullptr);
     ~SessionPlayback() override;
 
     Playback &playback() { return *m_playback; }
@@ -41,7 +41,7 @@ public:
     // The timetable of the route set; none when it has no times file or it cannot be read,
     // and then why.
     const std::optional<Timetable> &timetable() const { return m_timetable; }
-    const OptionState &options() const { return m_options(); }
+    const settings::OptionState &options() const { return m_options(); }
     const QString &unavailableReason() const { return m_reason; }
     // Trip i of the timetable (by first departure); -1 for none.
     void selectTrip(int index);
@@ -73,7 +73,7 @@ private:
     core::Session &m_session;
     FareDisplay &m_displays;
     lcd::StopRequest *m_stop;
-    std::function<const OptionState &()> m_options;
+    std::function<const settings::OptionState &()> m_options;
     PlaybackSettings m_settings;
     std::unique_ptr<Playback> m_playback;
     std::optional<Timetable> m_timetable;

@@ -273,7 +273,7 @@ void tst_RideVideoDialog::consoleHandsItsSettings()
     Startup s(in4);
     s.setExitAction([] {});
     s.Run();
-    OptionState o = s.options()->Options();
+    settings::OptionState o = s.options()->Options();
     o.FareDataFolder = o.AnnouncementFolder = m_route.path();
     s.options()->setOptions(o);
     s.route().LampTestMs = 0;

@@ -56,14 +56,14 @@ bool writeSettingsWithPositions(const QString &path, QPoint console, QPoint pane
         if (!s.RequestClose())
             return false;
     }
-    SettingsRecord r;
-    if (!ReadSettingsRecord(readAll(path), r).complete)
+    settings::SettingsRecord r;
+    if (!settings::ReadSettingsRecord(readAll(path), r).complete)
         return false;
     r.CtlLeft = console.x() * 15;
     r.CtlTop = console.y() * 15;
     r.FormLeft = panel.x() * 15;
     r.FormTop = panel.y() * 15;
-    const SettingsWriteResult w = WriteSettingsRecord(r);
+    const settings::SettingsWriteResult w = settings::WriteSettingsRecord(r);
     return w.failedField == 0 && writeAll(path, w.bytes);
 }
 
@@ -105,10 +105,10 @@ private slots:
         const QString pluginPath = dir.filePath(QStringLiteral("壊れた.4SP"));
         if (!plugin.isEmpty())
             QVERIFY(writeAll(pluginPath, plugin));
-        SettingsRecord r;
+        settings::SettingsRecord r;
         r.chkUseSeiriPrev = 1;
         r.txtSeiriPlgDir = pluginPath;
-        const SettingsWriteResult w = WriteSettingsRecord(r);
+        const settings::SettingsWriteResult w = settings::WriteSettingsRecord(r);
         QCOMPARE(w.failedField, 0);
         QVERIFY(writeAll(path, w.bytes));
 
@@ -188,7 +188,7 @@ private slots:
         s.Run();
         QVERIFY(boxes.texts.isEmpty());
 
-        const OptionState &o = s.options()->Options();
+        const settings::OptionState &o = s.options()->Options();
         QVERIFY(o.AutoTicketNumbers);
         QCOMPARE(o.TicketNumberColors, (std::array<Colorref, 3>{0x008000, 0x00C000, 0x00C000}));
         QCOMPARE(o.StopNameFontMode, qint16(-1));
@@ -260,8 +260,8 @@ private slots:
         QTRY_VERIFY(ended);
         QCOMPARE(writes.load(), 2);
         QVERIFY(!heldTooLong);
-        SettingsRecord r;
-        QVERIFY(ReadSettingsRecord(readAll(path), r).complete);
+        settings::SettingsRecord r;
+        QVERIFY(settings::ReadSettingsRecord(readAll(path), r).complete);
         QCOMPARE(r.CtlCheck2, qint16(1));
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("ペルモを終了しますか？")});
     }
@@ -495,7 +495,7 @@ private slots:
         s.setExitAction([] {});
         s.Run();
         QCOMPARE(boxes.texts.size(), 1); // only the close question
-        const OptionState &o = s.options()->Options();
+        const settings::OptionState &o = s.options()->Options();
         QCOMPARE(o.FareDataFolder, QStringLiteral("運賃データ"));
         QVERIFY(!o.AutoTicketNumbers);
         QCOMPARE(o.TicketNumberColors[2], Colorref(0x123456));

@@ -118,7 +118,7 @@ private:
     void press(const QString &keys);
 
     QTemporaryDir m_dir;
-    OptionState m_options;
+    settings::OptionState m_options;
     RecordingDisplay m_display;
     QStringList m_spoken;
     QStringList m_tickets;
@@ -147,7 +147,7 @@ void tst_Session::init()
     m_spoken.clear();
     m_tickets.clear();
     m_display = RecordingDisplay();
-    m_options = OptionState();
+    m_options = settings::OptionState();
     m_options.FareDataFolder = m_dir.path();
     m_options.AnnouncementFolder = m_dir.path();
     m_options.ResetSound = QStringLiteral("key.wav");
@@ -164,7 +164,7 @@ void tst_Session::init()
     m_tape = std::make_unique<mdlM_Tape>(&recordSound);
     m_clock = std::make_unique<core::ManualClock>(QDateTime(QDate(2009, 2, 3), QTime(14, 5, 9)));
     core::Session::Ports ports;
-    ports.options = [this]() -> const OptionState & { return m_options; };
+    ports.options = [this]() -> const settings::OptionState & { return m_options; };
     ports.playSound = &recordSound;
     ports.drawTicket = [this](const TicketPrint &t) {
         m_tickets << QStringLiteral("%1 %2 %3 %4")

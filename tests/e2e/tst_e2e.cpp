@@ -463,7 +463,7 @@ void tst_e2e::firstRunWritesItsSettings()
     if (QTest::currentTestFailed())
         return;
     // Every cell starts blank: unlit segments, nothing lit.
-    const OptionState defaults;
+    const settings::OptionState defaults;
     const QImage shown = waitForPanel(QStringLiteral("first-start"), [&](const QImage &img) {
         return count(img, cellRect(1), fromColorref(qint32(defaults.DigitUnlitColor)), 8) > 20;
     });
@@ -486,8 +486,8 @@ void tst_e2e::firstRunWritesItsSettings()
         return;
 
     const QByteArray bytes = readFile(settings);
-    SettingsRecord r;
-    const SettingsReadResult read = ReadSettingsRecord(bytes, r);
+    settings::SettingsRecord r;
+    const settings::SettingsReadResult read = settings::ReadSettingsRecord(bytes, r);
     QVERIFY(read.complete);
     QCOMPARE(read.offset, bytes.size());
     // The only text a first start stores is the fixed ticket date, today.
@@ -561,12 +561,12 @@ void tst_e2e::importedRoutePlaysAt60x()
     QCOMPARE(gtfs::WriteRoute(std::get<gtfs::BuiltRoute>(built), fares, tape, QStringLiteral("23")),
              QString());
     const QString settings = QDir(m_folder).filePath(QStringLiteral("perumo.in4"));
-    SettingsRecord r;
-    QVERIFY(ReadSettingsRecord(readFile(settings), r).complete);
+    settings::SettingsRecord r;
+    QVERIFY(settings::ReadSettingsRecord(readFile(settings), r).complete);
     const QByteArray firstRun = readFile(settings);
     r.Text2_0 = fares;
     r.Text2_1 = tape;
-    QVERIFY(writeFile(settings, WriteSettingsRecord(r).bytes));
+    QVERIFY(writeFile(settings, settings::WriteSettingsRecord(r).bytes));
     // The voice needs the bus vocabulary beside the program; what the mixer plays goes to a file.
     QFile::remove(QDir(m_folder).filePath(QStringLiteral("perumo-bus.dic")));
     QVERIFY(QFile::copy(
@@ -686,8 +686,9 @@ void tst_e2e::routeOnTheRealConsole()
 
     // The settings of the first run, pointed at the route and the picture.
     const QString settings = QDir(m_folder).filePath(QStringLiteral("perumo.in4"));
-    SettingsRecord r;
-    QVERIFY2(ReadSettingsRecord(readFile(settings), r).complete, "the first run left no settings");
+    settings::SettingsRecord r;
+    QVERIFY2(settings::ReadSettingsRecord(readFile(settings), r).complete,
+             "the first run left no settings");
     r.Text2_0 = fares;
     r.Text2_1 = announcements;
     r.Option3_0 = 0;
@@ -695,7 +696,7 @@ void tst_e2e::routeOnTheRealConsole()
     r.Option3_4 = 0;
     r.Option3_5 = -1; // ON2: the user picture
     r.txtSelectPanel[2] = picturePath;
-    const SettingsWriteResult written = WriteSettingsRecord(r);
+    const settings::SettingsWriteResult written = settings::WriteSettingsRecord(r);
     QCOMPARE(written.failedField, 0);
     QVERIFY(writeFile(settings, written.bytes));
 
@@ -796,8 +797,8 @@ void tst_e2e::routeOnTheRealConsole()
 
     // Written at exit: every field in place, the texts it was given, the late-night fare on.
     const QByteArray bytes = readFile(settings);
-    SettingsRecord after;
-    const SettingsReadResult read = ReadSettingsRecord(bytes, after);
+    settings::SettingsRecord after;
+    const settings::SettingsReadResult read = settings::ReadSettingsRecord(bytes, after);
     QVERIFY(read.complete);
     QCOMPARE(bytes.size(), 670 + textBytes(fares) + textBytes(announcements) +
                                textBytes(picturePath) + textBytes(r.Label10));

@@ -76,14 +76,14 @@ class FakeConsole : public ConsoleHost
 public:
     FareDisplay *display = nullptr;
     RouteState route;
-    OptionState options;
+    settings::OptionState options;
     bool lateNight = false;
     bool tapeUsable = false;
     QStringList events; // sounds, announcements, controls, tickets
 
     RouteState &Route() override { return route; }
     FareDisplay &Display() override { return *display; }
-    const OptionState &Options() const override { return options; }
+    const settings::OptionState &Options() const override { return options; }
     bool LateNight() const override { return lateNight; }
     void ClearTicketPreview() override { events << QStringLiteral("ticket cleared"); }
     void DrawTicketPreview(const TicketPrint &t) override
@@ -323,7 +323,7 @@ void tst_RouteLogic::informationCells()
 
     writeFare(QStringLiteral("12.hy3"), DataIo::EncodeFareFile(Stops(5)));
     QVERIFY(setRoute(QStringLiteral("0012"), QStringLiteral("1")).isSet());
-    OptionState &o = m_console.options;
+    settings::OptionState &o = m_console.options;
     o.InfoStopOrderOn = which <= 1;
     o.InfoCountFromZero = which == 1;
     o.InfoStopOrderCell = qint16(cell);
@@ -421,7 +421,7 @@ void tst_RouteLogic::stepSoundByColumn()
     stops[1].values[149] = value;
     writeFare(QStringLiteral("5.hy3"), DataIo::EncodeFareFile(stops));
     QVERIFY(setRoute(QStringLiteral("5"), QStringLiteral("1")).isSet());
-    OptionState &o = m_console.options;
+    settings::OptionState &o = m_console.options;
     o.StepSoundByColumn = true;
     o.StepSoundColumn = 150;
     o.StepSoundFiles = {QStringLiteral("s1.wav"), QStringLiteral("s2.wav"),

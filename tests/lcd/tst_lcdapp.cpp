@@ -98,7 +98,7 @@ void tst_LcdApp::importedRoutePlaysOnTheLcd()
     lcd::DisplayStyles *styles = s.displayStyles();
     QVERIFY(styles->lcdPanel().isVisible());
     QVERIFY(!s.panel()->isVisible());
-    OptionState o = s.options()->Options();
+    settings::OptionState o = s.options()->Options();
     o.FareDataFolder = fare;
     o.AnnouncementFolder = tape;
     s.options()->setOptions(o);

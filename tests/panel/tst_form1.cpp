@@ -803,7 +803,7 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     mdlM_Tape tape(nullptr);
     core::ManualClock clock;
     core::Session::Ports ports;
-    ports.options = [&options]() -> const OptionState & { return options.Options(); };
+    ports.options = [&options]() -> const settings::OptionState & { return options.Options(); };
     core::Session session(display, tape, clock, std::move(ports));
     frmCtl console(&options, session);
     ConnectPanel(panel, session, options.store(), &console);

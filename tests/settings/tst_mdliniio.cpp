@@ -14,17 +14,20 @@
 namespace {
 
 // Stands in for the three windows: holds a record as their state and logs the calls.
-class FakeHost : public SettingsHost
+class FakeHost : public settings::SettingsHost
 {
 public:
-    SettingsRecord state;
+    settings::SettingsRecord state;
     QStringList calls;
     QString ctlError;
 
-    void GetOptionInfo(SettingsRecord &r) override { copy(r, 1, 61); }
-    void SetOptionInfo(const SettingsRecord &r) override { take(r, 1, 61, "SetOptionInfo"); }
-    void GetCtrlDataInfo(SettingsRecord &r) override { copy(r, 62, 68); }
-    QString SetCtrlDataInfo(const SettingsRecord &r) override
+    void GetOptionInfo(settings::SettingsRecord &r) override { copy(r, 1, 61); }
+    void SetOptionInfo(const settings::SettingsRecord &r) override
+    {
+        take(r, 1, 61, "SetOptionInfo");
+    }
+    void GetCtrlDataInfo(settings::SettingsRecord &r) override { copy(r, 62, 68); }
+    QString SetCtrlDataInfo(const settings::SettingsRecord &r) override
     {
         if (!ctlError.isEmpty()) {
             calls << QStringLiteral("SetCtrlDataInfo");
@@ -33,14 +36,14 @@ public:
         take(r, 62, 68, "SetCtrlDataInfo");
         return {};
     }
-    void GetFormInfo(SettingsRecord &r) override { copy(r, 69, 70); }
-    void SetFormInfo(const SettingsRecord &r) override { take(r, 69, 70, "SetFormInfo"); }
-    void GetCellSettings(SettingsRecord &r) override
+    void GetFormInfo(settings::SettingsRecord &r) override { copy(r, 69, 70); }
+    void SetFormInfo(const settings::SettingsRecord &r) override { take(r, 69, 70, "SetFormInfo"); }
+    void GetCellSettings(settings::SettingsRecord &r) override
     {
         r.Cells = state.Cells;
         r.CustomColors = state.CustomColors;
     }
-    void ApplyLoadedDisplay(const SettingsRecord &r) override
+    void ApplyLoadedDisplay(const settings::SettingsRecord &r) override
     {
         calls << QStringLiteral("ApplyLoadedDisplay");
         state.Cells = r.Cells;
@@ -51,7 +54,8 @@ public:
 
 private:
     // Copies fields first..last between records through the one field list.
-    static void copyFields(const SettingsRecord &from, SettingsRecord &to, int first, int last)
+    static void copyFields(const settings::SettingsRecord &from, settings::SettingsRecord &to,
+                           int first, int last)
     {
         std::vector<QString> texts;
         std::vector<qint32> numbers;
@@ -76,7 +80,7 @@ private:
                     numbers.push_back(v);
             }
         } collect{first, last, texts, numbers};
-        VisitSettingsFields(from, collect);
+        settings::VisitSettingsFields(from, collect);
         struct Store
         {
             int first, last;
@@ -99,10 +103,13 @@ private:
                     v = numbers[n++];
             }
         } store{first, last, texts, numbers};
-        VisitSettingsFields(to, store);
+        settings::VisitSettingsFields(to, store);
     }
-    void copy(SettingsRecord &r, int first, int last) { copyFields(state, r, first, last); }
-    void take(const SettingsRecord &r, int first, int last, const char *name)
+    void copy(settings::SettingsRecord &r, int first, int last)
+    {
+        copyFields(state, r, first, last);
+    }
+    void take(const settings::SettingsRecord &r, int first, int last, const char *name)
     {
         calls << QString::fromLatin1(name);
         copyFields(r, state, first, last);

@@ -67,7 +67,7 @@ private:
     static core::Session::Ports ports(frmOption &options)
     {
         core::Session::Ports p;
-        p.options = [&options]() -> const OptionState & { return options.Options(); };
+        p.options = [&options]() -> const settings::OptionState & { return options.Options(); };
         return p;
     }
 };
@@ -82,7 +82,7 @@ public slots:
 };
 
 // Each field on a line of its own, so that a comparison names the field that differs.
-QStringList Describe(const OptionState &o)
+QStringList Describe(const settings::OptionState &o)
 {
     QStringList d;
     auto add = [&d](const char *name, const auto &v) {
@@ -175,8 +175,8 @@ enum class Rule {
 } // namespace
 
 Q_DECLARE_METATYPE(Rule)
-Q_DECLARE_METATYPE(std::function<void(SettingsRecord &)>)
-Q_DECLARE_METATYPE(std::function<bool(const OptionState &)>)
+Q_DECLARE_METATYPE(std::function<void(settings::SettingsRecord &)>)
+Q_DECLARE_METATYPE(std::function<bool(const settings::OptionState &)>)
 
 class tst_Options : public QObject
 {
@@ -238,60 +238,62 @@ void tst_Options::cleanup()
 
 void tst_Options::recordOntoOptions_data()
 {
-    QTest::addColumn<std::function<void(SettingsRecord &)>>("edit");
-    QTest::addColumn<std::function<bool(const OptionState &)>>("holds");
-    using Edit = std::function<void(SettingsRecord &)>;
-    using Holds = std::function<bool(const OptionState &)>;
+    QTest::addColumn<std::function<void(settings::SettingsRecord &)>>("edit");
+    QTest::addColumn<std::function<bool(const settings::OptionState &)>>("holds");
+    using Edit = std::function<void(settings::SettingsRecord &)>;
+    using Holds = std::function<bool(const settings::OptionState &)>;
     QTest::newRow("both of a pair selected: the later one")
-        << Edit([](SettingsRecord &r) { r.Option3_0 = r.Option3_1 = -1; })
-        << Holds([](const OptionState &o) { return o.PanelImagesIndividual; });
+        << Edit([](settings::SettingsRecord &r) { r.Option3_0 = r.Option3_1 = -1; })
+        << Holds([](const settings::OptionState &o) { return o.PanelImagesIndividual; });
     QTest::newRow("neither of a pair selected: as it was")
-        << Edit([](SettingsRecord &r) { r.Option7_0 = r.Option7_1 = 0; })
-        << Holds([](const OptionState &o) { return o.PreAnnounceSoundSync; });
+        << Edit([](settings::SettingsRecord &r) { r.Option7_0 = r.Option7_1 = 0; })
+        << Holds([](const settings::OptionState &o) { return o.PreAnnounceSoundSync; });
     QTest::newRow("no date mode selected: as it was")
-        << Edit([](SettingsRecord &r) { r.Option4_0 = r.Option4_1 = r.Option4_2 = 0; })
-        << Holds([](const OptionState &o) { return o.TicketDateMode == 0; });
+        << Edit([](settings::SettingsRecord &r) { r.Option4_0 = r.Option4_1 = r.Option4_2 = 0; })
+        << Holds([](const settings::OptionState &o) { return o.TicketDateMode == 0; });
     QTest::newRow("two date modes selected: the later one")
-        << Edit([](SettingsRecord &r) { r.Option4_1 = r.Option4_2 = -1; })
-        << Holds([](const OptionState &o) { return o.TicketDateMode == 2; });
-    QTest::newRow("positions past the lists: no selection") << Edit([](SettingsRecord &r) {
-        r.Combo2 = 12;
-        r.Combo3 = 5;
-        r.Combo4_0 = 72;
-        r.Combo4_4 = 150;
-        r.Combo1 = -2;
-    }) << Holds([](const OptionState &o) {
-        return o.TicketNumberStyle == -1 && o.StopNameFontMode == -1 && o.InfoStopOrderCell == 0 &&
-               o.InfoColumnIndex == 0 && o.StepSoundColumn == 0;
-    });
-    QTest::newRow("the last positions") << Edit([](SettingsRecord &r) {
+        << Edit([](settings::SettingsRecord &r) { r.Option4_1 = r.Option4_2 = -1; })
+        << Holds([](const settings::OptionState &o) { return o.TicketDateMode == 2; });
+    QTest::newRow("positions past the lists: no selection")
+        << Edit([](settings::SettingsRecord &r) {
+               r.Combo2 = 12;
+               r.Combo3 = 5;
+               r.Combo4_0 = 72;
+               r.Combo4_4 = 150;
+               r.Combo1 = -2;
+           })
+        << Holds([](const settings::OptionState &o) {
+               return o.TicketNumberStyle == -1 && o.StopNameFontMode == -1 &&
+                      o.InfoStopOrderCell == 0 && o.InfoColumnIndex == 0 && o.StepSoundColumn == 0;
+           });
+    QTest::newRow("the last positions") << Edit([](settings::SettingsRecord &r) {
         r.Combo2 = 11;
         r.Combo3 = 4;
         r.Combo4_3 = 71;
         r.Combo1 = 149;
-    }) << Holds([](const OptionState &o) {
+    }) << Holds([](const settings::OptionState &o) {
         return o.TicketNumberStyle == 11 && o.StopNameFontMode == 4 && o.InfoColumnCell == 72 &&
                o.StepSoundColumn == 150;
     });
     QTest::newRow("a text longer than a box holds")
-        << Edit([](SettingsRecord &r) { r.Text2_0 = QString(40000, u'あ'); })
-        << Holds([](const OptionState &o) { return o.FareDataFolder.size() == 32767; });
+        << Edit([](settings::SettingsRecord &r) { r.Text2_0 = QString(40000, u'あ'); })
+        << Holds([](const settings::OptionState &o) { return o.FareDataFolder.size() == 32767; });
 }
 
 void tst_Options::recordOntoOptions()
 {
-    QFETCH(std::function<void(SettingsRecord &)>, edit);
-    QFETCH(std::function<bool(const OptionState &)>, holds);
+    QFETCH(std::function<void(settings::SettingsRecord &)>, edit);
+    QFETCH(std::function<bool(const settings::OptionState &)>, holds);
     // A fresh dialog's record with the case's change.
     frmOption unbuilt;
-    SettingsRecord r;
-    OptionsToRecord(unbuilt.Options(), r);
+    settings::SettingsRecord r;
+    settings::OptionsToRecord(unbuilt.Options(), r);
     edit(r);
 
     // The record through the state alone, and through the controls: the same options.
-    unbuilt.setOptions(OptionsFromRecord(r, unbuilt.Options()));
+    unbuilt.setOptions(settings::OptionsFromRecord(r, unbuilt.Options()));
     QVERIFY(holds(unbuilt.Options()));
-    m_dlg->setOptions(OptionsFromRecord(r, m_dlg->Options()));
+    m_dlg->setOptions(settings::OptionsFromRecord(r, m_dlg->Options()));
     QCOMPARE(Describe(m_dlg->Options()), Describe(unbuilt.Options()));
     unbuilt.ensurePages();
     QCOMPARE(Describe(unbuilt.Options()), Describe(m_dlg->Options()));
@@ -300,7 +302,7 @@ void tst_Options::recordOntoOptions()
 void tst_Options::everyFieldSurvivesTheControls()
 {
     // Every option field away from its first-start value.
-    OptionState o;
+    settings::OptionState o;
     o.FareDataFolder = QStringLiteral("運賃");
     o.AnnouncementFolder = QStringLiteral("放送");
     o.AutoTicketNumbers = true;
@@ -346,17 +348,17 @@ void tst_Options::everyFieldSurvivesTheControls()
     o.TicketFixedDate = QStringLiteral("2030/01/02");
     o.CustomColors[16] = 0x666666;
 
-    SettingsRecord r;
-    OptionsToRecord(o, r);
-    const QByteArray bytes = WriteSettingsRecord(r).bytes;
+    settings::SettingsRecord r;
+    settings::OptionsToRecord(o, r);
+    const QByteArray bytes = settings::WriteSettingsRecord(r).bytes;
 
     // Onto the controls and back: nothing lost or moved, in the state or in the file.
-    m_dlg->setOptions(OptionsFromRecord(r, m_dlg->Options()));
+    m_dlg->setOptions(settings::OptionsFromRecord(r, m_dlg->Options()));
     QCOMPARE(Describe(m_dlg->Options()), Describe(o));
     QCOMPARE(m_dlg->Options().CustomColors, o.CustomColors);
-    SettingsRecord back;
-    OptionsToRecord(m_dlg->Options(), back);
-    QCOMPARE(WriteSettingsRecord(back).bytes, bytes);
+    settings::SettingsRecord back;
+    settings::OptionsToRecord(m_dlg->Options(), back);
+    QCOMPARE(settings::WriteSettingsRecord(back).bytes, bytes);
     QVERIFY(m_dlg->Option3[6]->isChecked() && m_dlg->Option3[3]->isChecked() &&
             m_dlg->Option3[5]->isChecked());
     QCOMPARE(m_dlg->Combo4[4]->currentText(), QStringLiteral("140"));
@@ -368,12 +370,12 @@ void tst_Options::firstStart()
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     frmOption fresh;
     const QString after = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    const OptionState &o = fresh.Options();
+    const settings::OptionState &o = fresh.Options();
     QVERIFY(o.TicketFixedDate == today || o.TicketFixedDate == after);
 
     // Everything else is the record's first-start value, before the pages exist and after
     // they are built from it.
-    OptionState expected;
+    settings::OptionState expected;
     expected.TicketFixedDate = o.TicketFixedDate;
     QCOMPARE(Describe(o), Describe(expected));
     QVERIFY(!fresh.pagesBuilt());
@@ -414,7 +416,7 @@ void tst_Options::startupDefaults()
 {
     m_dlg->setAutoTicketNumbers(true);
     m_dlg->setTicketNumberColors({0x8000, 0xC000, 0xC000});
-    const OptionState &o = m_dlg->Options();
+    const settings::OptionState &o = m_dlg->Options();
     QVERIFY(o.AutoTicketNumbers);
     QVERIFY(m_dlg->Check1->isChecked());
     QVERIFY(m_dlg->fraTicketNumbers->isEnabled());
@@ -426,15 +428,15 @@ void tst_Options::startupDefaults()
 // another client (the settings file) shows on the controls; nothing echoes back and forth.
 void tst_Options::storeAndControlsFollowEachOther()
 {
-    OptionsStore store;
+    settings::OptionsStore store;
     frmOption d(&store);
     d.ensurePages();
-    QSignalSpy changed(&store, &OptionsStore::changed);
+    QSignalSpy changed(&store, &settings::OptionsStore::changed);
     d.Text2[0]->setText(QStringLiteral("/data/運賃"));
     QCOMPARE(store.options().FareDataFolder, QStringLiteral("/data/運賃"));
     QCOMPARE(changed.size(), 1);
 
-    OptionState o = store.options();
+    settings::OptionState o = store.options();
     o.AnnouncementFolder = QStringLiteral("/data/放送");
     o.TicketNumberStyle = 3;
     store.set(o);
@@ -449,7 +451,7 @@ void tst_Options::storeAndControlsFollowEachOther()
 void tst_Options::controlsEditTheStateInPlace()
 {
     frmOption &d = *m_dlg;
-    OptionState e = d.Options();
+    settings::OptionState e = d.Options();
     d.Text2[0]->setText(QStringLiteral("/data/運賃"));
     e.FareDataFolder = QStringLiteral("/data/運賃");
     d.Text2[1]->setText(QStringLiteral("/data/放送"));
@@ -712,10 +714,11 @@ void tst_Options::pages()
     frmOption &d = *m_dlg;
     QCOMPARE(d.size(), QSize(9570 / 15, 5610 / 15));
     QCOMPARE(d.Option1[0]->text(), QStringLiteral("運賃データと　放送用データ"));
-    QCOMPARE(PageButton::DisplayText(d.Option1[0]->text()),
+    QCOMPARE(settings::PageButton::DisplayText(d.Option1[0]->text()),
              QStringLiteral("運賃データと\n放送用データ"));
-    QCOMPARE(PageButton::DisplayText(d.Option1[5]->text()), QStringLiteral("整理券\nプレビュー"));
-    QCOMPARE(PageButton::DisplayText(d.Option1[3]->text()), QStringLiteral("停名の設定"));
+    QCOMPARE(settings::PageButton::DisplayText(d.Option1[5]->text()),
+             QStringLiteral("整理券\nプレビュー"));
+    QCOMPARE(settings::PageButton::DisplayText(d.Option1[3]->text()), QStringLiteral("停名の設定"));
     QCOMPARE(d.fraPage[4]->title(),
              QStringLiteral("サウンド（鳴らさなくてもいい項目にはファイル名を入れないで下さい）"));
 
@@ -890,7 +893,7 @@ void tst_Options::previewFollowsColoursSetElsewhere()
 {
     frmOption &d = *m_dlg;
     d.ensurePages();
-    OptionState o = d.Options();
+    settings::OptionState o = d.Options();
     o.DigitBackColor = 0x010203;
     o.DigitUnlitColor = 0x040506;
     o.DigitLitColor = 0x070809;
@@ -1013,7 +1016,7 @@ void tst_Options::fileButtons()
     OnModal([](QWidget *w) { w->close(); });
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(box->text(), file);
-    const OptionState &o = d.Options();
+    const settings::OptionState &o = d.Options();
     QCOMPARE(sound ? (index == 0 ? o.RouteSetSound : o.StepSoundFiles[2]) : o.UserPanelFiles[2],
              file);
 }

@@ -5,9 +5,9 @@
 namespace {
 
 // A record with a distinct value in every field, so a field read into the wrong place shows.
-SettingsRecord filledRecord()
+settings::SettingsRecord filledRecord()
 {
-    SettingsRecord r;
+    settings::SettingsRecord r;
     int n = 100;
     struct Filler
     {
@@ -16,13 +16,13 @@ SettingsRecord filledRecord()
         void i16(int, qint16 &v) { v = qint16(n++); }
         void i32(int, qint32 &v) { v = 70000 + n++; }
     } filler{n};
-    VisitSettingsFields(r, filler);
+    settings::VisitSettingsFields(r, filler);
     return r;
 }
 
-bool sameRecord(const SettingsRecord &a, const SettingsRecord &b)
+bool sameRecord(const settings::SettingsRecord &a, const settings::SettingsRecord &b)
 {
-    return WriteSettingsRecord(a).bytes == WriteSettingsRecord(b).bytes;
+    return settings::WriteSettingsRecord(a).bytes == settings::WriteSettingsRecord(b).bytes;
 }
 
 } // namespace
@@ -33,7 +33,8 @@ class TestSettingsFile : public QObject
 private slots:
     void emptyTextsGive670Bytes()
     {
-        const SettingsWriteResult w = WriteSettingsRecord(SettingsRecord{});
+        const settings::SettingsWriteResult w =
+            settings::WriteSettingsRecord(settings::SettingsRecord{});
         QCOMPARE(w.failedField, 0);
         QCOMPARE(w.bytes.size(), 670);
     }
@@ -50,23 +51,23 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, extra);
-        SettingsRecord r;
+        settings::SettingsRecord r;
         r.Text2_0 = text;
-        const QByteArray bytes = WriteSettingsRecord(r).bytes;
+        const QByteArray bytes = settings::WriteSettingsRecord(r).bytes;
         QCOMPARE(bytes.size(), 670 - 2 + extra);
         QCOMPARE(quint8(bytes[0]) | (quint8(bytes[1]) << 8), extra - 2);
     }
 
     void knownFieldsSitAtTheirOffsets()
     {
-        SettingsRecord r;
+        settings::SettingsRecord r;
         r.Check1 = 1;
         r.Command5 = {0x8000, 0xC000, 0xC000};
         r.Option3_0 = -1;
         r.CellCount = 72;
         r.Cells[0] = {1, 2, 3};
         r.Cells[71] = {-4, 5, -6};
-        const QByteArray b = WriteSettingsRecord(r).bytes;
+        const QByteArray b = settings::WriteSettingsRecord(r).bytes;
         auto i16 = [&](int off) { return qint16(quint8(b[off]) | (quint8(b[off + 1]) << 8)); };
         QCOMPARE(i16(4), qint16(1));               // field 3 after two empty texts
         QCOMPARE(i16(6), qint16(0x8000 & 0xFFFF)); // field 4 low half
@@ -81,23 +82,23 @@ private slots:
 
     void roundTripKeepsEveryField()
     {
-        const SettingsRecord original = filledRecord();
-        const SettingsWriteResult w = WriteSettingsRecord(original);
-        SettingsRecord back;
-        const SettingsReadResult r = ReadSettingsRecord(w.bytes, back);
+        const settings::SettingsRecord original = filledRecord();
+        const settings::SettingsWriteResult w = settings::WriteSettingsRecord(original);
+        settings::SettingsRecord back;
+        const settings::SettingsReadResult r = settings::ReadSettingsRecord(w.bytes, back);
         QVERIFY(r.complete);
-        QCOMPARE(r.fieldsRead, kSettingsFieldCount);
+        QCOMPARE(r.fieldsRead, settings::kSettingsFieldCount);
         QCOMPARE(r.offset, w.bytes.size());
         QVERIFY(sameRecord(original, back));
     }
 
     void cellCountIsReadButAlways72Records()
     {
-        SettingsRecord original = filledRecord();
+        settings::SettingsRecord original = filledRecord();
         original.CellCount = 3;
-        SettingsRecord back;
-        const QByteArray bytes = WriteSettingsRecord(original).bytes;
-        QVERIFY(ReadSettingsRecord(bytes, back).complete);
+        settings::SettingsRecord back;
+        const QByteArray bytes = settings::WriteSettingsRecord(original).bytes;
+        QVERIFY(settings::ReadSettingsRecord(bytes, back).complete);
         QCOMPARE(back.Cells[71].FillZero, original.Cells[71].FillZero);
     }
 
@@ -116,8 +117,8 @@ private slots:
     {
         QFETCH(int, cut);
         QFETCH(int, fieldsRead);
-        const SettingsRecord stored = filledRecord();
-        QByteArray bytes = WriteSettingsRecord(stored).bytes;
+        const settings::SettingsRecord stored = filledRecord();
+        QByteArray bytes = settings::WriteSettingsRecord(stored).bytes;
         const qsizetype customColoursEnd = bytes.size() - 434;
         if (cut == 10)
             bytes.truncate(customColoursEnd - 10);
@@ -128,10 +129,10 @@ private slots:
         else
             bytes.truncate(cut);
 
-        SettingsRecord current; // what the program has before reading
+        settings::SettingsRecord current; // what the program has before reading
         current.CustomColors.fill(7);
         current.Cells.fill({9, 9, 9});
-        SettingsReadResult r = ReadSettingsRecord(bytes, current);
+        settings::SettingsReadResult r = settings::ReadSettingsRecord(bytes, current);
         QVERIFY(!r.complete);
         QCOMPARE(r.fieldsRead, fieldsRead);
         QVERIFY(r.offset <= bytes.size());
@@ -150,9 +151,9 @@ private slots:
 
     void overlongTextIsReported()
     {
-        SettingsRecord r;
+        settings::SettingsRecord r;
         r.txtSeiriPlgDir = QString(40000, u'あ');
-        const SettingsWriteResult w = WriteSettingsRecord(r);
+        const settings::SettingsWriteResult w = settings::WriteSettingsRecord(r);
         QCOMPARE(w.failedField, 57);
     }
 };

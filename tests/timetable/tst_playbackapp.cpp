@@ -104,7 +104,7 @@ void tst_PlaybackApp::importedRouteAt60x()
     NameRecorder names;
     s.displays().Add(names);
     s.Run();
-    OptionState o = s.options()->Options();
+    settings::OptionState o = s.options()->Options();
     o.FareDataFolder = fare;
     o.AnnouncementFolder = tape;
     s.options()->setOptions(o);

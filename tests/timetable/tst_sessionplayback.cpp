@@ -105,7 +105,7 @@ private:
     void setRoute();
 
     QTemporaryDir m_dir;
-    OptionState m_options;
+    settings::OptionState m_options;
     QStringList m_log;
     RecordingDisplay m_display;
     FareDisplayFanOut m_displays;
@@ -148,7 +148,7 @@ void tst_SessionPlayback::init()
     m_displays = FareDisplayFanOut();
     m_displays.Add(m_display);
     core::Session::Ports ports;
-    ports.options = [this]() -> const OptionState & { return m_options; };
+    ports.options = [this]() -> const settings::OptionState & { return m_options; };
     ports.playSound = &noSound;
     m_session = std::make_unique<core::Session>(m_displays, *m_tape, *m_clock, ports);
     m_tape->InitSpeech(m_session->tapeHost(),
@@ -157,8 +157,8 @@ void tst_SessionPlayback::init()
     connect(&m_stop, &lcd::StopRequest::changed, this,
             [](bool lit) { note(lit ? QStringLiteral("lamp on") : QStringLiteral("lamp off")); });
     m_ride = std::make_unique<SessionPlayback>(
-        *m_session, m_displays, &m_stop, [this]() -> const OptionState & { return m_options; },
-        PlaybackSettings{});
+        *m_session, m_displays, &m_stop,
+        [this]() -> const settings::OptionState & { return m_options; }, PlaybackSettings{});
     m_displays.Add(*m_ride);
 }
 

@@ -364,10 +364,11 @@ void tst_PerumoRide::missingChimeSaid()
 {
     // A chime in none of the places looked at: said before the ride, which goes on silent.
     QTemporaryDir settings;
-    OptionState o;
-    SettingsRecord record;
-    OptionsToRecord(o, record);
-    QVERIFY(write(settings.filePath(QStringLiteral("p.in4")), WriteSettingsRecord(record).bytes));
+    settings::OptionState o;
+    settings::SettingsRecord record;
+    settings::OptionsToRecord(o, record);
+    QVERIFY(write(settings.filePath(QStringLiteral("p.in4")),
+                  settings::WriteSettingsRecord(record).bytes));
     QVERIFY(write(settings.filePath(QStringLiteral("p.display.ini")),
                   "[Lcd]\nStopChime=sounds/no_such_bell.wav\n"));
     const Run r = ride({"--fare-folder", m_dir.path(), "--announce-folder", m_dir.path(),
@@ -413,12 +414,12 @@ void tst_PerumoRide::stepSoundOnTheTrack()
     const QString sound = relative ? QFileInfo(soundFile).fileName() : soundFile;
     // The options' slots in a settings file, the chime in the display styles' file beside it.
     const auto settings = [&](const QString &name, const QString &step, const QString &bell) {
-        OptionState o;
+        settings::OptionState o;
         o.StepSoundFile = step;
-        SettingsRecord record;
-        OptionsToRecord(o, record);
+        settings::SettingsRecord record;
+        settings::OptionsToRecord(o, record);
         const QString in4 = m_dir.filePath(name + QStringLiteral(".in4"));
-        return write(in4, WriteSettingsRecord(record).bytes) &&
+        return write(in4, settings::WriteSettingsRecord(record).bytes) &&
                        write(m_dir.filePath(name + QStringLiteral(".display.ini")),
                              "[Lcd]\nStopChime=" + bell.toUtf8() + '\n')
                    ? in4
@@ -497,14 +498,14 @@ void tst_PerumoRide::waitedSoundHoldsTheSpeech()
     const QString tone = m_dir.filePath(QStringLiteral("pre.wav"));
     QVERIFY(write(tone, toneWav(48000, 2, toneMs)));
     const auto settings = [&](const QString &name, const QString &sound) {
-        OptionState o;
+        settings::OptionState o;
         o.PreAnnounceByFlag = false;
         o.PreAnnounceSoundSync = true;
         o.PreAnnounceSoundFile = sound;
-        SettingsRecord record;
-        OptionsToRecord(o, record);
+        settings::SettingsRecord record;
+        settings::OptionsToRecord(o, record);
         const QString in4 = m_dir.filePath(name + QStringLiteral(".in4"));
-        return write(in4, WriteSettingsRecord(record).bytes) ? in4 : QString();
+        return write(in4, settings::WriteSettingsRecord(record).bytes) ? in4 : QString();
     };
     // The track; empty without a voice to hold back, nothing when the ride fails.
     const auto track = [&](const QString &name,
@@ -554,14 +555,14 @@ void tst_PerumoRide::waitedStepSoundHoldsTheStop()
     QVERIFY(write(tone, toneWav(48000, 2, toneMs)));
     // The video time of the first frame that shows record 2.
     const auto shown = [&](const QString &name, const QString &sound) -> qint64 {
-        OptionState o;
+        settings::OptionState o;
         o.StepSoundFile = sound;
         o.StepSoundSync = true;
-        SettingsRecord record;
-        OptionsToRecord(o, record);
+        settings::SettingsRecord record;
+        settings::OptionsToRecord(o, record);
         const QString in4 = m_dir.filePath(name + QStringLiteral(".in4"));
         const QString frames = m_dir.filePath(name);
-        if (!write(in4, WriteSettingsRecord(record).bytes) ||
+        if (!write(in4, settings::WriteSettingsRecord(record).bytes) ||
             ride(base(frames) + QStringList{"--options", in4, "--route", "7", "--trip", "N1",
                                             "--fps", "10", "--speed", "30"})
                     .exitCode != 0)
@@ -589,10 +590,10 @@ void tst_PerumoRide::rideSettingsBesideTheOptions()
     // --options names the settings file in use: the ride's offsets come from the file beside
     // it, as the program reads them, not from beside perumo-ride.
     QTemporaryDir settings;
-    SettingsRecord record;
-    OptionsToRecord(OptionState{}, record);
-    QVERIFY(
-        write(settings.filePath(QStringLiteral("mine.in4")), WriteSettingsRecord(record).bytes));
+    settings::SettingsRecord record;
+    settings::OptionsToRecord(settings::OptionState{}, record);
+    QVERIFY(write(settings.filePath(QStringLiteral("mine.in4")),
+                  settings::WriteSettingsRecord(record).bytes));
     QVERIFY(write(settings.filePath(QStringLiteral("mine.playback.ini")),
                   "[defaults]\nnext_after=40\n"));
     const QString frames = settings.filePath(QStringLiteral("frames"));

@@ -54,17 +54,17 @@ public:
     bool buttonsEnabled = true;
 };
 
-class Settings : public SettingsHost
+class Settings : public settings::SettingsHost
 {
 public:
-    void GetOptionInfo(SettingsRecord &) override {}
-    void SetOptionInfo(const SettingsRecord &) override { applied = true; }
-    void GetCtrlDataInfo(SettingsRecord &) override {}
-    QString SetCtrlDataInfo(const SettingsRecord &) override { return {}; }
-    void GetFormInfo(SettingsRecord &) override {}
-    void SetFormInfo(const SettingsRecord &) override {}
-    void GetCellSettings(SettingsRecord &) override {}
-    void ApplyLoadedDisplay(const SettingsRecord &) override { applied = true; }
+    void GetOptionInfo(settings::SettingsRecord &) override {}
+    void SetOptionInfo(const settings::SettingsRecord &) override { applied = true; }
+    void GetCtrlDataInfo(settings::SettingsRecord &) override {}
+    QString SetCtrlDataInfo(const settings::SettingsRecord &) override { return {}; }
+    void GetFormInfo(settings::SettingsRecord &) override {}
+    void SetFormInfo(const settings::SettingsRecord &) override {}
+    void GetCellSettings(settings::SettingsRecord &) override {}
+    void ApplyLoadedDisplay(const settings::SettingsRecord &) override { applied = true; }
     void SetProp() override {}
     QWidget *MessageOwner() override { return nullptr; }
     bool applied = false;

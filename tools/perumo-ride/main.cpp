@@ -425,7 +425,7 @@ int main(int argc, char **argv)
 
     // The slots' sounds as the program reads them from its settings file; the folders are the
     // command line's.
-    OptionState options;
+    settings::OptionState options;
     const QString in4Path =
         optionsFile.isEmpty()
             ? QDir(codec::AppSettingsFolder()).filePath(QStringLiteral("perumo.in4"))
@@ -434,11 +434,12 @@ int main(int argc, char **argv)
         const QString &path = in4Path;
         QFile in4(path);
         if (in4.open(QIODevice::ReadOnly)) {
-            SettingsRecord record;
-            const SettingsReadResult read = ReadSettingsRecord(in4.readAll(), record);
+            settings::SettingsRecord record;
+            const settings::SettingsReadResult read =
+                settings::ReadSettingsRecord(in4.readAll(), record);
             if (!read.complete)
                 say(QStringLiteral("perumo-ride: 注意: %1: 途中までしか読めません。").arg(path));
-            options = OptionsFromRecord(record, options);
+            options = settings::OptionsFromRecord(record, options);
         } else if (!optionsFile.isEmpty()) {
             say(QStringLiteral("perumo-ride: %1: 読めません（%2）。").arg(path, in4.errorString()));
             return 1;
@@ -507,7 +508,7 @@ int main(int argc, char **argv)
     }
     displays.Add(watch);
     core::Session::Ports ports;
-    ports.options = [&options]() -> const OptionState & { return options; };
+    ports.options = [&options]() -> const settings::OptionState & { return options; };
     ports.playSound = &playSlot;
     // A stepping sound the fares wait for holds the stop shown to its end, on the clock.
     ports.startSound = [&slotSounds](const QString &file, const QString &slot) {
@@ -541,7 +542,7 @@ int main(int argc, char **argv)
                 "perumo-ride: 注意: 音声を作れないので、音声の無い音声トラックにします（%1）。")
                 .arg(voice->why()));
     SessionPlayback ride(
-        session, displays, &stop, [&options]() -> const OptionState & { return options; },
+        session, displays, &stop, [&options]() -> const settings::OptionState & { return options; },
         settings);
     displays.Add(ride);
     session.route().LampTestMs = 0;

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
         return 2;
     }
     constexpr qint16 selected = -1;
-    SettingsRecord r;
+    settings::SettingsRecord r;
     r.Text2_0 = QStringLiteral("fare");
     r.Text2_1 = QStringLiteral("announce");
 
@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     r.FormLeft = 0;
     r.FormTop = 0;
 
-    const SettingsWriteResult w = WriteSettingsRecord(r);
+    const settings::SettingsWriteResult w = settings::WriteSettingsRecord(r);
     if (w.failedField != 0) {
         std::fprintf(stderr, "make_sample_settings: field %d is too long\n", w.failedField);
         return 1;
