@@ -17,7 +17,7 @@ constexpr int kStops = 12;
 const char16_t *const kNames[] = {u"市役所前", u"中央病院入口", u"県庁前",
                                   u"駅前広場", u"東町三丁目",   u"市民会館"};
 
-void FillRoute(RouteState &route)
+void FillRoute(fare::RouteState &route)
 {
     route.ClearFareTable();
     for (int r = 1; r <= kStops; ++r) {
@@ -35,7 +35,7 @@ void FillRoute(RouteState &route)
 // The longest route of shared tickets: 301 stops, five to a ticket, each row's fares under the
 // tickets taken before it, so that every display reads the whole table to find where the
 // section's fares start.
-void FillSharedTicketRoute(RouteState &route)
+void FillSharedTicketRoute(fare::RouteState &route)
 {
     route.ClearFareTable();
     for (int r = 1; r <= DataIo::kTableRows; ++r) {
@@ -53,7 +53,7 @@ void FillSharedTicketRoute(RouteState &route)
 
 void BM_DispData(benchmark::State &state, Startup *startup)
 {
-    RouteState &route = startup->route();
+    fare::RouteState &route = startup->route();
     FillRoute(route);
     qint16 n = 1;
     for (auto _ : state) {
@@ -64,7 +64,7 @@ void BM_DispData(benchmark::State &state, Startup *startup)
 
 void BM_DispDataSharedTickets(benchmark::State &state, Startup *startup)
 {
-    RouteState &route = startup->route();
+    fare::RouteState &route = startup->route();
     FillSharedTicketRoute(route);
     qint16 n = 100;
     for (auto _ : state) {
@@ -75,7 +75,7 @@ void BM_DispDataSharedTickets(benchmark::State &state, Startup *startup)
 
 void BM_StepForwardAndBack(benchmark::State &state, Startup *startup)
 {
-    RouteState &route = startup->route();
+    fare::RouteState &route = startup->route();
     FillRoute(route);
     int k = 1;
     for (auto _ : state) {

@@ -29,7 +29,7 @@ void BM_ReadFareFileIntoTable(benchmark::State &state)
     f.write(DataIo::EncodeFareFile(fullRoute()));
     f.close();
 
-    RouteState route;
+    fare::RouteState route;
     for (auto _ : state) {
         if (!DataIo::FareFileExists(path))
             state.SkipWithError("file missing");
@@ -43,7 +43,7 @@ BENCHMARK(BM_ReadFareFileIntoTable)->Unit(benchmark::kMicrosecond);
 void BM_ParseAndFill(benchmark::State &state)
 {
     const QByteArray bytes = DataIo::EncodeFareFile(fullRoute());
-    RouteState route;
+    fare::RouteState route;
     for (auto _ : state) {
         auto count = DataIo::LoadFareTable(route, bytes);
         benchmark::DoNotOptimize(count);

@@ -44,9 +44,9 @@ std::vector<StopRecord> route72()
     return stops;
 }
 
-RouteView view(const std::vector<StopRecord> &stops)
+fare::RouteView view(const std::vector<StopRecord> &stops)
 {
-    RouteView v;
+    fare::RouteView v;
     v.routeFileName = QStringLiteral("1");
     v.stops = stops;
     return v;
@@ -307,7 +307,7 @@ void BM_StylesScrolling(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir dir;
         Form1 panel;
-        FareDisplayFanOut displays;
+        fare::FareDisplayFanOut displays;
         lcd::DisplayStyles styles(panel, displays, {}, dir.filePath(QStringLiteral("d.ini")));
         QObject::connect(&panel, &Form1::painted, &styles, &lcd::DisplayStyles::ledPainted);
         panel.show();
@@ -326,7 +326,7 @@ void BM_StylesScrolling(benchmark::State &state)
         stops[0].ticketNumber = 1;
         stops[1].name = QStringLiteral("市役所前");
         stops[1].ticketNumber = 2;
-        const RouteView v = view(stops);
+        const fare::RouteView v = view(stops);
         displays.RouteSet(v);
         displays.RowShown(v, 1, false);
         panel.ChimeiCtl->setScrollStartWait(0);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
 
     // One table for every input, so what an earlier input left behind must be cleared.
-    static RouteState route;
+    static fare::RouteState route;
     const Result<qint16> loaded = LoadFareTable(route, bytes);
     if (!std::holds_alternative<qint16>(loaded) ||
         std::get<qint16>(loaded) != qint16(records.size()))

@@ -56,9 +56,9 @@ void readBack(const gtfs::BuiltRoute &route)
     check(std::holds_alternative<std::vector<StopRecord>>(fares) &&
           std::get<std::vector<StopRecord>>(fares) == route.records);
 
-    const auto names = RouteNames::Parse(RouteNames::Encode(route.names));
-    check(std::holds_alternative<std::vector<RouteNames::Entry>>(names) &&
-          std::get<std::vector<RouteNames::Entry>>(names) == route.names);
+    const auto names = fare::routenames::Parse(fare::routenames::Encode(route.names));
+    check(std::holds_alternative<std::vector<fare::routenames::Entry>>(names) &&
+          std::get<std::vector<fare::routenames::Entry>>(names) == route.names);
 
     const auto tape = mdlM_Tape::ParseAnnouncementFile(route.announcements);
     check(tape.badLine == 0 && !tape.utf8);

@@ -140,7 +140,7 @@ void ConnectPanel(Form1 &panel, core::Session &session, settings::OptionsStore &
 // The fare-table window is made the first time it is asked for: its table and lists cost
 // more to make than the console, and most runs never open it. Until then the route it
 // would follow is kept here, and handed to it when it is made.
-class FareTableOnDemand final : public FareDisplayFollower
+class FareTableOnDemand final : public fare::FareDisplayFollower
 {
 public:
     frmFareTable &window()
@@ -148,7 +148,7 @@ public:
         if (!m_window) {
             m_window = std::make_unique<frmFareTable>();
             if (m_route) {
-                const RouteView view = m_route->view();
+                const fare::RouteView view = m_route->view();
                 m_window->RouteSet(view);
                 if (m_row)
                     m_window->RowShown(view, m_row->first, m_row->second);
@@ -159,7 +159,7 @@ public:
         return *m_window;
     }
 
-    void RouteSet(const RouteView &route) override
+    void RouteSet(const fare::RouteView &route) override
     {
         if (m_window)
             return m_window->RouteSet(route);
@@ -170,7 +170,7 @@ public:
                             {route.stops.begin(), route.stops.end()}};
         m_row.reset();
     }
-    void RowShown(const RouteView &route, qint16 row, bool lateNight) override
+    void RowShown(const fare::RouteView &route, qint16 row, bool lateNight) override
     {
         if (m_window)
             return m_window->RowShown(route, row, lateNight);
@@ -184,7 +184,7 @@ private:
         QString routeText, routeFileName, announcementFolder;
         qint16 sectionNo;
         std::vector<StopRecord> stops;
-        RouteView view() const
+        fare::RouteView view() const
         {
             return {routeText, routeFileName, announcementFolder, sectionNo, stops};
         }
@@ -211,7 +211,7 @@ Startup::Startup(const QString &settingsPath)
     ports.startSound = &mdlSndAPI::StartSlotSound;
     // The ticket preview: drawn by the ticket library at the console's box size and company.
     ports.clearTicket = [this] { m_ticket.clear(m_ctl->picSeirikenPrev->size()); };
-    ports.drawTicket = [this](const TicketPrint &t) {
+    ports.drawTicket = [this](const fare::TicketPrint &t) {
         ticket::TicketValues values;
         // Its texts travel as code page 932, as the plug-in format's own calls take them.
         values.stopName = codec::fromCp932(codec::toCp932(t.stopName));

@@ -73,11 +73,11 @@ public:
     settings::OptionsStore &optionsStore() { return m_optionsStore; }
     // Every display the route operation drives; the LED panel is the first. Another display
     // is added before Run().
-    FareDisplayFanOut &displays() { return m_displays; }
+    fare::FareDisplayFanOut &displays() { return m_displays; }
     // The simulator's state and the console's operations.
     core::Session &session() { return *m_session; }
     // The route set on the console and where it stands.
-    RouteState &route() { return m_session->route(); }
+    fare::RouteState &route() { return m_session->route(); }
     mdlM_Tape &tape() { return m_tape; }
     // The LCD beside the LED panel, the stop button, zoom and capture.
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
@@ -116,7 +116,7 @@ private:
     ticket::TicketPreview m_ticket;
     std::unique_ptr<Form1> m_panel;
     std::unique_ptr<panel::PanelDisplay> m_panelDisplay;
-    FareDisplayFanOut m_displays;
+    fare::FareDisplayFanOut m_displays;
     std::unique_ptr<FareTableOnDemand> m_fareTable;
     std::unique_ptr<frmOption> m_options;
     std::unique_ptr<core::Session> m_session;

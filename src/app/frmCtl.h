@@ -112,7 +112,8 @@ public:
     void ensureDigitLists();
 
     // Route setting from an entry; a route that could not be set gets its message box.
-    RouteSetting::RouteSetOutcome SetRoute(const QString &routeText, const QString &sectionText);
+    fare::routesetting::RouteSetOutcome SetRoute(const QString &routeText,
+                                                 const QString &sectionText);
     // "設定...": the options dialog, then the stop name sent again.
     void Command4_Click();
     // "ﾊﾞｰｼﾞｮﾝ"
@@ -130,7 +131,7 @@ public:
     QImage *TicketPreviewImage() { return &m_ticketPreview; }
 
     core::Session &session() { return m_session; }
-    RouteState &Route() { return m_session.route(); }
+    fare::RouteState &Route() { return m_session.route(); }
     // The announcement tape of the route set.
     mdlM_Tape &Tape() { return m_session.tape(); }
     const settings::OptionState &Options() const { return m_options->Options(); }

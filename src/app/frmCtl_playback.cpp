@@ -197,7 +197,7 @@ void PlaybackGroup::follow()
     const std::optional<timetable::Event> next = p.nextEvent();
     if (next && p.trip()) {
         const int record = p.trip()->stops[size_t(next->stop)].record;
-        const RouteState &r = m_ride.session().route();
+        const fare::RouteState &r = m_ride.session().route();
         const QString name =
             record >= 1 && record <= r.StopCount ? r.FareTable[size_t(record)].name : QString();
         lblNext->setText(QStringLiteral("%1 %2\n%3")

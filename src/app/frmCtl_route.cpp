@@ -144,15 +144,16 @@ void frmCtl::showEntryFrame(int v)
     Frame1[size_t(v)]->hide();
 }
 
-RouteSetting::RouteSetOutcome frmCtl::SetRoute(const QString &routeText, const QString &sectionText)
+fare::routesetting::RouteSetOutcome frmCtl::SetRoute(const QString &routeText,
+                                                     const QString &sectionText)
 {
-    const RouteSetting::RouteSetOutcome outcome = m_session.setRoute(routeText, sectionText);
-    if (outcome.kind == RouteSetting::RouteSetOutcome::Kind::Queued)
+    const fare::routesetting::RouteSetOutcome outcome = m_session.setRoute(routeText, sectionText);
+    if (outcome.kind == fare::routesetting::RouteSetOutcome::Kind::Queued)
         return outcome;
     // The route setting's messages: OK only, no icon, the application's own title. What the
     // announcement file's reader found comes after, once for each file and fault.
     const QString notice = Tape().takeLoadNotice();
-    for (const QString &text : {RouteSetting::RouteSetMessage(outcome), notice}) {
+    for (const QString &text : {fare::routesetting::RouteSetMessage(outcome), notice}) {
         if (text.isEmpty())
             continue;
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
@@ -171,7 +172,7 @@ void frmCtl::Command4_Click()
 
 void frmCtl::Command8_Click()
 {
-    const QByteArray text = codec::toCp932(VersionText(QDate::currentDate().year()));
+    const QByteArray text = codec::toCp932(fare::VersionText(QDate::currentDate().year()));
     reslib::Call_dlg110(this, 1, text);
 }
 

@@ -180,13 +180,13 @@ void frmFareTable::showTable()
     activateWindow();
 }
 
-void frmFareTable::RouteSet(const RouteView &route)
+void frmFareTable::RouteSet(const fare::RouteView &route)
 {
     // The route's rows are the route setting's; a copy outlives its next setting.
     m_records.assign(route.stops.begin(), route.stops.end());
     m_notices = check::CheckFareRecords(m_records);
     // The names file beside the announcements, when the route has one: its readings.
-    QFile names(RouteNames::FilePath(route.announcementFolder, route.routeFileName));
+    QFile names(fare::routenames::FilePath(route.announcementFolder, route.routeFileName));
     if (names.exists() && names.size() < kMaxNamesBytes && names.open(QIODevice::ReadOnly)) {
         std::vector<check::Notice> more = check::CheckRouteNames(m_records, names.readAll());
         m_notices.insert(m_notices.end(), more.begin(), more.end());
@@ -204,7 +204,7 @@ void frmFareTable::RouteSet(const RouteView &route)
                           .arg(c.infos));
 }
 
-void frmFareTable::RowShown(const RouteView &route, qint16 row, bool lateNight)
+void frmFareTable::RowShown(const fare::RouteView &route, qint16 row, bool lateNight)
 {
     Q_UNUSED(route)
     Q_UNUSED(lateNight)

@@ -18,7 +18,7 @@ class QTableView;
 class FareTableModel;
 class NoticeList;
 
-class frmFareTable : public QWidget, public FareDisplayFollower
+class frmFareTable : public QWidget, public fare::FareDisplayFollower
 {
     Q_OBJECT
 public:
@@ -37,8 +37,8 @@ public:
     NoticeList *lstNotices = nullptr;
 
     // FareDisplay: only the notifications matter here.
-    void RouteSet(const RouteView &route) override;
-    void RowShown(const RouteView &route, qint16 row, bool lateNight) override;
+    void RouteSet(const fare::RouteView &route) override;
+    void RowShown(const fare::RouteView &route, qint16 row, bool lateNight) override;
 
 private:
     FareTableModel *m_model = nullptr;

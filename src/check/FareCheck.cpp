@@ -911,14 +911,14 @@ std::vector<Notice> CheckFareRecords(std::span<const StopRecord> records)
 std::vector<Notice> CheckRouteNames(std::span<const StopRecord> records, const QByteArray &names)
 {
     std::vector<Notice> out;
-    const auto parsed = RouteNames::Parse(names);
-    if (const auto *e = std::get_if<RouteNames::Error>(&parsed)) {
+    const auto parsed = fare::routenames::Parse(names);
+    if (const auto *e = std::get_if<fare::routenames::Error>(&parsed)) {
         out.push_back(notice(
             "names-unreadable", {}, {}, {}, {},
             e->line > 0 ? QStringLiteral("名前ファイルの %1 行目: %2").arg(e->line).arg(e->message)
                         : QStringLiteral("名前ファイル: %1").arg(e->message)));
     } else {
-        const auto &entries = std::get<std::vector<RouteNames::Entry>>(parsed);
+        const auto &entries = std::get<std::vector<fare::routenames::Entry>>(parsed);
         if (entries.size() != records.size())
             out.push_back(notice("names-mismatch", {}, {}, {}, {},
                                  QStringLiteral("名前ファイルは %1 件、運賃データは %2 件です。")

@@ -26,10 +26,10 @@ PreAnnounceSounds PreSounds(const settings::OptionState &o)
 } // namespace
 
 // Passes everything on to the displays and keeps which row they show.
-class Session::ShownRowTracker final : public FareDisplay
+class Session::ShownRowTracker final : public fare::FareDisplay
 {
 public:
-    ShownRowTracker(FareDisplay &display, Session &session)
+    ShownRowTracker(fare::FareDisplay &display, Session &session)
         : m_display(display)
         , m_s(session)
     {}
@@ -47,12 +47,12 @@ public:
     }
     void ClearAll() override { m_display.ClearAll(); }
     void ResumeAfterClear() override { m_display.ResumeAfterClear(); }
-    void RouteSet(const RouteView &route) override
+    void RouteSet(const fare::RouteView &route) override
     {
         m_s.m_shownRow = 0;
         m_display.RouteSet(route);
     }
-    void RowShown(const RouteView &route, qint16 row, bool lateNight) override
+    void RowShown(const fare::RouteView &route, qint16 row, bool lateNight) override
     {
         m_s.m_shownRow = row;
         m_display.RowShown(route, row, lateNight);
@@ -65,26 +65,27 @@ public:
         m_s.m_shownRow = 0;
         m_display.RouteCleared();
     }
-    void RunningStateShown(const RouteView &route, qint16 row, RunningState state) override
+    void RunningStateShown(const fare::RouteView &route, qint16 row,
+                           fare::RunningState state) override
     {
         m_display.RunningStateShown(route, row, state);
     }
 
 private:
-    FareDisplay &m_display;
+    fare::FareDisplay &m_display;
     Session &m_s;
 };
 
 // What the route logic and the tape need of their host, answered from the session's state.
-class Session::Host final : public ConsoleHost, public TapeHost
+class Session::Host final : public fare::ConsoleHost, public TapeHost
 {
 public:
     explicit Host(Session &s)
         : m_s(s)
     {}
 
-    RouteState &Route() override { return m_s.m_route; }
-    FareDisplay &Display() override { return *m_s.m_shown; }
+    fare::RouteState &Route() override { return m_s.m_route; }
+    fare::FareDisplay &Display() override { return *m_s.m_shown; }
     const settings::OptionState &Options() const override
     {
         static const settings::OptionState none;
@@ -96,27 +97,27 @@ public:
         if (m_s.m_ports.clearTicket)
             m_s.m_ports.clearTicket();
     }
-    void DrawTicketPreview(const TicketPrint &ticket) override
+    void DrawTicketPreview(const fare::TicketPrint &ticket) override
     {
         if (m_s.m_ports.drawTicket)
             m_s.m_ports.drawTicket(ticket);
     }
-    void SetControlEnabled(ConsoleControl control, bool on) override
+    void SetControlEnabled(fare::ConsoleControl control, bool on) override
     {
         switch (control) {
-        case ConsoleControl::EntryFrames:
+        case fare::ConsoleControl::EntryFrames:
             m_s.updateControls(ConsoleControls::EntryFrames,
                                [on](ConsoleControls &c) { c.entryFrames = on; });
             return;
-        case ConsoleControl::Stepping:
+        case fare::ConsoleControl::Stepping:
             m_s.updateControls(ConsoleControls::Stepping,
                                [on](ConsoleControls &c) { c.stepping = on; });
             return;
-        case ConsoleControl::DisplayClear:
+        case fare::ConsoleControl::DisplayClear:
             m_s.updateControls(ConsoleControls::DisplayClear,
                                [on](ConsoleControls &c) { c.displayClear = on; });
             return;
-        case ConsoleControl::ScrollFrame:
+        case fare::ConsoleControl::ScrollFrame:
             m_s.updateControls(ConsoleControls::ScrollFrame,
                                [on](ConsoleControls &c) { c.scrollFrame = on; });
             return;
@@ -159,7 +160,8 @@ private:
     Session &m_s;
 };
 
-Session::Session(FareDisplay &display, mdlM_Tape &tape, Clock &clock, Ports ports, QObject *parent)
+Session::Session(fare::FareDisplay &display, mdlM_Tape &tape, Clock &clock, Ports ports,
+                 QObject *parent)
     : QObject(parent)
     , m_tape(tape)
     , m_clock(clock)
@@ -209,7 +211,7 @@ void Session::pressKey(int k)
     runOrQueue([this, k] {
         QString route = m_routeEntry;
         QString section = m_sectionEntry;
-        RouteSetting::KeypadPress(*m_host, k, route, section);
+        fare::routesetting::KeypadPress(*m_host, k, route, section);
         setEntry(route, section);
     });
 }
@@ -225,12 +227,12 @@ void Session::setEntry(const QString &route, const QString &section)
 
 void Session::routeListChanged()
 {
-    runOrQueue([this] { RouteSetting::RouteListChanged(*m_host); });
+    runOrQueue([this] { fare::routesetting::RouteListChanged(*m_host); });
 }
 
 void Session::sectionListChanged()
 {
-    runOrQueue([this] { RouteSetting::SectionListChanged(*m_host); });
+    runOrQueue([this] { fare::routesetting::SectionListChanged(*m_host); });
 }
 
 void Session::setEntryFrame(int v)
@@ -248,15 +250,15 @@ RouteSetOutcome Session::setRoute(const QString &routeText, const QString &secti
         return {RouteSetOutcome::Kind::Queued, {}};
     }
     const RouteSetOutcome outcome =
-        RouteSetting::BeginRouteSetting(*m_host, routeText, sectionText);
+        fare::routesetting::BeginRouteSetting(*m_host, routeText, sectionText);
     if (!outcome.isSet()) {
         qCInfo(lcCore).noquote() << "route" << routeText << "section" << sectionText
-                                 << "not set:" << RouteSetting::RouteSetMessage(outcome);
+                                 << "not set:" << fare::routesetting::RouteSetMessage(outcome);
         emit routeSetDone(outcome);
         return outcome;
     }
     const auto finish = [this] {
-        RouteSetting::FinishRouteSetting(*m_host);
+        fare::routesetting::FinishRouteSetting(*m_host);
         emit routeSetDone({});
     };
     if (m_route.LampTestMs <= 0)
@@ -291,7 +293,7 @@ void Session::step(int delta)
 
 void Session::stepNow(int k)
 {
-    const std::optional<StepPlan> plan = BeginStep(*m_host, k);
+    const std::optional<fare::StepPlan> plan = fare::BeginStep(*m_host, k);
     if (!plan)
         return;
     if (!plan->sound.isEmpty()) {
@@ -316,7 +318,7 @@ void Session::setDisplayCleared(bool cleared)
             return;
         updateControls(ConsoleControls::DisplayCleared,
                        [cleared](ConsoleControls &c) { c.displayCleared = cleared; });
-        DisplayClear(*m_host, cleared);
+        fare::DisplayClear(*m_host, cleared);
     });
 }
 
@@ -332,7 +334,7 @@ void Session::setScroll(int speed, int startWait)
 {
     m_scrollSpeed = qint16(std::clamp(speed, kScrollSpeedMin, kScrollSpeedMax));
     m_scrollStartWait = std::clamp(startWait, kScrollStartWaitMin, kScrollStartWaitMax);
-    ApplyScrollSettings(*m_host, m_scrollSpeed, m_scrollStartWait);
+    fare::ApplyScrollSettings(*m_host, m_scrollSpeed, m_scrollStartWait);
     emit scrollChanged(m_scrollSpeed, m_scrollStartWait);
 }
 
@@ -370,7 +372,7 @@ void Session::showRow(qint16 n)
 void Session::showStopNameAgain()
 {
     m_shown->SetStopName(QString());
-    m_shown->SetStopName(CurrentStopName(m_route));
+    m_shown->SetStopName(fare::CurrentStopName(m_route));
 }
 
 bool Session::stopRequest()

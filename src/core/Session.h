@@ -36,7 +36,7 @@ class StopRequest;
 
 namespace core {
 
-using RouteSetting::RouteSetOutcome;
+using fare::routesetting::RouteSetOutcome;
 
 // What the console shows of its controls: enabled, checked, captions.
 struct ConsoleControls
@@ -95,15 +95,15 @@ public:
         std::function<int(const QString &file, const QString &slot)> startSound;
         // The ticket preview of a stop; both may be left empty.
         std::function<void()> clearTicket;
-        std::function<void(const TicketPrint &)> drawTicket;
+        std::function<void(const fare::TicketPrint &)> drawTicket;
     };
 
-    Session(FareDisplay &display, mdlM_Tape &tape, Clock &clock, Ports ports,
+    Session(fare::FareDisplay &display, mdlM_Tape &tape, Clock &clock, Ports ports,
             QObject *parent = nullptr);
     ~Session() override;
 
-    RouteState &route() { return m_route; }
-    const RouteState &route() const { return m_route; }
+    fare::RouteState &route() { return m_route; }
+    const fare::RouteState &route() const { return m_route; }
     mdlM_Tape &tape() { return m_tape; }
     Clock &clock() { return m_clock; }
     const ConsoleControls &controls() const { return m_controls; }
@@ -187,7 +187,7 @@ signals:
     // A timed state began or ended.
     void busyChanged(bool busy);
     // Every route setting's end, the lamp test included; queued ones too.
-    void routeSetDone(const RouteSetting::RouteSetOutcome &outcome);
+    void routeSetDone(const fare::routesetting::RouteSetOutcome &outcome);
 
 private:
     class Host;
@@ -201,7 +201,7 @@ private:
     void runQueued();
     void updateControls(quint32 parts, const std::function<void(ConsoleControls &)> &change);
 
-    RouteState m_route;
+    fare::RouteState m_route;
     mdlM_Tape &m_tape;
     Clock &m_clock;
     Ports m_ports;

@@ -8,6 +8,8 @@
 #include "DispData.h"
 #include "codec/FileNames.h"
 
+namespace fare {
+
 QString CurrentStopName(const RouteState &r)
 {
     return r.FareTable[size_t(r.CurrentStop + 1)].name;
@@ -54,3 +56,5 @@ QString VersionText(int year)
            crlf + crlf + QStringLiteral("路線バス運賃表示器シミュレーター ペルモ") + crlf +
            QStringLiteral("Copyright (C) ペルモ開発チーム ") + QString::number(year) + crlf;
 }
+
+} // namespace fare

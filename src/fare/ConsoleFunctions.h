@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace fare {
+
 class ConsoleHost;
 struct RouteState;
 
@@ -16,3 +18,5 @@ void ApplyScrollSettings(ConsoleHost &view, qint16 speed, qint32 startWait);
 QString CurrentStopName(const RouteState &route);
 // "ﾊﾞｰｼﾞｮﾝ"
 QString VersionText(int year);
+
+} // namespace fare

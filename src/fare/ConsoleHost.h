@@ -13,6 +13,8 @@
 #include "FareDisplay.h"
 #include "settings/OptionState.h"
 
+namespace fare {
+
 enum class ConsoleControl {
     EntryFrames, // both entry frames with their keypad, lists and reset buttons
     Stepping,    // "データ戻し" and "データ送り"
@@ -57,3 +59,5 @@ public:
     // What the ticket and the route setting's date read.
     virtual QDateTime Now() const { return QDateTime::currentDateTime(); }
 };
+
+} // namespace fare

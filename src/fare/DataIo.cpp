@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fare {
+
 void RouteState::SetFareCell(int row, int column, const QString &text)
 {
     if (row < 1 || row > DataIo::kTableRows)
@@ -35,3 +37,5 @@ void RouteState::FillFareTable(const std::vector<StopRecord> &records)
     const size_t n = std::min<size_t>(records.size(), size_t(DataIo::kTableRows));
     std::copy_n(records.begin(), n, FareTable.begin() + 1);
 }
+
+} // namespace fare

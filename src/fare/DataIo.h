@@ -26,6 +26,8 @@ constexpr int kTableRows = 301;
 
 } // namespace DataIo
 
+namespace fare {
+
 // Where the keypad's digits go.
 enum class KeypadTarget { Route, Section };
 
@@ -58,3 +60,5 @@ struct RouteState
     // Clears the table and stores the records in rows 1..n (at most the table's rows).
     void FillFareTable(const std::vector<StopRecord> &records);
 };
+
+} // namespace fare

@@ -12,9 +12,9 @@
 namespace {
 
 // Cells and columns outside the panel's and the record's ranges are choices not made.
-void SetCell(FareDisplay &display, int cell, const QVariant &value)
+void SetCell(fare::FareDisplay &display, int cell, const QVariant &value)
 {
-    if (cell >= 1 && cell <= FareDisplay::kCells)
+    if (cell >= 1 && cell <= fare::FareDisplay::kCells)
         display.SetInfoCell(cell, value);
 }
 
@@ -25,11 +25,13 @@ QVariant Number(qint16 v)
 
 } // namespace
 
+namespace fare {
+
 RouteView ShownRoute(const RouteState &r)
 {
     RouteView route;
     route.routeText = r.RouteText;
-    route.routeFileName = RouteSetting::RouteFileName(r.RouteText);
+    route.routeFileName = routesetting::RouteFileName(r.RouteText);
     route.announcementFolder = r.RouteAnnouncementFolder;
     route.sectionNo = r.SectionNo;
     const qint16 count = std::clamp<qint16>(r.StopCount, 0, DataIo::kTableRows);
@@ -63,20 +65,23 @@ QString TicketDateText(const RouteState &r, const settings::OptionState &options
     }
 }
 
-void DispData(ConsoleHost &view, qint16 n)
+} // namespace fare
+
+void DispData(fare::ConsoleHost &view, qint16 n)
 {
-    RouteState &r = view.Route();
+    fare::RouteState &r = view.Route();
     if (n < 1 || n > DataIo::kTableRows || r.DisplayCleared)
         return;
-    FareDisplay &display = view.Display();
+    fare::FareDisplay &display = view.Display();
     const StopRecord &row = r.FareTable[n];
 
     const bool lateNight = view.LateNight();
     // From the ticket of the section's stop: on a route of shared tickets that is not the
     // section's number.
-    for (int i = FirstFareCell(ShownRoute(r).stops, r.SectionNo); i <= FareDisplay::kCells; ++i) {
+    for (int i = fare::FirstFareCell(fare::ShownRoute(r).stops, r.SectionNo);
+         i <= fare::FareDisplay::kCells; ++i) {
         const qint16 fare = row.values[size_t(i - 1)];
-        display.SetFareCell(i, lateNight ? LateNightFare(fare) : fare);
+        display.SetFareCell(i, lateNight ? fare::LateNightFare(fare) : fare);
     }
 
     const settings::OptionState &o = view.Options();
@@ -89,19 +94,19 @@ void DispData(ConsoleHost &view, qint16 n)
     if (o.InfoColumnOn && o.InfoColumnIndex >= 1 && o.InfoColumnIndex <= 150)
         SetCell(display, o.InfoColumnCell, Number(row.values[size_t(o.InfoColumnIndex - 1)]));
 
-    const QString dateText = TicketDateText(r, o, view.Now().date());
+    const QString dateText = fare::TicketDateText(r, o, view.Now().date());
     view.ClearTicketPreview();
     if (o.UseTicketPreview) {
-        TicketPrint ticket;
+        fare::TicketPrint ticket;
         ticket.stopName = row.name;
         ticket.dateText = dateText;
         ticket.timeText = view.Now().time().toString(QStringLiteral("HH:mm:ss"));
-        ticket.routeNumber = RouteSetting::RouteFileName(r.RouteText).toInt();
+        ticket.routeNumber = fare::routesetting::RouteFileName(r.RouteText).toInt();
         ticket.ticketNumber = row.ticketNumber;
         ticket.stopIndex = n;
         view.DrawTicketPreview(ticket);
     }
 
     display.SetStopName(row.name);
-    display.RowShown(ShownRoute(r), n, lateNight);
+    display.RowShown(fare::ShownRoute(r), n, lateNight);
 }

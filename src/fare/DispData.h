@@ -8,8 +8,10 @@
 
 #include "FareDisplay.h"
 
+namespace fare {
 class ConsoleHost;
 struct RouteState;
+} // namespace fare
 
 namespace settings {
 struct OptionState;
@@ -17,7 +19,9 @@ struct OptionState;
 
 // Stop n is row n of the fare table, 1..StopCount. Shows nothing while the display is
 // cleared; the restore shows the stop.
-void DispData(ConsoleHost &view, qint16 n);
+void DispData(fare::ConsoleHost &view, qint16 n);
+
+namespace fare {
 
 // The route as it stands, for the displays.
 RouteView ShownRoute(const RouteState &route);
@@ -30,3 +34,5 @@ QString TicketDate(const QDate &date);
 // The date text the ticket gets by the date mode of the options.
 QString TicketDateText(const RouteState &route, const settings::OptionState &options,
                        const QDate &today = QDate::currentDate());
+
+} // namespace fare

@@ -18,6 +18,8 @@
 
 #include "DataIo.h"
 
+namespace fare {
+
 // The route as set: valid from RouteSet until the next RouteSet or RouteCleared.
 struct RouteView
 {
@@ -166,3 +168,5 @@ public:
 private:
     std::vector<FareDisplay *> m_displays;
 };
+
+} // namespace fare

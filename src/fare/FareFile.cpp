@@ -170,7 +170,7 @@ Result<std::vector<StopRecord>> ReadFareFile(const QString &path)
     return ParseFareRecords(std::get<QByteArray>(bytes));
 }
 
-Result<qint16> LoadFareTable(RouteState &route, const QByteArray &bytes)
+Result<qint16> LoadFareTable(fare::RouteState &route, const QByteArray &bytes)
 {
     Result<std::vector<StopRecord>> parsed = ParseFareRecords(bytes);
     if (const auto *e = std::get_if<FareFileError>(&parsed))

@@ -76,7 +76,7 @@ Result<std::vector<StopRecord>> ReadFareFile(const QString &path);
 
 // ParseFareRecords, then FillFareTable only when the whole file was good; yields the number
 // of records stored. A refused file leaves the table as it was.
-Result<qint16> LoadFareTable(RouteState &route, const QByteArray &bytes);
+Result<qint16> LoadFareTable(fare::RouteState &route, const QByteArray &bytes);
 
 // The file bytes for the records. Each name must have a code page 932 form of at most 65535
 // bytes and there may be at most 32767 records; check before (hy3tool does).

@@ -6,7 +6,7 @@
 #include "codec/FileNames.h"
 #include "codec/SafeFile.h"
 
-namespace RouteNames {
+namespace fare::routenames {
 
 namespace {
 
@@ -105,4 +105,4 @@ QString Write(const QString &path, const std::vector<Entry> &entries)
     return {};
 }
 
-} // namespace RouteNames
+} // namespace fare::routenames

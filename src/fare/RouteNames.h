@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-namespace RouteNames {
+namespace fare::routenames {
 
 struct Entry
 {
@@ -49,4 +49,4 @@ Result<std::vector<Entry>> Read(const QString &path);
 // text on success, else the file and the system's reason.
 QString Write(const QString &path, const std::vector<Entry> &entries);
 
-} // namespace RouteNames
+} // namespace fare::routenames

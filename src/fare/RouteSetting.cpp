@@ -6,7 +6,7 @@
 #include "FareFile.h"
 #include "codec/FileNames.h"
 
-namespace RouteSetting {
+namespace fare::routesetting {
 
 namespace {
 
@@ -175,4 +175,4 @@ RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QStr
     return outcome;
 }
 
-} // namespace RouteSetting
+} // namespace fare::routesetting

@@ -8,9 +8,11 @@
 
 #include "DataIo.h"
 
+namespace fare {
+
 class ConsoleHost;
 
-namespace RouteSetting {
+namespace routesetting {
 
 constexpr int kRouteDigits = 5;
 constexpr int kSectionDigits = 3;
@@ -57,4 +59,5 @@ RouteSetOutcome SetRoute(ConsoleHost &view, const QString &routeText, const QStr
 // The message box text of an outcome; empty for Set.
 QString RouteSetMessage(const RouteSetOutcome &outcome);
 
-} // namespace RouteSetting
+} // namespace routesetting
+} // namespace fare

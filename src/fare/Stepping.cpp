@@ -4,6 +4,8 @@
 #include "DataIo.h"
 #include "DispData.h"
 
+namespace fare {
+
 namespace {
 
 // The stepping sound of stop n; empty when the chosen data value names none.
@@ -51,3 +53,5 @@ void StepData(ConsoleHost &view, int k)
         view.PlaySound(plan->sound, QStringLiteral("S2"), plan->sync ? -1 : 0, 0);
     DispData(view, plan->row);
 }
+
+} // namespace fare

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace fare {
+
 class ConsoleHost;
 
 void StepData(ConsoleHost &view, int k);
@@ -21,3 +23,5 @@ struct StepPlan
     bool sync = false; // the fares change only after the sound has ended
 };
 std::optional<StepPlan> BeginStep(ConsoleHost &view, int k);
+
+} // namespace fare

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fare {
+
 bool SharedTickets(std::span<const StopRecord> stops)
 {
     constexpr int kCells = 72;
@@ -32,3 +34,5 @@ int FirstFareCell(std::span<const StopRecord> stops, qint16 sectionNo)
         return stops[size_t(section - 1)].ticketNumber;
     return section;
 }
+
+} // namespace fare

@@ -10,6 +10,8 @@
 
 #include "DataIo.h"
 
+namespace fare {
+
 // True when the rows read as shared tickets: ticket numbers from 1 on, each the one before or
 // the next, at least one shared by two stops, and every row's fares only under the tickets
 // taken before it (0 and -1 count as none).
@@ -18,3 +20,5 @@ bool SharedTickets(std::span<const StopRecord> stops);
 // The first fare cell shown for a section (1..300): the ticket number of the section's stop
 // when the route shares tickets, else the section itself.
 int FirstFareCell(std::span<const StopRecord> stops, qint16 sectionNo);
+
+} // namespace fare

@@ -337,7 +337,7 @@ QString WriteRoute(const BuiltRoute &route, const QString &fareFolder,
               DataIo::EncodeFareFile(route.records));
     files.add(place(announcementFolder, number + QStringLiteral("tp.csv")), route.announcements);
     files.add(place(announcementFolder, number + QStringLiteral("names.csv")),
-              RouteNames::Encode(route.names));
+              fare::routenames::Encode(route.names));
     if (!route.times.isEmpty())
         files.add(place(fareFolder, number + QStringLiteral("times.csv")), route.times);
     if (const auto error = files.commit())

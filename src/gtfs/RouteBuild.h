@@ -34,7 +34,7 @@ struct BuiltRoute
 {
     std::vector<StopRecord> records;
     QByteArray announcements; // code page 932, CR LF
-    std::vector<RouteNames::Entry> names;
+    std::vector<fare::routenames::Entry> names;
     QByteArray times;     // <number>times.csv, UTF-8; empty: no file written
     QStringList warnings; // notices included
     int ticketCount = 0;

@@ -166,7 +166,7 @@ bool EditSettings(QWidget *parent, LcdSettings &s, const std::function<int(Displ
 // The calls of the route operation as they reach the displays: a stop's update begins with
 // its first cell (or a new route) and ends when it is shown whole, with the lamp test, or
 // with a clear.
-class UpdateWatch final : public FareDisplay
+class UpdateWatch final : public fare::FareDisplay
 {
 public:
     UpdateWatch(std::function<void()> begun, std::function<void()> done)
@@ -180,8 +180,8 @@ public:
     void SetStopNameScroll(qint16, qint32) override {}
     void ClearAll() override { m_done(); }
     void ResumeAfterClear() override {}
-    void RouteSet(const RouteView &) override { m_begun(); }
-    void RowShown(const RouteView &, qint16, bool) override { m_done(); }
+    void RouteSet(const fare::RouteView &) override { m_begun(); }
+    void RowShown(const fare::RouteView &, qint16, bool) override { m_done(); }
     void RouteCleared() override { m_done(); }
 
 private:
@@ -228,7 +228,7 @@ QPoint FirstLcdPlace(QPoint panel, QSize lcd, QRect console, QRect available)
     return panel;
 }
 
-DisplayStyles::DisplayStyles(QWidget &panel, FareDisplayFanOut &displays, Hooks hooks,
+DisplayStyles::DisplayStyles(QWidget &panel, fare::FareDisplayFanOut &displays, Hooks hooks,
                              QString settingsPath)
     : m_panel(panel)
     , m_displays(displays)

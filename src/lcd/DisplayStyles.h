@@ -17,8 +17,11 @@
 #include "LcdSettings.h"
 
 class ChimeiCtl_A;
+
+namespace fare {
 class FareDisplay;
 class FareDisplayFanOut;
+} // namespace fare
 
 namespace lcd {
 
@@ -52,7 +55,7 @@ public:
 
     // panel: the LED style's window, which is shown, hidden and copied. What it paints comes
     // in through ledPainted().
-    DisplayStyles(QWidget &panel, FareDisplayFanOut &displays, Hooks hooks,
+    DisplayStyles(QWidget &panel, fare::FareDisplayFanOut &displays, Hooks hooks,
                   QString settingsPath = QString());
     ~DisplayStyles() override;
 
@@ -121,7 +124,7 @@ private:
     void updateZoomView();
 
     QWidget &m_panel;
-    FareDisplayFanOut &m_displays;
+    fare::FareDisplayFanOut &m_displays;
     Hooks m_hooks;
     QString m_settingsPath;
     LcdSettings m_settings;
@@ -134,7 +137,7 @@ private:
     Recorder m_recorder;
     // Sees the route operation's calls after every display: a recording takes a picture only
     // once the cells, the name and the lamps of a stop are all shown.
-    std::unique_ptr<FareDisplay> m_updateWatch;
+    std::unique_ptr<fare::FareDisplay> m_updateWatch;
     bool m_updating = false;
     bool m_frameHeld = false;
     bool m_zoomPlaced = false;

@@ -20,7 +20,7 @@ namespace {
 
 qint16 fare(qint16 value, bool lateNight)
 {
-    return lateNight ? LateNightFare(value) : value;
+    return lateNight ? fare::LateNightFare(value) : value;
 }
 
 } // namespace
@@ -108,7 +108,7 @@ LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionN
     if (count <= 0)
         count = int(stops.size());
     count = std::clamp(count, 1, 72);
-    const int first = FirstFareCell(stops, sectionNo);
+    const int first = fare::FirstFareCell(stops, sectionNo);
     c.childRow = options.childRow;
     for (int n = 1; n <= count; ++n) {
         FareCell cell;
@@ -157,16 +157,17 @@ LcdContent BuildRowContent(const std::vector<StopRecord> &stops, qint16 sectionN
     return c;
 }
 
-RouteNamesData ReadRouteNames(const RouteView &route)
+RouteNamesData ReadRouteNames(const fare::RouteView &route)
 {
     RouteNamesData d;
     if (route.routeFileName.isEmpty())
         return d;
     QString destination;
-    const QString namesPath = RouteNames::FilePath(route.announcementFolder, route.routeFileName);
+    const QString namesPath =
+        fare::routenames::FilePath(route.announcementFolder, route.routeFileName);
     if (QFileInfo(namesPath).isFile()) {
-        auto read = RouteNames::Read(namesPath);
-        if (auto *entries = std::get_if<std::vector<RouteNames::Entry>>(&read))
+        auto read = fare::routenames::Read(namesPath);
+        if (auto *entries = std::get_if<std::vector<fare::routenames::Entry>>(&read))
             d.names = std::move(*entries);
     }
     // Read as the tape reads it: a FIFO or a device in the file's place gives no readings
@@ -240,7 +241,7 @@ void LcdDisplay::SetStopName(const QString &name)
         c.names = {};
         c.names[0] = codec::ruby::Shown(name);
         c.terminal = false;
-        c.state = RunningState::Next;
+        c.state = fare::RunningState::Next;
     }
     show(c);
 }
@@ -251,7 +252,7 @@ void LcdDisplay::ClearAll()
     show(LcdContent{});
 }
 
-void LcdDisplay::copyRoute(const RouteView &route)
+void LcdDisplay::copyRoute(const fare::RouteView &route)
 {
     m_stops.assign(route.stops.begin(), route.stops.end());
     m_section = route.sectionNo;
@@ -262,14 +263,14 @@ void LcdDisplay::copyRoute(const RouteView &route)
     m_stop.clear();
 }
 
-void LcdDisplay::RouteSet(const RouteView &route)
+void LcdDisplay::RouteSet(const fare::RouteView &route)
 {
     copyRoute(route);
     // The route before leaves the screen at once, with its fares and next stops.
     LampTest();
 }
 
-void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
+void LcdDisplay::RowShown(const fare::RouteView &route, qint16 row, bool lateNight)
 {
     if (m_stops.size() != route.stops.size() || m_section != route.sectionNo)
         copyRoute(route);
@@ -277,7 +278,7 @@ void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
     m_row = row;
     m_lateNight = lateNight;
     // A stop shown by hand (データ送り) is the next stop: 次は.
-    m_state = RunningState::Next;
+    m_state = fare::RunningState::Next;
     m_stop.rowShown(row);
     m_rowContent = BuildRowContent(m_stops, m_section, row, lateNight, m_names, m_label, m_options);
     show(m_rowContent);
@@ -296,7 +297,8 @@ void LcdDisplay::RowShown(const RouteView &route, qint16 row, bool lateNight)
     m_panel.expectNext(next);
 }
 
-void LcdDisplay::RunningStateShown(const RouteView &route, qint16 row, RunningState state)
+void LcdDisplay::RunningStateShown(const fare::RouteView &route, qint16 row,
+                                   fare::RunningState state)
 {
     if (row < 1 || size_t(row) > route.stops.size())
         return;

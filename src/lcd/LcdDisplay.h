@@ -28,8 +28,8 @@ QString TicketLabel(qint16 style, int n, bool pad);
 
 struct RouteNamesData
 {
-    std::vector<RouteNames::Entry> names; // the route names file, when there is one
-    std::vector<QString> readings;        // from the announcement file, per stop
+    std::vector<fare::routenames::Entry> names; // the route names file, when there is one
+    std::vector<QString> readings;              // from the announcement file, per stop
     // The route number and destination in each language.
     std::array<QString, kLanguages> header;
 };
@@ -57,9 +57,9 @@ std::array<QString, kLanguages> RouteHeader(const QString &routeText,
 QString DestinationInText(const QString &text);
 
 // The names file and the announcement readings of a route, as far as they can be read.
-RouteNamesData ReadRouteNames(const RouteView &route);
+RouteNamesData ReadRouteNames(const fare::RouteView &route);
 
-class LcdDisplay final : public FareDisplay
+class LcdDisplay final : public fare::FareDisplay
 {
 public:
     LcdDisplay(LcdPanel &panel, StopRequest &stop, TicketLabeler label);
@@ -71,10 +71,11 @@ public:
     void SetStopNameScroll(qint16, qint32) override {}
     void ClearAll() override;
     void ResumeAfterClear() override {}
-    void RouteSet(const RouteView &route) override;
-    void RowShown(const RouteView &route, qint16 row, bool lateNight) override;
+    void RouteSet(const fare::RouteView &route) override;
+    void RowShown(const fare::RouteView &route, qint16 row, bool lateNight) override;
     void RouteCleared() override;
-    void RunningStateShown(const RouteView &route, qint16 row, RunningState state) override;
+    void RunningStateShown(const fare::RouteView &route, qint16 row,
+                           fare::RunningState state) override;
 
     int currentRow() const { return m_row; }
     // The right pane shows this notice in place of the next stops when on.
@@ -85,7 +86,7 @@ public:
 
 private:
     void show(LcdContent content);
-    void copyRoute(const RouteView &route);
+    void copyRoute(const fare::RouteView &route);
 
     LcdPanel &m_panel;
     StopRequest &m_stop;
@@ -95,7 +96,7 @@ private:
     RouteNamesData m_names;
     int m_row = 0;
     bool m_lateNight = false;
-    RunningState m_state = RunningState::Next;
+    fare::RunningState m_state = fare::RunningState::Next;
     ContentOptions m_options;
     QString m_routeFile;
     LcdContent m_rowContent;

@@ -95,7 +95,7 @@ struct LcdContent
     std::array<QString, kLanguages> names;
     bool terminal = false; // the stop shown is the end of the route: 終点
     // Where the bus is: the label before the name says 次は, まもなく, ただいま or 終点.
-    RunningState state = RunningState::Next;
+    fare::RunningState state = fare::RunningState::Next;
     bool stopRequested = false;
     QList<FareCell> cells; // one per ticket number, up to 72
     bool icRow = false;    // the route has IC fares

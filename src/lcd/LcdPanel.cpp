@@ -126,7 +126,7 @@ QString PaneText(const LcdContent &content, int language)
     return S(kShortWords[int(content.state)][language - 2]) + name;
 }
 
-QString StateWord(RunningState state, int language)
+QString StateWord(fare::RunningState state, int language)
 {
     return S(kStateWords[int(state)][std::clamp(language, 0, kLanguages - 1)]);
 }
@@ -322,7 +322,7 @@ LcdLayout LayOut(const LcdContent &content, int page)
     l.nextLabel = QRect(10, 14, 112, 92);
     l.terminal = QRect(132, 24, 132, 72);
     // At the end itself the label says 終点; before it, 終点 stands beside the label.
-    l.terminalShown = content.terminal && content.state != RunningState::Terminus;
+    l.terminalShown = content.terminal && content.state != fare::RunningState::Terminus;
     l.pane = l.terminalShown ? QRect(276, 8, 618, 104) : QRect(132, 8, 762, 104);
     l.rowHeads = QRect(6, 126, 58, 268);
     l.grid = QRect(66, 126, 828, 268);
@@ -504,12 +504,13 @@ LcdPanel::~LcdPanel() = default;
 
 void LcdPanel::setContent(const LcdContent &content)
 {
-    const bool namesChanged =
-        content.names != m_content.names || content.terminal != m_content.terminal ||
-        (content.state == RunningState::Terminus) != (m_content.state == RunningState::Terminus) ||
-        content.languageOrder != m_content.languageOrder ||
-        content.shortForm != m_content.shortForm ||
-        (content.shortForm && content.state != m_content.state);
+    const bool namesChanged = content.names != m_content.names ||
+                              content.terminal != m_content.terminal ||
+                              (content.state == fare::RunningState::Terminus) !=
+                                  (m_content.state == fare::RunningState::Terminus) ||
+                              content.languageOrder != m_content.languageOrder ||
+                              content.shortForm != m_content.shortForm ||
+                              (content.shortForm && content.state != m_content.state);
     // Another stop's fares start again at the first page; the stop lamp or a label keeps it.
     if (content.cells != m_content.cells) {
         m_page = 0;

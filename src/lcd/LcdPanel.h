@@ -101,7 +101,7 @@ int CellPitch(const QFont &font);
 // What the name pane shows in a language: the name, or in the short form the label and name.
 QString PaneText(const LcdContent &content, int language);
 // The label before the stop name for a running state, in a language of the name pane.
-QString StateWord(RunningState state, int language);
+QString StateWord(fare::RunningState state, int language);
 // A language's name strip at the zoom: the text as drawText lays it out in a box height high,
 // on the band's colour. It makes its own font, so any thread may draw one.
 QImage DrawNameStrip(int language, const QString &text, int height, int zoom, const QColor &band,

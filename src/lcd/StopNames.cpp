@@ -80,13 +80,14 @@ std::vector<QString> ReadingsFromAnnouncements(const std::vector<AnnouncementEnt
 }
 
 std::array<QString, kLanguages> PaneTexts(const QString &name, size_t i,
-                                          const std::vector<RouteNames::Entry> &names,
+                                          const std::vector<fare::routenames::Entry> &names,
                                           const std::vector<QString> &readings)
 {
     std::array<QString, kLanguages> t;
     const QString shown = codec::ruby::Shown(name);
     t[0] = shown;
-    const RouteNames::Entry *e = i < names.size() && names[i].name == name ? &names[i] : nullptr;
+    const fare::routenames::Entry *e =
+        i < names.size() && names[i].name == name ? &names[i] : nullptr;
     QString reading = e ? hiragana(e->reading.trimmed()) : QString();
     if (reading.isEmpty() && i < readings.size())
         reading = readings[i];

@@ -31,7 +31,7 @@ std::vector<QString> ReadingsFromAnnouncements(const std::vector<AnnouncementEnt
 // file. A names-file entry counts only where its name is the stop's name. The hiragana is
 // left out for a name without kanji.
 std::array<QString, kLanguages> PaneTexts(const QString &name, size_t i,
-                                          const std::vector<RouteNames::Entry> &names,
+                                          const std::vector<fare::routenames::Entry> &names,
                                           const std::vector<QString> &readings);
 
 } // namespace lcd

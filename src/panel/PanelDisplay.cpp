@@ -10,7 +10,7 @@ namespace {
 
 bool IsCell(int cell)
 {
-    return cell >= 1 && cell <= FareDisplay::kCells;
+    return cell >= 1 && cell <= fare::FareDisplay::kCells;
 }
 
 } // namespace

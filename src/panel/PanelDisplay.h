@@ -9,7 +9,7 @@ class Form1;
 
 namespace panel {
 
-class PanelDisplay final : public FareDisplay
+class PanelDisplay final : public fare::FareDisplay
 {
 public:
     explicit PanelDisplay(Form1 &panel)

@@ -138,7 +138,7 @@ void Playback::restartFromShown()
     m_shownStop = from;
     m_target = from + 1 < n ? from + 1 : -1;
     m_host.showRunningState(recordOf(from),
-                            n == 1 ? RunningState::Terminus : RunningState::Arrived);
+                            n == 1 ? fare::RunningState::Terminus : fare::RunningState::Arrived);
 }
 
 void Playback::schedule()
@@ -201,26 +201,26 @@ void Playback::fire(int index)
         m_host.showRecord(record);
         m_ownStep = false;
         m_shownStop = e.stop;
-        m_host.showRunningState(record, RunningState::Next);
+        m_host.showRunningState(record, fare::RunningState::Next);
         m_target = e.stop;
         applyStopRules();
         enqueue(index, m_tape.at(record).next);
         break;
     case EventKind::Soon:
-        m_host.showRunningState(record, RunningState::Soon);
+        m_host.showRunningState(record, fare::RunningState::Soon);
         enqueue(index, m_tape.at(record).soon);
         break;
     case EventKind::Arrive:
         m_lastStopped = e.stop;
         m_host.clearStop();
-        m_host.showRunningState(record, RunningState::Arrived);
+        m_host.showRunningState(record, fare::RunningState::Arrived);
         m_target = e.stop + 1;
         applyStopRules();
         break;
     case EventKind::Terminus:
         m_lastStopped = e.stop;
         m_host.clearStop();
-        m_host.showRunningState(record, RunningState::Terminus);
+        m_host.showRunningState(record, fare::RunningState::Terminus);
         m_target = -1;
         applyStopRules();
         enqueue(index, m_tape.terminus);

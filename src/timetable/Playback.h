@@ -27,7 +27,7 @@ public:
     virtual int shownRecord() const = 0;
     // Shows the row: the next one as a data step does (its sound included), another at once.
     virtual void showRecord(int record) = 0;
-    virtual void showRunningState(int record, RunningState state) = 0;
+    virtual void showRunningState(int record, fare::RunningState state) = 0;
     // The route's announcement tape and its speaker.
     virtual std::vector<TapeLine> tape() const = 0;
     virtual void speakEntry(int entry) = 0;

@@ -9,7 +9,7 @@
 
 namespace timetable {
 
-SessionPlayback::SessionPlayback(core::Session &session, FareDisplay &displays,
+SessionPlayback::SessionPlayback(core::Session &session, fare::FareDisplay &displays,
                                  lcd::StopRequest *stop,
                                  std::function<const settings::OptionState &()> options,
                                  PlaybackSettings settings, QObject *parent)
@@ -37,7 +37,7 @@ QString SessionPlayback::tripLabel(const Trip &trip)
     return FormatTime(trip.firstDeparture()).left(5) + u' ' + trip.id;
 }
 
-void SessionPlayback::RouteSet(const RouteView &route)
+void SessionPlayback::RouteSet(const fare::RouteView &route)
 {
     m_playback->setTrip(std::nullopt);
     m_timetable.reset();
@@ -85,7 +85,7 @@ void SessionPlayback::selectTrip(int index)
     m_playback->setTrip(m_timetable->trips[size_t(index)]);
 }
 
-void SessionPlayback::RowShown(const RouteView &, qint16 row, bool)
+void SessionPlayback::RowShown(const fare::RouteView &, qint16 row, bool)
 {
     m_playback->rowShown(row);
 }
@@ -103,7 +103,7 @@ int SessionPlayback::shownRecord() const
 
 void SessionPlayback::showRecord(int record)
 {
-    const RouteState &r = m_session.route();
+    const fare::RouteState &r = m_session.route();
     if (record == r.CurrentStop + 2) {
         m_session.step(1);
         return;
@@ -112,9 +112,9 @@ void SessionPlayback::showRecord(int record)
     m_session.showRow(qint16(record));
 }
 
-void SessionPlayback::showRunningState(int record, RunningState state)
+void SessionPlayback::showRunningState(int record, fare::RunningState state)
 {
-    m_displays.RunningStateShown(ShownRoute(m_session.route()), qint16(record), state);
+    m_displays.RunningStateShown(fare::ShownRoute(m_session.route()), qint16(record), state);
 }
 
 std::vector<TapeLine> SessionPlayback::tape() const

@@ -25,13 +25,13 @@ class StopRequest;
 
 namespace timetable {
 
-class SessionPlayback : public QObject, public FareDisplayFollower, private PlaybackHost
+class SessionPlayback : public QObject, public fare::FareDisplayFollower, private PlaybackHost
 {
     Q_OBJECT
 public:
     // displays: what the session shows on (the running states go there); stop: the stop
     // button's latch, or none.
-    SessionPlayback(core::Session &session, FareDisplay &displays, lcd::StopRequest *stop,
+    SessionPlayback(core::Session &session, fare::FareDisplay &displays, lcd::StopRequest *stop,
                     std::function<const settings::OptionState &()> options,
                     PlaybackSettings settings, QObject *parent = nullptr);
     ~SessionPlayback() override;
@@ -50,8 +50,8 @@ public:
     static QString tripLabel(const Trip &trip);
 
     // FareDisplay: only the notifications matter here.
-    void RouteSet(const RouteView &route) override;
-    void RowShown(const RouteView &route, qint16 row, bool lateNight) override;
+    void RouteSet(const fare::RouteView &route) override;
+    void RowShown(const fare::RouteView &route, qint16 row, bool lateNight) override;
     void RouteCleared() override;
 
 signals:
@@ -62,7 +62,7 @@ private:
     // PlaybackHost
     int shownRecord() const override;
     void showRecord(int record) override;
-    void showRunningState(int record, RunningState state) override;
+    void showRunningState(int record, fare::RunningState state) override;
     std::vector<TapeLine> tape() const override;
     void speakEntry(int entry) override;
     bool speaking() const override;
@@ -71,7 +71,7 @@ private:
     void setStopRules(bool refused, bool held) override;
 
     core::Session &m_session;
-    FareDisplay &m_displays;
+    fare::FareDisplay &m_displays;
     lcd::StopRequest *m_stop;
     std::function<const settings::OptionState &()> m_options;
     PlaybackSettings m_settings;

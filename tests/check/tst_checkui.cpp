@@ -154,7 +154,7 @@ void tst_CheckUi::fareTableFollowsRoute()
     QVERIFY(names.open(QIODevice::WriteOnly));
     names.write("name,reading,en,zh,ko\n停1,てい,,,\n停2,,,,\n停3,てい,,,\n停4,てい,,,\n");
     names.close();
-    RouteView route{QStringLiteral("0012"), QStringLiteral("12"), tape.path(), 1, stops};
+    fare::RouteView route{QStringLiteral("0012"), QStringLiteral("12"), tape.path(), 1, stops};
     w.RouteSet(route);
     const QAbstractItemModel *m = w.tblFares->model();
     QCOMPARE(m->rowCount(), 4);
@@ -181,7 +181,7 @@ void tst_CheckUi::fareTableFollowsRoute()
 
     // A route set afresh replaces the table and the mark.
     std::vector<StopRecord> two(stops.begin(), stops.begin() + 2);
-    w.RouteSet(RouteView{QStringLiteral("5"), QStringLiteral("5"), {}, 1, two});
+    w.RouteSet(fare::RouteView{QStringLiteral("5"), QStringLiteral("5"), {}, 1, two});
     QCOMPARE(m->rowCount(), 2);
     QCOMPARE(w.currentStop(), -1);
     QCOMPARE(w.lstNotices->topLevelItemCount(), 0);
@@ -235,9 +235,9 @@ void tst_CheckUi::fareTableMadeWhenFirstOpened()
     };
     const int before = fareTables();
     // The rows every display has been told of, to know when a step has been shown.
-    struct RowsShown : FareDisplayFollower
+    struct RowsShown : fare::FareDisplayFollower
     {
-        void RowShown(const RouteView &, qint16 row, bool) override { last = row; }
+        void RowShown(const fare::RouteView &, qint16 row, bool) override { last = row; }
         qint16 last = 0;
     } shown;
 

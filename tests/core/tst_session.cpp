@@ -16,7 +16,7 @@
 
 namespace {
 
-class RecordingDisplay : public FareDisplay
+class RecordingDisplay : public fare::FareDisplay
 {
 public:
     QStringList calls;
@@ -38,7 +38,7 @@ public:
     }
     void ClearAll() override { calls << QStringLiteral("clear all"); }
     void ResumeAfterClear() override { calls << QStringLiteral("resume"); }
-    void RowShown(const RouteView &, qint16 row, bool lateNight) override
+    void RowShown(const fare::RouteView &, qint16 row, bool lateNight) override
     {
         calls << QStringLiteral("row %1%2").arg(row).arg(lateNight ? " late" : "");
     }
@@ -166,7 +166,7 @@ void tst_Session::init()
     core::Session::Ports ports;
     ports.options = [this]() -> const settings::OptionState & { return m_options; };
     ports.playSound = &recordSound;
-    ports.drawTicket = [this](const TicketPrint &t) {
+    ports.drawTicket = [this](const fare::TicketPrint &t) {
         m_tickets << QStringLiteral("%1 %2 %3 %4")
                          .arg(t.stopName, t.dateText, t.timeText)
                          .arg(t.stopIndex);

@@ -71,7 +71,7 @@ class tst_farefile : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { m_route = RouteState(); }
+    void init() { m_route = fare::RouteState(); }
     void readsRecords();
     void fullTable();
     void shorterRouteLeavesNothingBehind();
@@ -82,7 +82,7 @@ private slots:
     void walkKeepsWholeRecords();
 
 private:
-    RouteState m_route;
+    fare::RouteState m_route;
 };
 
 void tst_farefile::readsRecords()

@@ -557,7 +557,7 @@ void tst_Route::refusedSettingKeepsThePreviousRoute()
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     QCOMPARE(m_startup->route().CurrentStop, qint16(9));
     // The refused section stays the first cell that receives fares.
-    QCOMPARE(m_startup->route().SectionNo, RouteSetting::SectionNumber(section));
+    QCOMPARE(m_startup->route().SectionNo, fare::routesetting::SectionNumber(section));
     checkRow(10, m_startup->route().SectionNo);
     QCOMPARE(messages.caught.size(), 1);
     if (!file.isNull())
@@ -1086,7 +1086,7 @@ void tst_Route::consoleMessageHoldsThePanel()
 
 void tst_Route::versionText()
 {
-    const QStringList lines = VersionText(2031).split(QStringLiteral("\r\n"));
+    const QStringList lines = fare::VersionText(2031).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0], QStringLiteral("型番：tst_route"));
     QCOMPARE(lines[1], QStringLiteral("バージョン：4.0.0"));
@@ -1329,19 +1329,19 @@ void tst_Route::foldersDatesAndTicketPreview()
     QCOMPARE(m_startup->route().StopCount, qint16(4));
     QCOMPARE(m_ctl->Tape().AnnouncementCount, 1);
     QCOMPARE(m_startup->route().RouteSetDate, QStringLiteral("2026/04/01"));
-    QCOMPARE(TicketDateText(m_startup->route(), o->Options()), QStringLiteral("2026/04/01"));
+    QCOMPARE(fare::TicketDateText(m_startup->route(), o->Options()), QStringLiteral("2026/04/01"));
 
     const QString today = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
-    QCOMPARE(TicketDate(QDate(2009, 2, 3)), QStringLiteral("02-03-2009"));
+    QCOMPARE(fare::TicketDate(QDate(2009, 2, 3)), QStringLiteral("02-03-2009"));
     o->Option4[1]->setChecked(true);
     QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
     settle();
     QCOMPARE(m_startup->route().RouteSetDate, today);
     // Held from the route setting, whatever the date is now.
     m_startup->route().RouteSetDate = QStringLiteral("12-31-2025");
-    QCOMPARE(TicketDateText(m_startup->route(), o->Options()), QStringLiteral("12-31-2025"));
+    QCOMPARE(fare::TicketDateText(m_startup->route(), o->Options()), QStringLiteral("12-31-2025"));
     o->Option4[0]->setChecked(true);
-    QCOMPARE(TicketDateText(m_startup->route(), o->Options()), today);
+    QCOMPARE(fare::TicketDateText(m_startup->route(), o->Options()), today);
 
     // The preview is cleared at each update and drawn only while it is in use.
     auto inked = [this] {

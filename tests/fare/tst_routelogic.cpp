@@ -18,7 +18,7 @@
 namespace {
 
 // Every call as one line of text, in order.
-class RecordingDisplay : public FareDisplay
+class RecordingDisplay : public fare::FareDisplay
 {
 public:
     QStringList calls;
@@ -42,7 +42,7 @@ public:
     }
     void ClearAll() override { calls << QStringLiteral("clear all"); }
     void ResumeAfterClear() override { calls << QStringLiteral("resume"); }
-    void RouteSet(const RouteView &route) override
+    void RouteSet(const fare::RouteView &route) override
     {
         routeStops = int(route.stops.size());
         calls << QStringLiteral("route set %1 %2 %3 %4 %5")
@@ -50,7 +50,7 @@ public:
                      .arg(route.sectionNo)
                      .arg(route.stops.size());
     }
-    void RowShown(const RouteView &route, qint16 row, bool lateNight) override
+    void RowShown(const fare::RouteView &route, qint16 row, bool lateNight) override
     {
         calls << QStringLiteral("row %1 of %2%3 %4")
                      .arg(row)
@@ -71,22 +71,22 @@ public:
     }
 };
 
-class FakeConsole : public ConsoleHost
+class FakeConsole : public fare::ConsoleHost
 {
 public:
-    FareDisplay *display = nullptr;
-    RouteState route;
+    fare::FareDisplay *display = nullptr;
+    fare::RouteState route;
     settings::OptionState options;
     bool lateNight = false;
     bool tapeUsable = false;
     QStringList events; // sounds, announcements, controls, tickets
 
-    RouteState &Route() override { return route; }
-    FareDisplay &Display() override { return *display; }
+    fare::RouteState &Route() override { return route; }
+    fare::FareDisplay &Display() override { return *display; }
     const settings::OptionState &Options() const override { return options; }
     bool LateNight() const override { return lateNight; }
     void ClearTicketPreview() override { events << QStringLiteral("ticket cleared"); }
-    void DrawTicketPreview(const TicketPrint &t) override
+    void DrawTicketPreview(const fare::TicketPrint &t) override
     {
         events << QStringLiteral("ticket %1 %2 route %3 no %4 row %5")
                       .arg(t.stopName, t.dateText)
@@ -94,7 +94,7 @@ public:
                       .arg(t.ticketNumber)
                       .arg(t.stopIndex);
     }
-    void SetControlEnabled(ConsoleControl control, bool on) override
+    void SetControlEnabled(fare::ConsoleControl control, bool on) override
     {
         events << QStringLiteral("control %1 %2").arg(int(control)).arg(on ? "on" : "off");
     }
@@ -153,7 +153,7 @@ QList<int> Staged(int stops, int perStage)
     return t;
 }
 
-QString Stepping(ConsoleControl c, bool on)
+QString Stepping(fare::ConsoleControl c, bool on)
 {
     return QStringLiteral("control %1 %2").arg(int(c)).arg(on ? "on" : "off");
 }
@@ -183,7 +183,7 @@ private slots:
 
 private:
     void writeFare(const QString &name, const QByteArray &bytes);
-    RouteSetting::RouteSetOutcome setRoute(const QString &route, const QString &section);
+    fare::routesetting::RouteSetOutcome setRoute(const QString &route, const QString &section);
 
     QTemporaryDir m_dir;
     RecordingDisplay m_display;
@@ -211,9 +211,10 @@ void tst_RouteLogic::writeFare(const QString &name, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-RouteSetting::RouteSetOutcome tst_RouteLogic::setRoute(const QString &route, const QString &section)
+fare::routesetting::RouteSetOutcome tst_RouteLogic::setRoute(const QString &route,
+                                                             const QString &section)
 {
-    return RouteSetting::SetRoute(m_console, route, section);
+    return fare::routesetting::SetRoute(m_console, route, section);
 }
 
 // Every refusal leaves the display and the table alone, after the announcements were
@@ -225,7 +226,7 @@ void tst_RouteLogic::refusedRoutes_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
 
-    using K = RouteSetting::RouteSetOutcome::Kind;
+    using K = fare::routesetting::RouteSetOutcome::Kind;
     const QString tooHigh = QStringLiteral("指定した区間はデータの数よりも多いです...\r\n"
                                            "  解決法：正しい区間を入力して下さい.");
     QTest::newRow("missing") << QByteArray() << "1" << int(K::Missing)
@@ -264,9 +265,9 @@ void tst_RouteLogic::refusedRoutes()
     QVERIFY(!outcome.isSet());
     if (message.isEmpty()) {
         QVERIFY(!outcome.description.isEmpty());
-        QCOMPARE(RouteSetting::RouteSetMessage(outcome), outcome.description);
+        QCOMPARE(fare::routesetting::RouteSetMessage(outcome), outcome.description);
     } else {
-        QCOMPARE(RouteSetting::RouteSetMessage(outcome), message);
+        QCOMPARE(fare::routesetting::RouteSetMessage(outcome), message);
     }
     QCOMPARE(m_display.calls, QStringList());
     QCOMPARE(m_console.events, QStringList({QStringLiteral("sound set.wav S1 0"),
@@ -280,7 +281,7 @@ void tst_RouteLogic::routeSetDrivesTheDisplay()
     writeFare(QStringLiteral("45.HY3"), DataIo::EncodeFareFile(Stops(5)));
     const auto outcome = setRoute(QStringLiteral("045"), QStringLiteral("2"));
     QVERIFY(outcome.isSet());
-    QCOMPARE(RouteSetting::RouteSetMessage(outcome), QString());
+    QCOMPARE(fare::routesetting::RouteSetMessage(outcome), QString());
 
     QStringList expected;
     expected << QStringLiteral("route set 045 45 /ann/ 2 5") << QStringLiteral("name 系統設定")
@@ -292,11 +293,11 @@ void tst_RouteLogic::routeSetDrivesTheDisplay()
         expected << QStringLiteral("fare %1 %2").arg(i).arg(200 + i);
     expected << QStringLiteral("name 停留所2") << QStringLiteral("row 2 of 5 停留所2");
     QCOMPARE(m_display.calls, expected);
-    QCOMPARE(m_console.events,
-             QStringList(
-                 {QStringLiteral("sound set.wav S1 0"), QStringLiteral("announcements /ann/ 45"),
-                  Stepping(ConsoleControl::Stepping, true),
-                  Stepping(ConsoleControl::DisplayClear, true), QStringLiteral("ticket cleared")}));
+    QCOMPARE(m_console.events, QStringList({QStringLiteral("sound set.wav S1 0"),
+                                            QStringLiteral("announcements /ann/ 45"),
+                                            Stepping(fare::ConsoleControl::Stepping, true),
+                                            Stepping(fare::ConsoleControl::DisplayClear, true),
+                                            QStringLiteral("ticket cleared")}));
     QCOMPARE(m_console.route.CurrentStop, qint16(1));
 }
 
@@ -387,17 +388,17 @@ void tst_RouteLogic::steppingStopsAtTheEnds()
     QVERIFY(setRoute(QStringLiteral("5"), QStringLiteral("1")).isSet());
     m_display.calls.clear();
 
-    StepData(m_console, 0); // at the first stop
+    fare::StepData(m_console, 0); // at the first stop
     QCOMPARE(m_display.calls, QStringList());
-    StepData(m_console, 1);
-    StepData(m_console, 1);
-    StepData(m_console, 1); // past the last stop
+    fare::StepData(m_console, 1);
+    fare::StepData(m_console, 1);
+    fare::StepData(m_console, 1); // past the last stop
     QCOMPARE(
         m_display.only(QStringLiteral("row ")),
         QStringList({QStringLiteral("row 2 of 3 停留所2"), QStringLiteral("row 3 of 3 停留所3")}));
     QCOMPARE(m_console.route.CurrentStop, qint16(2));
     m_display.calls.clear();
-    StepData(m_console, 0);
+    fare::StepData(m_console, 0);
     QCOMPARE(m_display.only(QStringLiteral("name ")), QStringList(QStringLiteral("name 停留所2")));
 }
 
@@ -429,7 +430,7 @@ void tst_RouteLogic::stepSoundByColumn()
     o.StepSoundSync = true;
     m_console.events.clear();
 
-    StepData(m_console, 1);
+    fare::StepData(m_console, 1);
     const QStringList sounds = m_console.events.filter(QStringLiteral("sound "));
     QCOMPARE(sounds, sound.isEmpty() ? QStringList()
                                      : QStringList(QStringLiteral("sound %1 S2 -1").arg(sound)));
@@ -442,13 +443,13 @@ void tst_RouteLogic::displayClearAndRestore()
     m_display.calls.clear();
     m_console.events.clear();
 
-    DisplayClear(m_console, true);
+    fare::DisplayClear(m_console, true);
     QCOMPARE(m_display.calls,
              QStringList({QStringLiteral("clear all"), QStringLiteral("route cleared")}));
-    QCOMPARE(m_console.events, QStringList({Stepping(ConsoleControl::EntryFrames, false),
-                                            Stepping(ConsoleControl::Stepping, false),
+    QCOMPARE(m_console.events, QStringList({Stepping(fare::ConsoleControl::EntryFrames, false),
+                                            Stepping(fare::ConsoleControl::Stepping, false),
                                             QStringLiteral("tape frame off"),
-                                            Stepping(ConsoleControl::ScrollFrame, false)}));
+                                            Stepping(fare::ConsoleControl::ScrollFrame, false)}));
     // Nothing shows while the display is cleared.
     m_display.calls.clear();
     DispData(m_console, 1);
@@ -456,12 +457,12 @@ void tst_RouteLogic::displayClearAndRestore()
 
     m_console.tapeUsable = true;
     m_console.events.clear();
-    DisplayClear(m_console, false);
+    fare::DisplayClear(m_console, false);
     QCOMPARE(m_display.calls.first(), QStringLiteral("resume"));
     QCOMPARE(m_display.calls.last(), QStringLiteral("row 2 of 3 停留所2"));
     QVERIFY(m_console.events.contains(QStringLiteral("tape frame on")));
 
-    ApplyScrollSettings(m_console, 40, 900);
+    fare::ApplyScrollSettings(m_console, 40, 900);
     QCOMPARE(m_display.calls.last(), QStringLiteral("scroll 40 900"));
 }
 
@@ -470,22 +471,22 @@ void tst_RouteLogic::fanOutSeesTheSameCalls()
 {
     writeFare(QStringLiteral("5.hy3"), DataIo::EncodeFareFile(Stops(4)));
     QVERIFY(setRoute(QStringLiteral("5"), QStringLiteral("1")).isSet());
-    StepData(m_console, 1);
-    DisplayClear(m_console, true);
-    DisplayClear(m_console, false);
+    fare::StepData(m_console, 1);
+    fare::DisplayClear(m_console, true);
+    fare::DisplayClear(m_console, false);
     const QStringList alone = m_display.calls;
 
     init();
     writeFare(QStringLiteral("5.hy3"), DataIo::EncodeFareFile(Stops(4)));
     RecordingDisplay first, second;
-    FareDisplayFanOut both;
+    fare::FareDisplayFanOut both;
     both.Add(first);
     both.Add(second);
     m_console.display = &both;
     QVERIFY(setRoute(QStringLiteral("5"), QStringLiteral("1")).isSet());
-    StepData(m_console, 1);
-    DisplayClear(m_console, true);
-    DisplayClear(m_console, false);
+    fare::StepData(m_console, 1);
+    fare::DisplayClear(m_console, true);
+    fare::DisplayClear(m_console, false);
     QCOMPARE(first.calls, alone);
     QCOMPARE(second.calls, alone);
     QCOMPARE(second.routeStops, 4);

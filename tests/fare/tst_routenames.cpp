@@ -4,7 +4,7 @@
 
 #include "fare/RouteNames.h"
 
-using RouteNames::Entry;
+using fare::routenames::Entry;
 
 Q_DECLARE_METATYPE(std::vector<Entry>)
 
@@ -29,7 +29,7 @@ void tst_RouteNames::encodeExact()
          QStringLiteral("市政府前"), QStringLiteral("시청앞")},
         {QStringLiteral("駅前, 北口"), {}, QStringLiteral("Sta. \"North\""), {}, {}},
     };
-    QCOMPARE(RouteNames::Encode(entries),
+    QCOMPARE(fare::routenames::Encode(entries),
              QByteArray("name,reading,en,zh,ko\r\n"
                         "市役所前,しやくしょまえ,City Hall,市政府前,시청앞\r\n"
                         "\"駅前, 北口\",,\"Sta. \"\"North\"\"\",,\r\n"));
@@ -64,8 +64,8 @@ void tst_RouteNames::parse()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(std::vector<Entry>, expected);
-    const auto parsed = RouteNames::Parse(bytes);
-    if (const auto *e = std::get_if<RouteNames::Error>(&parsed))
+    const auto parsed = fare::routenames::Parse(bytes);
+    if (const auto *e = std::get_if<fare::routenames::Error>(&parsed))
         QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(e->line).arg(e->message)));
     QCOMPARE(std::get<std::vector<Entry>>(parsed), expected);
 }
@@ -94,8 +94,8 @@ void tst_RouteNames::refused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, line);
-    const auto parsed = RouteNames::Parse(bytes);
-    const auto *e = std::get_if<RouteNames::Error>(&parsed);
+    const auto parsed = fare::routenames::Parse(bytes);
+    const auto *e = std::get_if<fare::routenames::Error>(&parsed);
     QVERIFY(e);
     QCOMPARE(e->line, qsizetype(line));
     QVERIFY(!e->message.isEmpty());
@@ -110,8 +110,8 @@ void tst_RouteNames::roundTrip()
                            QStringLiteral("站"), i % 2 ? QStringLiteral("정류장\r\n") : QString()});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("12names.csv"));
-    QCOMPARE(RouteNames::Write(path, entries), QString());
-    const auto read = RouteNames::Read(path);
+    QCOMPARE(fare::routenames::Write(path, entries), QString());
+    const auto read = fare::routenames::Read(path);
     QVERIFY(std::holds_alternative<std::vector<Entry>>(read));
     QCOMPARE(std::get<std::vector<Entry>>(read), entries);
 }
@@ -123,11 +123,11 @@ void tst_RouteNames::fileNameIgnoresCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("name,reading,en,zh,ko\r\n");
     f.close();
-    QCOMPARE(RouteNames::FilePath(dir.path(), QStringLiteral("12")), f.fileName());
+    QCOMPARE(fare::routenames::FilePath(dir.path(), QStringLiteral("12")), f.fileName());
     QVERIFY(std::holds_alternative<std::vector<Entry>>(
-        RouteNames::Read(RouteNames::FilePath(dir.path(), QStringLiteral("12")))));
-    QVERIFY(std::holds_alternative<RouteNames::Error>(
-        RouteNames::Read(RouteNames::FilePath(dir.path(), QStringLiteral("13")))));
+        fare::routenames::Read(fare::routenames::FilePath(dir.path(), QStringLiteral("12")))));
+    QVERIFY(std::holds_alternative<fare::routenames::Error>(
+        fare::routenames::Read(fare::routenames::FilePath(dir.path(), QStringLiteral("13")))));
 }
 
 void tst_RouteNames::writeFailureIsSaid()
@@ -135,7 +135,7 @@ void tst_RouteNames::writeFailureIsSaid()
     QTemporaryDir dir;
     // A folder that does not exist: nothing can be written, and the failure is said.
     const QString path = dir.filePath(QStringLiteral("none/12names.csv"));
-    QVERIFY(!RouteNames::Write(path, {}).isEmpty());
+    QVERIFY(!fare::routenames::Write(path, {}).isEmpty());
     QVERIFY(!QFile::exists(path));
 }
 

@@ -984,13 +984,13 @@ void tst_Gtfs::stageTicketsAutomatically()
     QVERIFY(r.warnings.join(u'\n').contains(QStringLiteral("72")));
     // The panel shows a section's fares from the ticket its stop issues.
     for (int section = 1; section <= 100; ++section)
-        QCOMPARE(FirstFareCell(r.records, qint16(section)),
+        QCOMPARE(fare::FirstFareCell(r.records, qint16(section)),
                  int(r.records[size_t(section - 1)].ticketNumber));
     // A ticket per stop keeps the section's number.
     const BuiltRoute perStop = build(load(testfeeds::Line(30)), QStringLiteral("R1:1"));
     QVERIFY(!perStop.staged);
     for (int section = 1; section <= 30; ++section)
-        QCOMPARE(FirstFareCell(perStop.records, qint16(section)), section);
+        QCOMPARE(fare::FirstFareCell(perStop.records, qint16(section)), section);
 }
 
 void tst_Gtfs::icFares()
@@ -1040,13 +1040,13 @@ void tst_Gtfs::announcementsAndNames()
     QCOMPARE(r.announcements, expected);
     QCOMPARE(r.readingsUsed, 3);
     QCOMPARE(r.names.size(), size_t(4));
-    QCOMPARE(r.names[0],
-             (RouteNames::Entry{QStringLiteral("本町"), QStringLiteral("ほんまち"), {}, {}, {}}));
-    QCOMPARE(r.names[1], (RouteNames::Entry{QStringLiteral("市役所前, 北"),
-                                            QStringLiteral("しやくしょまえ、きた"),
-                                            QStringLiteral("City Hall, North"),
-                                            {},
-                                            {}}));
+    QCOMPARE(r.names[0], (fare::routenames::Entry{
+                             QStringLiteral("本町"), QStringLiteral("ほんまち"), {}, {}, {}}));
+    QCOMPARE(r.names[1], (fare::routenames::Entry{QStringLiteral("市役所前, 北"),
+                                                  QStringLiteral("しやくしょまえ、きた"),
+                                                  QStringLiteral("City Hall, North"),
+                                                  {},
+                                                  {}}));
     QCOMPARE(r.names[2].reading, QStringLiteral("ヶえきヴ"));
     QCOMPARE(r.names[3].en, QString());
     QVERIFY(r.warnings.isEmpty());
@@ -1129,9 +1129,9 @@ void tst_Gtfs::announcementsReadBack()
     QCOMPARE(tape.badLine, 0);
     QCOMPARE(qsizetype(tape.entries.size()), r.announcements.count('\n'));
     QCOMPARE(codec::ruby::Spoken(tape.entries[0].AnnounceText), spoken);
-    const auto names = RouteNames::Parse(RouteNames::Encode(r.names));
-    QVERIFY(std::holds_alternative<std::vector<RouteNames::Entry>>(names));
-    QCOMPARE(std::get<std::vector<RouteNames::Entry>>(names), r.names);
+    const auto names = fare::routenames::Parse(fare::routenames::Encode(r.names));
+    QVERIFY(std::holds_alternative<std::vector<fare::routenames::Entry>>(names));
+    QCOMPARE(std::get<std::vector<fare::routenames::Entry>>(names), r.names);
     QVERIFY(!r.names[1].reading.contains(u'\n'));
 
     QCOMPARE(r.warnings.isEmpty(), warning.isEmpty());
@@ -1253,9 +1253,9 @@ void tst_Gtfs::writeRoute()
     QVERIFY(tape.open(QIODevice::ReadOnly));
     QCOMPARE(tape.readAll(), r.announcements);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("tape/45tp.csv"))));
-    const auto names = RouteNames::Read(dir.filePath(QStringLiteral("tape/45names.csv")));
-    QVERIFY(std::holds_alternative<std::vector<RouteNames::Entry>>(names));
-    QCOMPARE(std::get<std::vector<RouteNames::Entry>>(names), r.names);
+    const auto names = fare::routenames::Read(dir.filePath(QStringLiteral("tape/45names.csv")));
+    QVERIFY(std::holds_alternative<std::vector<fare::routenames::Entry>>(names));
+    QCOMPARE(std::get<std::vector<fare::routenames::Entry>>(names), r.names);
 }
 
 void tst_Gtfs::writeRouteFailure()

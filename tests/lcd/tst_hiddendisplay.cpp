@@ -111,7 +111,7 @@ void tst_HiddenDisplay::hiddenDisplayRunsNoTimer()
 
     QTemporaryDir dir;
     Form1 panel;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, {}, dir.filePath(u"d.ini"_s));
     connect(&panel, &Form1::painted, &styles, &DisplayStyles::ledPainted);
     panel.show();
@@ -130,7 +130,7 @@ void tst_HiddenDisplay::hiddenDisplayRunsNoTimer()
     chimei.SetChimei(kLongName);
     panel.startClock();
     const std::vector<StopRecord> route = stops();
-    RouteView v;
+    fare::RouteView v;
     v.routeText = u"7"_s;
     v.routeFileName = u"7"_s;
     v.stops = route;

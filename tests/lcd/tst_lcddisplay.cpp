@@ -54,9 +54,9 @@ std::vector<StopRecord> route(bool ic)
     return stops;
 }
 
-RouteView view(const std::vector<StopRecord> &stops, const QString &folder = {})
+fare::RouteView view(const std::vector<StopRecord> &stops, const QString &folder = {})
 {
-    RouteView v;
+    fare::RouteView v;
     v.routeText = u"7"_s;
     v.routeFileName = u"7"_s;
     v.announcementFolder = folder;
@@ -242,7 +242,7 @@ void tst_LcdDisplay::readingInText()
 
 void tst_LcdDisplay::paneTexts()
 {
-    std::vector<RouteNames::Entry> names = {
+    std::vector<fare::routenames::Entry> names = {
         {u"駅前"_s, u"えきまえ"_s, u"Station"_s, u"车站"_s, u"역 앞"_s},
         {u"違う名前"_s, u"ちがう"_s, u"Wrong"_s, {}, {}},
         {u"市役所前"_s, {}, {}, {}, {}}};
@@ -264,8 +264,8 @@ void tst_LcdDisplay::routeNamesFromFiles()
 {
     QTemporaryDir dir;
     const std::vector<StopRecord> stops = route(false);
-    QVERIFY(RouteNames::Write(dir.filePath(u"7names.csv"_s),
-                              {{u"駅前"_s, u"えきまえ"_s, u"Ekimae"_s, {}, {}}})
+    QVERIFY(fare::routenames::Write(dir.filePath(u"7names.csv"_s),
+                                    {{u"駅前"_s, u"えきまえ"_s, u"Ekimae"_s, {}, {}}})
                 .isEmpty());
     QFile tape(dir.filePath(u"7TP.csv"_s));
     QVERIFY(tape.open(QIODevice::WriteOnly));
@@ -371,30 +371,30 @@ void tst_LcdDisplay::runningStates()
     LcdDisplay display(panel, stop, plainLabel);
     display.RouteSet(view(stops));
     display.RowShown(view(stops), 1, false);
-    QCOMPARE(panel.content().state, RunningState::Next);
-    display.RunningStateShown(view(stops), 1, RunningState::Soon);
-    QCOMPARE(panel.content().state, RunningState::Soon);
-    display.RunningStateShown(view(stops), 1, RunningState::Arrived);
-    QCOMPARE(panel.content().state, RunningState::Arrived);
+    QCOMPARE(panel.content().state, fare::RunningState::Next);
+    display.RunningStateShown(view(stops), 1, fare::RunningState::Soon);
+    QCOMPARE(panel.content().state, fare::RunningState::Soon);
+    display.RunningStateShown(view(stops), 1, fare::RunningState::Arrived);
+    QCOMPARE(panel.content().state, fare::RunningState::Arrived);
     QCOMPARE(panel.content().names[0], u"駅前"_s);
     display.refresh(); // the stop lamp or the labels changed: the state stays
-    QCOMPARE(panel.content().state, RunningState::Arrived);
+    QCOMPARE(panel.content().state, fare::RunningState::Arrived);
 
     display.RowShown(view(stops), 2, false);
-    QCOMPARE(panel.content().state, RunningState::Next);
-    display.RunningStateShown(view(stops), 3, RunningState::Soon);
+    QCOMPARE(panel.content().state, fare::RunningState::Next);
+    display.RunningStateShown(view(stops), 3, fare::RunningState::Soon);
     QCOMPARE(display.currentRow(), 3);
     QCOMPARE(panel.content().names[0], u"市役所前"_s);
-    QCOMPARE(panel.content().state, RunningState::Soon);
+    QCOMPARE(panel.content().state, fare::RunningState::Soon);
 
-    display.RunningStateShown(view(stops), 4, RunningState::Next);
+    display.RunningStateShown(view(stops), 4, fare::RunningState::Next);
     QVERIFY(panel.layout().terminalShown); // 次は, with 終点 beside it
-    display.RunningStateShown(view(stops), 4, RunningState::Terminus);
-    QCOMPARE(panel.content().state, RunningState::Terminus);
-    QVERIFY(!panel.layout().terminalShown);                        // the label says it
-    display.RunningStateShown(view(stops), 9, RunningState::Soon); // no such stop
+    display.RunningStateShown(view(stops), 4, fare::RunningState::Terminus);
+    QCOMPARE(panel.content().state, fare::RunningState::Terminus);
+    QVERIFY(!panel.layout().terminalShown);                              // the label says it
+    display.RunningStateShown(view(stops), 9, fare::RunningState::Soon); // no such stop
     QCOMPARE(display.currentRow(), 4);
-    QCOMPARE(panel.content().state, RunningState::Terminus);
+    QCOMPARE(panel.content().state, fare::RunningState::Terminus);
 }
 
 // A route whose every fare is the same is a flat-fare route; the child row follows the option
@@ -454,7 +454,7 @@ void tst_LcdDisplay::routeLanguagesAndShortForm()
     display.RowShown(view(stops), 2, false);
     QCOMPARE(panel.content().languageOrder, (QList<int>{2, 0}));
     QVERIFY(panel.content().shortForm);
-    RouteView other = view(stops);
+    fare::RouteView other = view(stops);
     other.routeFileName = u"9"_s;
     display.RouteSet(other);
     display.RowShown(other, 2, false);
@@ -487,18 +487,18 @@ void tst_LcdDisplay::routeHeader()
     QFETCH(QString, english);
     QTemporaryDir dir;
     const std::vector<StopRecord> stops = route(false);
-    QVERIFY(RouteNames::Write(RouteNames::FilePath(dir.path(), u"7"_s),
-                              {{u"駅前"_s, u"えきまえ"_s, {}, {}, {}},
-                               {u"本町二丁目"_s, u"ほんちょうにちょうめ"_s, {}, {}, {}},
-                               {u"市役所前"_s, u"しやくしょまえ"_s, {}, u"市政府"_s, {}},
-                               {u"みなと"_s, u"みなと"_s, {}, {}, u"미나토"_s}})
+    QVERIFY(fare::routenames::Write(fare::routenames::FilePath(dir.path(), u"7"_s),
+                                    {{u"駅前"_s, u"えきまえ"_s, {}, {}, {}},
+                                     {u"本町二丁目"_s, u"ほんちょうにちょうめ"_s, {}, {}, {}},
+                                     {u"市役所前"_s, u"しやくしょまえ"_s, {}, u"市政府"_s, {}},
+                                     {u"みなと"_s, u"みなと"_s, {}, {}, u"미나토"_s}})
                 .isEmpty());
     if (!announcement.isEmpty()) {
         QFile tape(dir.filePath(u"7tp.csv"_s));
         QVERIFY(tape.open(QIODevice::WriteOnly));
         tape.write(codec::toCp932(announcement + u",0,0\r\n次は本町二丁目,1,0\r\n"_s));
     }
-    RouteView v = view(stops, dir.path());
+    fare::RouteView v = view(stops, dir.path());
     v.routeText = routeText;
     const RouteNamesData d = ReadRouteNames(v);
     QCOMPARE(d.header[0], kanji);
@@ -514,7 +514,7 @@ void tst_LcdDisplay::stylesSwitchAndSurviveRestart()
     const QString ini = dir.filePath(u"perumo.display.ini"_s);
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     panel.show();
     {
         DisplayStyles styles(panel, displays, beside(console), ini);
@@ -550,7 +550,7 @@ void tst_LcdDisplay::stopButtonOnBothStyles()
 {
     QTemporaryDir dir;
     Form1 panel;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     QStringList chimes;
     DisplayStyles::Hooks hooks;
     hooks.chime = [&](const QString &file) { chimes << file; };
@@ -620,7 +620,7 @@ void tst_LcdDisplay::chimeFound()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(working.path()));
     Form1 panel;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     QStringList chimes;
     DisplayStyles::Hooks hooks;
     hooks.chime = [&](const QString &file) { chimes << file; };
@@ -654,7 +654,7 @@ void tst_LcdDisplay::crispZoom()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     panel.show();
@@ -747,7 +747,7 @@ void tst_LcdDisplay::recordingTakesOnlyWholeUpdates()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     panel.show();
@@ -781,7 +781,7 @@ void tst_LcdDisplay::savePicture()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     panel.show();
@@ -817,7 +817,7 @@ void tst_LcdDisplay::nightFollowsBacklight()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     LcdSettings s = styles.settings();
@@ -835,7 +835,7 @@ void tst_LcdDisplay::recordingFollowsTheShownDisplay()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     panel.show();
@@ -879,7 +879,7 @@ void tst_LcdDisplay::copyPutsThePictureOnTheClipboard()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     panel.show();
@@ -904,7 +904,7 @@ void tst_LcdDisplay::menuFileDialogsAreJapanese()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     styles.showMenu(QPoint(10, 10));
@@ -941,7 +941,7 @@ void tst_LcdDisplay::failedSaveIsSaidOnce()
     blocker.close();
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"file/d.ini"_s));
     watchPaints(panel, styles);
     auto boxes = [] {
@@ -1019,7 +1019,7 @@ void tst_LcdDisplay::menuOffersOnlyZoomsThatFit()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, beside(console), dir.filePath(u"d.ini"_s));
     watchPaints(panel, styles);
     panel.show();
@@ -1050,7 +1050,7 @@ void tst_LcdDisplay::windowsKeepOffTheConsole()
     QTemporaryDir dir;
     Form1 panel;
     QWidget console;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     panel.move(0, 0);
     panel.show();
     console.setGeometry(200, 100, 460, 300);

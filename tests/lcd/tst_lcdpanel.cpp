@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace lcd;
 
 Q_DECLARE_METATYPE(lcd::Theme)
-Q_DECLARE_METATYPE(RunningState)
+Q_DECLARE_METATYPE(fare::RunningState)
 
 namespace {
 
@@ -314,23 +314,23 @@ void tst_LcdPanel::paneCyclesLanguages()
 
 void tst_LcdPanel::stateLabels_data()
 {
-    QTest::addColumn<RunningState>("state");
+    QTest::addColumn<fare::RunningState>("state");
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("word");
-    QTest::newRow("next, kanji") << RunningState::Next << 0 << u"次は"_s;
-    QTest::newRow("next, Korean") << RunningState::Next << 4 << u"다음은"_s;
-    QTest::newRow("soon, kanji") << RunningState::Soon << 0 << u"まもなく"_s;
-    QTest::newRow("soon, Chinese") << RunningState::Soon << 3 << u"即将到达"_s;
-    QTest::newRow("arrived, hiragana") << RunningState::Arrived << 1 << u"ただいま"_s;
-    QTest::newRow("arrived, English") << RunningState::Arrived << 2 << u"Now at"_s;
-    QTest::newRow("terminus, kanji") << RunningState::Terminus << 0 << u"終点"_s;
-    QTest::newRow("terminus, English") << RunningState::Terminus << 2 << u"Last stop"_s;
+    QTest::newRow("next, kanji") << fare::RunningState::Next << 0 << u"次は"_s;
+    QTest::newRow("next, Korean") << fare::RunningState::Next << 4 << u"다음은"_s;
+    QTest::newRow("soon, kanji") << fare::RunningState::Soon << 0 << u"まもなく"_s;
+    QTest::newRow("soon, Chinese") << fare::RunningState::Soon << 3 << u"即将到达"_s;
+    QTest::newRow("arrived, hiragana") << fare::RunningState::Arrived << 1 << u"ただいま"_s;
+    QTest::newRow("arrived, English") << fare::RunningState::Arrived << 2 << u"Now at"_s;
+    QTest::newRow("terminus, kanji") << fare::RunningState::Terminus << 0 << u"終点"_s;
+    QTest::newRow("terminus, English") << fare::RunningState::Terminus << 2 << u"Last stop"_s;
 }
 
 // The label before the name says the running state in the language the name is shown in.
 void tst_LcdPanel::stateLabels()
 {
-    QFETCH(RunningState, state);
+    QFETCH(fare::RunningState, state);
     QFETCH(int, language);
     QFETCH(QString, word);
     QCOMPARE(StateWord(state, language), word);
@@ -360,8 +360,8 @@ void tst_LcdPanel::stateLabels()
     QPainter q(&other);
     q.setPen(c.bandText);
     q.translate(-l.nextLabel.topLeft());
-    DrawLabel(q, l.nextLabel, language, StateWord(RunningState((int(state) + 1) % 4), language),
-              36);
+    DrawLabel(q, l.nextLabel, language,
+              StateWord(fare::RunningState((int(state) + 1) % 4), language), 36);
     q.end();
     QVERIFY(!nearlyEqual(frame.copy(l.nextLabel), other));
 }
@@ -530,7 +530,7 @@ void tst_LcdPanel::shortForm()
     LcdPanel panel;
     LcdContent content;
     content.names = kNames;
-    content.state = RunningState::Soon;
+    content.state = fare::RunningState::Soon;
     content.shortForm = true;
     QCOMPARE(PaneText(content, 0), kNames[0]);
     QCOMPARE(PaneText(content, 2), u"Soon: Shiyakusho-mae"_s);
@@ -701,17 +701,17 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
              nextStop(c);
              c.names = longNames;
          }},
-        {"soon", [](LcdContent &c) { c.state = RunningState::Soon; }},
+        {"soon", [](LcdContent &c) { c.state = fare::RunningState::Soon; }},
         {"arrived, stop requested",
          [](LcdContent &c) {
-             c.state = RunningState::Arrived;
+             c.state = fare::RunningState::Arrived;
              c.stopRequested = true;
          }},
         {"next stop, short name",
          [&](LcdContent &c) {
              nextStop(c);
              c.names = kNames;
-             c.state = RunningState::Next;
+             c.state = fare::RunningState::Next;
              c.stopRequested = false;
          }},
         {"a fare too wide for its cell, a label underlined",
@@ -727,7 +727,7 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
              c.cells[3].cash = 1990;
          }},
         {"towards the end", [](LcdContent &c) { c.terminal = true; }},
-        {"at the end", [](LcdContent &c) { c.state = RunningState::Terminus; }},
+        {"at the end", [](LcdContent &c) { c.state = fare::RunningState::Terminus; }},
         {"another route", [](LcdContent &c) { c.header[0] = u"7 駅前 行"_s; }},
         {"a notice",
          [](LcdContent &c) {
@@ -741,7 +741,7 @@ void tst_LcdPanel::stopsDrawnInPartsAsWhole()
          [&](LcdContent &c) {
              c.cells = cells(cellCount / 2, c.icRow);
              c.terminal = false;
-             c.state = RunningState::Next;
+             c.state = fare::RunningState::Next;
          }},
         {"one fare",
          [](LcdContent &c) {

@@ -114,7 +114,7 @@ void tst_ZoomView::ledFramesMatchWholeScaling()
     QFETCH(QString, twist);
     QTemporaryDir dir;
     Form1 panel;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     DisplayStyles styles(panel, displays, {}, dir.filePath(u"d.ini"_s));
     // As the program connects the panel's paints and lamp.
     connect(&panel, &Form1::painted, &styles, &DisplayStyles::ledPainted);

@@ -823,7 +823,7 @@ void tst_Form1::fanOutDrivesEveryPanel()
 {
     Form1 a, b;
     panel::PanelDisplay da(a), db(b);
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     displays.Add(da);
     displays.Add(db);
     a.TimeDegit[0]->show();

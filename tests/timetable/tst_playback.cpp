@@ -38,7 +38,7 @@ public:
         if (lit && !held)
             clearStop();
     }
-    void showRunningState(int record, RunningState state) override
+    void showRunningState(int record, fare::RunningState state) override
     {
         static const char *names[] = {"next", "soon", "arrived", "terminus"};
         note(QStringLiteral("%1 %2").arg(QLatin1String(names[int(state)])).arg(record));

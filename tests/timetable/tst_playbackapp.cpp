@@ -33,7 +33,7 @@ using namespace timetable;
 namespace {
 
 // The stop names the route logic sends, as every display gets them.
-class NameRecorder final : public FareDisplayFollower
+class NameRecorder final : public fare::FareDisplayFollower
 {
 public:
     QString name;

@@ -32,14 +32,14 @@ void note(const QString &what)
     *g_log << what;
 }
 
-class RecordingDisplay final : public FareDisplayFollower
+class RecordingDisplay final : public fare::FareDisplayFollower
 {
 public:
-    void RowShown(const RouteView &, qint16 row, bool) override
+    void RowShown(const fare::RouteView &, qint16 row, bool) override
     {
         note(QStringLiteral("row %1").arg(row));
     }
-    void RunningStateShown(const RouteView &, qint16 row, RunningState state) override
+    void RunningStateShown(const fare::RouteView &, qint16 row, fare::RunningState state) override
     {
         static const char *names[] = {"next", "soon", "arrived", "terminus"};
         note(QStringLiteral("%1 %2").arg(QLatin1String(names[int(state)])).arg(row));
@@ -108,7 +108,7 @@ private:
     settings::OptionState m_options;
     QStringList m_log;
     RecordingDisplay m_display;
-    FareDisplayFanOut m_displays;
+    fare::FareDisplayFanOut m_displays;
     lcd::StopRequest m_stop;
     std::unique_ptr<core::ManualClock> m_clock;
     std::unique_ptr<mdlM_Tape> m_tape;
@@ -145,7 +145,7 @@ void tst_SessionPlayback::init()
           "M1,1,A,06:00:00,06:00:00,0,0,\nM1,4,D,06:20:00,06:20:00,0,0,\n");
     m_clock = std::make_unique<core::ManualClock>();
     m_tape = std::make_unique<mdlM_Tape>(&noSound);
-    m_displays = FareDisplayFanOut();
+    m_displays = fare::FareDisplayFanOut();
     m_displays.Add(m_display);
     core::Session::Ports ports;
     ports.options = [this]() -> const settings::OptionState & { return m_options; };

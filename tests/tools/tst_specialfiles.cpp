@@ -170,8 +170,8 @@ void tst_SpecialFiles::refusedAtOnce()
             return tape.takeLoadNotice();
         }
         if (reader == u"route names file") {
-            const auto read = RouteNames::Read(path);
-            const auto *e = std::get_if<RouteNames::Error>(&read);
+            const auto read = fare::routenames::Read(path);
+            const auto *e = std::get_if<fare::routenames::Error>(&read);
             return e ? e->message : QStringLiteral("read");
         }
         if (reader == u"settings file") {
@@ -189,7 +189,7 @@ void tst_SpecialFiles::refusedAtOnce()
             return e ? e->text() : QStringLiteral("read");
         }
         if (reader == u"LCD readings") {
-            RouteView route;
+            fare::RouteView route;
             route.routeText = route.routeFileName = QStringLiteral("10");
             route.announcementFolder = dir.path();
             return lcd::ReadRouteNames(route).readings.empty() ? QStringLiteral("no readings")

@@ -189,9 +189,9 @@ void tst_WriteFailures::fullDisk()
         built.times = "trip,stop,arrival\r\n";
         o = runChild([&] { return gtfs::WriteRoute(built, dir.path(), dir.path(), "10"); });
     } else if (writer == u"route names file") {
-        const std::vector<RouteNames::Entry> names = {{"本町", "ほんまち", "Honmachi", {}, {}},
-                                                      {"新町", "しんまち", "Shinmachi", {}, {}}};
-        o = runChild([&] { return RouteNames::Write(at(outputs[0]), names); });
+        const std::vector<fare::routenames::Entry> names = {
+            {"本町", "ほんまち", "Honmachi", {}, {}}, {"新町", "しんまち", "Shinmachi", {}, {}}};
+        o = runChild([&] { return fare::routenames::Write(at(outputs[0]), names); });
     } else if (writer == u"display styles") {
         lcd::LcdSettings s;
         s.notice = QStringLiteral("本日は運転を見合わせています");

@@ -304,31 +304,34 @@ QString simTime(qint64 ms)
     return FormatTime(qint32(ms / 1000)) + QStringLiteral(".%1").arg(ms % 1000, 3, 10, QChar(u'0'));
 }
 
-QString stateName(RunningState s)
+QString stateName(fare::RunningState s)
 {
     switch (s) {
-    case RunningState::Next:
+    case fare::RunningState::Next:
         return QStringLiteral("next");
-    case RunningState::Soon:
+    case fare::RunningState::Soon:
         return QStringLiteral("soon");
-    case RunningState::Arrived:
+    case fare::RunningState::Arrived:
         return QStringLiteral("arrived");
-    case RunningState::Terminus:
+    case fare::RunningState::Terminus:
         return QStringLiteral("terminus");
     }
     return {};
 }
 
 // Which state the screen shows, from the running states sent to the displays.
-class StateWatch final : public FareDisplayFollower
+class StateWatch final : public fare::FareDisplayFollower
 {
 public:
-    RunningState state = RunningState::Arrived;
+    fare::RunningState state = fare::RunningState::Arrived;
     qint64 shownAt = 0; // clock ms of the last stop or state shown
     core::Clock *clock = nullptr;
 
-    void RowShown(const RouteView &, qint16, bool) override { shownAt = clock->elapsedMs(); }
-    void RunningStateShown(const RouteView &, qint16, RunningState s) override { state = s; }
+    void RowShown(const fare::RouteView &, qint16, bool) override { shownAt = clock->elapsedMs(); }
+    void RunningStateShown(const fare::RouteView &, qint16, fare::RunningState s) override
+    {
+        state = s;
+    }
 };
 
 } // namespace
@@ -490,7 +493,7 @@ int main(int argc, char **argv)
     // colours and labels.
     std::unique_ptr<Form1> ledPanel;
     std::unique_ptr<panel::PanelDisplay> ledDisplay;
-    FareDisplayFanOut displays;
+    fare::FareDisplayFanOut displays;
     if (led) {
         panel::InstallPanelFonts();
         ledPanel = std::make_unique<Form1>();
@@ -546,9 +549,9 @@ int main(int argc, char **argv)
         settings);
     displays.Add(ride);
     session.route().LampTestMs = 0;
-    const RouteSetting::RouteSetOutcome set = session.setRoute(route, section);
+    const fare::routesetting::RouteSetOutcome set = session.setRoute(route, section);
     if (!set.isSet()) {
-        say(QStringLiteral("perumo-ride: %1").arg(RouteSetting::RouteSetMessage(set)));
+        say(QStringLiteral("perumo-ride: %1").arg(fare::routesetting::RouteSetMessage(set)));
         return 1;
     }
     clock.advance(0);
