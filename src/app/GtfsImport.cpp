@@ -15,7 +15,7 @@ GtfsImport::GtfsImport(settings::OptionsStore &store, core::Session &session, QO
 void GtfsImport::open(QWidget *over)
 {
     const settings::OptionState &o = m_store.options();
-    frmGtfsImport dialog(o.FareDataFolder, o.AnnouncementFolder, over);
+    gtfsui::frmGtfsImport dialog(o.FareDataFolder, o.AnnouncementFolder, over);
     dialog.exec();
     if (!dialog.setRouteNow())
         return;

@@ -143,10 +143,10 @@ void ConnectPanel(Form1 &panel, core::Session &session, settings::OptionsStore &
 class FareTableOnDemand final : public fare::FareDisplayFollower
 {
 public:
-    frmFareTable &window()
+    checkui::frmFareTable &window()
     {
         if (!m_window) {
-            m_window = std::make_unique<frmFareTable>();
+            m_window = std::make_unique<checkui::frmFareTable>();
             if (m_route) {
                 const fare::RouteView view = m_route->view();
                 m_window->RouteSet(view);
@@ -190,7 +190,7 @@ private:
         }
     };
 
-    std::unique_ptr<frmFareTable> m_window;
+    std::unique_ptr<checkui::frmFareTable> m_window;
     std::optional<KeptRoute> m_route;
     std::optional<std::pair<qint16, bool>> m_row;
 };
@@ -357,7 +357,7 @@ void Startup::SetupDisplayStyles()
                      [this] { m_styles->editSettings(m_options.get()); });
 }
 
-frmFareTable *Startup::fareTable()
+checkui::frmFareTable *Startup::fareTable()
 {
     return &m_fareTable->window();
 }

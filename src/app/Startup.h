@@ -24,9 +24,11 @@ class Form1;
 class InputHold;
 class ModalHold;
 class frmCtl;
-class frmFareTable;
 class frmOption;
 class FareTableOnDemand;
+namespace checkui {
+class frmFareTable;
+}
 namespace lcd {
 class DisplayStyles;
 }
@@ -83,7 +85,7 @@ public:
     lcd::DisplayStyles *displayStyles() const { return m_styles.get(); }
     // The fare-table window of the route set (key T, or the console's right-click menu); made
     // when first asked for, with the route and the stop shown so far.
-    frmFareTable *fareTable();
+    checkui::frmFareTable *fareTable();
     // The timed ride along the route's timetable, and the console's group that drives it.
     timetable::SessionPlayback *ride() const { return m_ride.get(); }
     PlaybackGroup *playbackGroup() const { return m_playback; }

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+namespace checkui {
+
 QColor NoticeColor(check::Severity s)
 {
     // Light enough that the fare stays readable on it.
@@ -116,3 +118,5 @@ void NoticeList::setNotices(std::span<const check::Notice> notices)
     for (int c = 0; c < 3; ++c)
         resizeColumnToContents(c);
 }
+
+} // namespace checkui

@@ -13,6 +13,8 @@
 
 #include "check/FareCheck.h"
 
+namespace checkui {
+
 QColor NoticeColor(check::Severity s);
 // "誤り", "注意", "情報"
 QString NoticeLabel(check::Severity s);
@@ -54,3 +56,5 @@ public:
 signals:
     void pairActivated(int a, int b);
 };
+
+} // namespace checkui

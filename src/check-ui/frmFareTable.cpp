@@ -11,6 +11,8 @@
 #include "NoticeView.h"
 #include "fare/RouteNames.h"
 
+namespace checkui {
+
 namespace {
 
 constexpr int kMaxTickets = 72;
@@ -216,3 +218,5 @@ void frmFareTable::RowShown(const fare::RouteView &route, qint16 row, bool lateN
         tblFares->scrollTo(m_model->index(m_current, column));
     }
 }
+
+} // namespace checkui

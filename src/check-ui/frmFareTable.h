@@ -15,6 +15,9 @@
 
 class QLabel;
 class QTableView;
+
+namespace checkui {
+
 class FareTableModel;
 class NoticeList;
 
@@ -46,3 +49,5 @@ private:
     std::vector<check::Notice> m_notices;
     int m_current = -1;
 };
+
+} // namespace checkui

@@ -29,6 +29,8 @@
 #include "codec/FileNames.h"
 #include "reslib/FileDialogs.h"
 
+namespace gtfsui {
+
 namespace {
 
 const QString kTitle = QStringLiteral("GTFS-JP から取り込む");
@@ -66,10 +68,11 @@ public:
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
-            const NoticeCells::Cell *c = m_cells.at(a, b);
+            const checkui::NoticeCells::Cell *c = m_cells.at(a, b);
             if (!c)
                 return {};
-            return role == Qt::BackgroundRole ? QVariant(NoticeColor(c->worst)) : QVariant(c->tip);
+            return role == Qt::BackgroundRole ? QVariant(checkui::NoticeColor(c->worst))
+                                              : QVariant(c->tip);
         }
         if (role != Qt::DisplayRole || a >= b)
             return {};
@@ -87,10 +90,11 @@ public:
             return {};
         // A boarding stop's own notices (its name, reading, zone, a second call) mark its row.
         if (o == Qt::Vertical && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
-            const NoticeCells::Cell *c = m_cells.row(section);
+            const checkui::NoticeCells::Cell *c = m_cells.row(section);
             if (!c)
                 return {};
-            return role == Qt::BackgroundRole ? QVariant(NoticeColor(c->worst)) : QVariant(c->tip);
+            return role == Qt::BackgroundRole ? QVariant(checkui::NoticeColor(c->worst))
+                                              : QVariant(c->tip);
         }
         if (role != Qt::DisplayRole)
             return {};
@@ -102,7 +106,7 @@ public:
 
 private:
     const gtfs::BuiltRoute *m_route = nullptr;
-    NoticeCells m_cells;
+    checkui::NoticeCells m_cells;
 };
 
 frmGtfsImport::frmGtfsImport(const QString &fareFolder, const QString &announcementFolder,
@@ -206,7 +210,7 @@ void frmGtfsImport::setupWidgets()
     tblMatrix->verticalHeader()->setDefaultSectionSize(20);
     layout->addWidget(tblMatrix, 3);
 
-    lstNotices = new NoticeList(this);
+    lstNotices = new checkui::NoticeList(this);
     lstNotices->setMaximumHeight(130);
     layout->addWidget(lstNotices);
 
@@ -256,7 +260,7 @@ void frmGtfsImport::setupConnections()
             [this] { cmdWrite->setEnabled(m_built && !txtNumber->text().isEmpty()); });
     connect(cmdWrite, &QPushButton::clicked, this, &frmGtfsImport::write);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(lstNotices, &NoticeList::pairActivated, this, [this](int a, int b) {
+    connect(lstNotices, &checkui::NoticeList::pairActivated, this, [this](int a, int b) {
         const QModelIndex cell = m_matrix->index(a, b);
         tblMatrix->setCurrentIndex(cell);
         tblMatrix->scrollTo(cell);
@@ -546,3 +550,5 @@ void frmGtfsImport::write()
         accept();
     }
 }
+
+} // namespace gtfsui

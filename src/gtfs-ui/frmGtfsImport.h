@@ -27,8 +27,14 @@ class QSpinBox;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
-class FareMatrixModel;
+
+namespace checkui {
 class NoticeList;
+}
+
+namespace gtfsui {
+
+class FareMatrixModel;
 
 class frmGtfsImport : public QDialog
 {
@@ -64,7 +70,7 @@ public:
     QCheckBox *chkMissing = nullptr;
     QSpinBox *spnMissing = nullptr;
     QTableView *tblMatrix = nullptr;
-    NoticeList *lstNotices = nullptr;
+    checkui::NoticeList *lstNotices = nullptr;
     QPlainTextEdit *txtMessages = nullptr;
     QLabel *lblTarget = nullptr;
     QPushButton *cmdWrite = nullptr;
@@ -107,3 +113,5 @@ private:
     QString m_written;
     bool m_setNow = false;
 };
+
+} // namespace gtfsui

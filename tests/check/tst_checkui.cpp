@@ -31,9 +31,9 @@ QVariant cellData(const QAbstractItemModel *m, int row, int column, int role)
     return m->data(m->index(row, column), role);
 }
 
-bool load(frmGtfsImport &d, const QString &path)
+bool load(gtfsui::frmGtfsImport &d, const QString &path)
 {
-    QSignalSpy spy(&d, &frmGtfsImport::feedLoaded);
+    QSignalSpy spy(&d, &gtfsui::frmGtfsImport::feedLoaded);
     d.loadFeed(path);
     return spy.wait(20000) && spy.first().first().toBool();
 }
@@ -85,24 +85,24 @@ void tst_CheckUi::importDialogColours()
 {
     QTemporaryDir dir;
     QVERIFY(testfeeds::WriteFolder(dir.filePath(QStringLiteral("feed")), faulty()));
-    frmGtfsImport d(dir.path(), dir.path());
+    gtfsui::frmGtfsImport d(dir.path(), dir.path());
     d.show();
     QVERIFY(load(d, dir.filePath(QStringLiteral("feed"))));
     d.lstPatterns->setCurrentItem(d.lstPatterns->topLevelItem(0));
     const QAbstractItemModel *m = d.tblMatrix->model();
     QCOMPARE(m->rowCount(), 4); // shown although a pair has no fare
     QCOMPARE(cellData(m, 0, 2, Qt::BackgroundRole).value<QColor>(),
-             NoticeColor(check::Severity::Error));
+             checkui::NoticeColor(check::Severity::Error));
     QCOMPARE(cellData(m, 0, 2, Qt::ToolTipRole).toString(),
              QStringLiteral("「停留所1」から「停留所3」までの運賃がありません。"));
     QCOMPARE(cellData(m, 0, 3, Qt::BackgroundRole).value<QColor>(),
-             NoticeColor(check::Severity::Warning));
+             checkui::NoticeColor(check::Severity::Warning));
     QVERIFY(!cellData(m, 0, 1, Qt::BackgroundRole).isValid());
     QVERIFY(!cellData(m, 1, 3, Qt::ToolTipRole).isValid());
 
     // A stop's own notice marks its row.
     QCOMPARE(m->headerData(1, Qt::Vertical, Qt::BackgroundRole).value<QColor>(),
-             NoticeColor(check::Severity::Info));
+             checkui::NoticeColor(check::Severity::Info));
     QVERIFY(m->headerData(1, Qt::Vertical, Qt::ToolTipRole)
                 .toString()
                 .contains(QStringLiteral("読み")));
@@ -129,7 +129,7 @@ void tst_CheckUi::writeWithErrorsAsks()
     QFETCH(bool, yes);
     QTemporaryDir dir;
     QVERIFY(testfeeds::WriteFolder(dir.filePath(QStringLiteral("feed")), faulty()));
-    frmGtfsImport d(dir.path(), dir.path());
+    gtfsui::frmGtfsImport d(dir.path(), dir.path());
     d.show();
     QVERIFY(load(d, dir.filePath(QStringLiteral("feed"))));
     d.lstPatterns->setCurrentItem(d.lstPatterns->topLevelItem(0));
@@ -146,7 +146,7 @@ void tst_CheckUi::writeWithErrorsAsks()
 
 void tst_CheckUi::fareTableFollowsRoute()
 {
-    frmFareTable w;
+    checkui::frmFareTable w;
     const std::vector<StopRecord> stops = records();
     // The names file beside the announcements: 停2 has no reading.
     QTemporaryDir tape;
@@ -160,9 +160,9 @@ void tst_CheckUi::fareTableFollowsRoute()
     QCOMPARE(m->rowCount(), 4);
     QCOMPARE(cellData(m, 0, 3, Qt::DisplayRole).toString(), QStringLiteral("250"));
     QCOMPARE(cellData(m, 0, 2, Qt::BackgroundRole).value<QColor>(),
-             NoticeColor(check::Severity::Error));
+             checkui::NoticeColor(check::Severity::Error));
     QCOMPARE(m->headerData(1, Qt::Vertical, Qt::BackgroundRole).value<QColor>(),
-             NoticeColor(check::Severity::Info));
+             checkui::NoticeColor(check::Severity::Info));
     QCOMPARE(w.lstNotices->topLevelItemCount(), 2);
     QVERIFY(w.lblRoute->text().contains(QStringLiteral("誤り 1")));
 
@@ -177,7 +177,7 @@ void tst_CheckUi::fareTableFollowsRoute()
     QVERIFY(cellData(m, 2, 3, Qt::FontRole).value<QFont>().bold());
     // A notice's colour stands before the mark.
     QCOMPARE(cellData(m, 0, 2, Qt::BackgroundRole).value<QColor>(),
-             NoticeColor(check::Severity::Error));
+             checkui::NoticeColor(check::Severity::Error));
 
     // A route set afresh replaces the table and the mark.
     std::vector<StopRecord> two(stops.begin(), stops.begin() + 2);
@@ -230,7 +230,7 @@ void tst_CheckUi::fareTableMadeWhenFirstOpened()
     const auto fareTables = [] {
         int n = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
-            n += qobject_cast<frmFareTable *>(w) != nullptr;
+            n += qobject_cast<checkui::frmFareTable *>(w) != nullptr;
         return n;
     };
     const int before = fareTables();
@@ -259,7 +259,7 @@ void tst_CheckUi::fareTableMadeWhenFirstOpened()
     QVERIFY(QTest::qWaitForWindowActive(ctl));
     QTest::keyClick(ctl, Qt::Key_T);
     QCOMPARE(fareTables(), before + 1);
-    frmFareTable *table = s.fareTable();
+    checkui::frmFareTable *table = s.fareTable();
     QVERIFY(table->isVisible());
     QCOMPARE(table->tblFares->model()->rowCount(), 4);
     QVERIFY(table->lblRoute->text().startsWith(QStringLiteral("系統 23（23.hy3）")));

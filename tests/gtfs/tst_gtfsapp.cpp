@@ -45,8 +45,8 @@ void tst_GtfsApp::importFromOptionsAndSet()
     OnModalOf<frmOption>([&](frmOption *options) {
         options->Text2[0]->setText(fare);
         options->Text2[1]->setText(tape);
-        OnModalOf<frmGtfsImport>([&](frmGtfsImport *d) {
-            QSignalSpy loaded(d, &frmGtfsImport::feedLoaded);
+        OnModalOf<gtfsui::frmGtfsImport>([&](gtfsui::frmGtfsImport *d) {
+            QSignalSpy loaded(d, &gtfsui::frmGtfsImport::feedLoaded);
             d->loadFeed(feed);
             if (!loaded.wait(20000) || !loaded.first().first().toBool()) {
                 d->reject();

@@ -27,13 +27,13 @@ using testfeeds::Files;
 
 namespace {
 
-QString cell(const frmGtfsImport &d, int row, int column)
+QString cell(const gtfsui::frmGtfsImport &d, int row, int column)
 {
     const QAbstractItemModel *m = d.tblMatrix->model();
     return m->data(m->index(row, column)).toString();
 }
 
-QStringList visiblePatterns(const frmGtfsImport &d)
+QStringList visiblePatterns(const gtfsui::frmGtfsImport &d)
 {
     QStringList ids;
     for (int i = 0; i < d.lstPatterns->topLevelItemCount(); ++i)
@@ -42,9 +42,9 @@ QStringList visiblePatterns(const frmGtfsImport &d)
     return ids;
 }
 
-bool load(frmGtfsImport &d, const QString &path)
+bool load(gtfsui::frmGtfsImport &d, const QString &path)
 {
-    QSignalSpy spy(&d, &frmGtfsImport::feedLoaded);
+    QSignalSpy spy(&d, &gtfsui::frmGtfsImport::feedLoaded);
     d.loadFeed(path);
     return spy.wait(20000) && spy.first().first().toBool();
 }
@@ -100,7 +100,8 @@ void tst_GtfsImport::loadSearchShowWrite()
     QVERIFY(testfeeds::WriteZip(feed, twoRoutes()));
     QDir().mkpath(dir.filePath(QStringLiteral("fare")));
     QDir().mkpath(dir.filePath(QStringLiteral("tape")));
-    frmGtfsImport d(dir.filePath(QStringLiteral("fare")), dir.filePath(QStringLiteral("tape")));
+    gtfsui::frmGtfsImport d(dir.filePath(QStringLiteral("fare")),
+                            dir.filePath(QStringLiteral("tape")));
     d.show();
     QVERIFY(load(d, feed));
     QCOMPARE(d.prgLoad->value(), d.prgLoad->maximum());
@@ -152,7 +153,7 @@ void tst_GtfsImport::setRouteAtOnce()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    frmGtfsImport d(dir.path(), dir.path());
+    gtfsui::frmGtfsImport d(dir.path(), dir.path());
     d.show();
     QVERIFY(load(d, dir.filePath(QStringLiteral("feed"))));
     d.txtNumber->setText(QStringLiteral("7"));
@@ -175,7 +176,7 @@ void tst_GtfsImport::fullDiskIsSaid()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    frmGtfsImport d(dir.path(), dir.path());
+    gtfsui::frmGtfsImport d(dir.path(), dir.path());
     d.show();
     QVERIFY(load(d, dir.filePath(QStringLiteral("feed"))));
     d.txtNumber->setText(QStringLiteral("7"));
@@ -236,7 +237,7 @@ void tst_GtfsImport::feedErrorsSaid()
         f[file] = bytes;
     QTemporaryDir dir;
     QVERIFY(testfeeds::WriteFolder(dir.filePath(QStringLiteral("feed")), f));
-    frmGtfsImport d(dir.path(), dir.path());
+    gtfsui::frmGtfsImport d(dir.path(), dir.path());
     d.show();
     BoxAnswerer ok;
     QVERIFY(!load(d, dir.filePath(QStringLiteral("feed"))));
@@ -253,7 +254,7 @@ void tst_GtfsImport::missingFares()
     f[QStringLiteral("fare_attributes.txt")] = "fare_id,price\nF1,110\nF3,130\n";
     QTemporaryDir dir;
     QVERIFY(testfeeds::WriteFolder(dir.filePath(QStringLiteral("feed")), f));
-    frmGtfsImport d(dir.path(), dir.path());
+    gtfsui::frmGtfsImport d(dir.path(), dir.path());
     d.show();
     QVERIFY(load(d, dir.filePath(QStringLiteral("feed"))));
     d.txtNumber->setText(QStringLiteral("3"));
@@ -279,7 +280,7 @@ void tst_GtfsImport::stagesForLongPattern()
     f[QStringLiteral("fare_rules.txt")] = "fare_id\nF1\n";
     QTemporaryDir dir;
     QVERIFY(testfeeds::WriteFolder(dir.filePath(QStringLiteral("feed")), f));
-    frmGtfsImport d(dir.path(), dir.path());
+    gtfsui::frmGtfsImport d(dir.path(), dir.path());
     d.show();
     QVERIFY(load(d, dir.filePath(QStringLiteral("feed"))));
     d.lstPatterns->setCurrentItem(d.lstPatterns->topLevelItem(0));
@@ -302,8 +303,8 @@ void tst_GtfsImport::loadCancelled()
     QTemporaryDir dir;
     const QString feed = slowFeed(dir);
     QVERIFY(!feed.isEmpty());
-    auto *d = new frmGtfsImport(dir.path(), dir.path());
-    QSignalSpy spy(d, &frmGtfsImport::feedLoaded);
+    auto *d = new gtfsui::frmGtfsImport(dir.path(), dir.path());
+    QSignalSpy spy(d, &gtfsui::frmGtfsImport::feedLoaded);
     d->loadFeed(feed);
     QVERIFY(d->isLoading());
     QVERIFY(d->cmdCancelLoad->isEnabled());
