@@ -12,10 +12,12 @@ runs=${PERUMO_BENCH_RUNS:-16}
 
 work=$(mktemp -d)
 xvfb_pid=
+xvfb4_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$xvfb4_pid" ] && kill "$xvfb4_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -313,6 +315,42 @@ row "LCD style: CPU while idle, after start-up (10 s)" "$lcd_idle_cpu %" ""
 row "  wake-ups of all threads while idle" "$lcd_idle_wakeups /s" "no timer wake-ups"
 row "LCD style: CPU while the name cycles and scrolls (20 s)" "$lcd_cpu %" "3 % of one core"
 row "  wake-ups of all threads meanwhile" "$lcd_wakeups /s" ""
+
+# The LED style's zoom window at 4× (3308 × 1136) while the name scrolls, on an X server of
+# its own that holds it beside the console: the program's CPU and the X server's, for the
+# server draws what the program sends.
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+Xvfb -displayfd 3 -noreset -screen 0 3400x2400x24 -nolisten tcp 3>"$work/display4" 2>/dev/null &
+xvfb4_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display4" ] && break
+  sleep 0.1
+done
+small_display=$DISPLAY
+export DISPLAY=:$(head -1 "$work/display4")
+reset_settings sample
+printf '[Display]\nStyle=LED\nZoom=4\n' >"$work/sample/perumo.display.ini"
+(cd "$work/sample" && exec ./perumo 2>/dev/null) &
+app_pid=$!
+console=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
+timeout 30 xdotool search --sync --onlyvisible --name '^拡大表示$' >/dev/null
+sleep 2
+press "$route" "$one" "$two" "$section" "$one" "$reset"
+sleep 5
+server_t0=$(awk '{print $14 + $15}' "/proc/$xvfb4_pid/stat")
+read -r zoom_cpu zoom_wakeups < <(measure 10)
+server_t1=$(awk '{print $14 + $15}' "/proc/$xvfb4_pid/stat")
+zoom_server=$(awk -v t="$((server_t1 - server_t0))" -v hz="$(getconf CLK_TCK)" \
+  'BEGIN {printf "%.2f", 100 * t / hz / 10}')
+row "LED zoom window at 4×: CPU while the name scrolls (10 s)" "$zoom_cpu %" "3 %, as at 1×"
+row "  the X server's CPU meanwhile" "$zoom_server %" ""
+row "  wake-ups of all threads meanwhile" "$zoom_wakeups /s" ""
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+rm -f "$work/sample/perumo.display.ini"
+kill "$xvfb4_pid" 2>/dev/null || true
+export DISPLAY=$small_display
 
 # Timed playback on the LCD style: the sample route 1 (its timetable is
 # samples/fare/1times.csv), set and standing, then played at 1× (measured between two of its
