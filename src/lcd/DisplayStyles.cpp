@@ -166,7 +166,7 @@ bool EditSettings(QWidget *parent, LcdSettings &s, const std::function<int(Displ
 // The calls of the route operation as they reach the displays: a stop's update begins with
 // its first cell (or a new route) and ends when it is shown whole, with the lamp test, or
 // with a clear.
-class UpdateWatch final : public fare::FareDisplay
+class UpdateWatch final : public fare::FareDisplayFollower
 {
 public:
     UpdateWatch(std::function<void()> begun, std::function<void()> done)
@@ -176,10 +176,7 @@ public:
     void SetFareCell(int, qint16) override { m_begun(); }
     void SetInfoCell(int, const QVariant &) override { m_begun(); }
     void LampTest() override { m_done(); }
-    void SetStopName(const QString &) override {}
-    void SetStopNameScroll(qint16, qint32) override {}
     void ClearAll() override { m_done(); }
-    void ResumeAfterClear() override {}
     void RouteSet(const fare::RouteView &) override { m_begun(); }
     void RowShown(const fare::RouteView &, qint16, bool) override { m_done(); }
     void RouteCleared() override { m_done(); }
