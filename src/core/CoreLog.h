@@ -4,4 +4,8 @@
 
 #include <QLoggingCategory>
 
+namespace core {
+
 Q_DECLARE_LOGGING_CATEGORY(lcCore)
+
+} // namespace core
