@@ -4,4 +4,8 @@
 
 #include <QLoggingCategory>
 
+namespace lcd {
+
 Q_DECLARE_LOGGING_CATEGORY(lcLcd)
+
+} // namespace lcd
