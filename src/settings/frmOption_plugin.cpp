@@ -35,7 +35,7 @@ void frmOption::fillPluginPage()
         return;
     reslib::KZ4_SetPlgComment(m_pluginPath, txtPlginComment);
     List1->clear();
-    List1->addItems(PluginPropertyLines(m_pluginInfo));
+    List1->addItems(ticket::PluginPropertyLines(m_pluginInfo));
 }
 
 void frmOption::onChoosePlugin()

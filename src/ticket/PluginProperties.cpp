@@ -1,5 +1,7 @@
 #include "PluginProperties.h"
 
+namespace ticket {
+
 namespace {
 
 QString Ability(qint32 value)
@@ -34,3 +36,5 @@ QStringList PluginPropertyLines(const ticket::PluginInfo &info)
                                                     : QStringLiteral("---> 不可"));
     return lines;
 }
+
+} // namespace ticket

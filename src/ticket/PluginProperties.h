@@ -8,6 +8,10 @@
 
 #include "PluginInfo.h"
 
+namespace ticket {
+
 // The property list of page 6, in its order: the five printing abilities, the four bar-code
 // lines when bar codes are printed, and company switching.
 QStringList PluginPropertyLines(const ticket::PluginInfo &info);
+
+} // namespace ticket

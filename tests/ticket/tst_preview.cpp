@@ -262,7 +262,7 @@ void tst_Preview::propertyLines()
     qint32 *fields = &info.PreviewWidth;
     for (int i = 0; i < 13; ++i)
         fields[i] = values[i];
-    QCOMPARE(PluginPropertyLines(info), lines);
+    QCOMPARE(ticket::PluginPropertyLines(info), lines);
 }
 
 void tst_Preview::setPluginFillsPageAndConsole()
@@ -276,7 +276,7 @@ void tst_Preview::setPluginFillsPageAndConsole()
     QStringList listed;
     for (int i = 0; i < m_opt->List1->count(); ++i)
         listed << m_opt->List1->item(i)->text();
-    QCOMPARE(listed, PluginPropertyLines(info));
+    QCOMPARE(listed, ticket::PluginPropertyLines(info));
     QCOMPARE(listed.size(), 10);
     QVERIFY(m_opt->txtPlginComment->toPlainText().startsWith(QStringLiteral("ひばり交通")));
     QCOMPARE(m_ctl->picSeirikenPrev->size(), QSize(224, 120));

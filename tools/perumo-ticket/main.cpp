@@ -73,7 +73,7 @@ int check(const QString &path)
     QTextStream out(stdout);
     out << "ok\n";
     out << "size " << plugin->size.width() << " x " << plugin->size.height() << "\n";
-    for (const QString &line : PluginPropertyLines(ticket::describeTicketPlugin(*plugin)))
+    for (const QString &line : ticket::PluginPropertyLines(ticket::describeTicketPlugin(*plugin)))
         out << line << "\n";
     for (qsizetype i = 0; i < plugin->companies.size(); ++i)
         out << "company " << i << ": " << plugin->companies[i] << "\n";
