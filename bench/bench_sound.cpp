@@ -55,10 +55,10 @@ void WatchVoice(int, void *buffer, int length, void *)
 // before the first sample; espeak-ng starts at once and needs nothing ahead).
 void BM_SpeakToFirstMixedSamples(benchmark::State &state, const QString &voice)
 {
-    SpeechEngineConfig config;
+    sound::SpeechEngineConfig config;
     config.settingsFile = QDir::temp().filePath(QStringLiteral("bench_sound.voice.ini"));
     config.engine = voice;
-    auto engine = CreateSpeechEngine(config);
+    auto engine = sound::CreateSpeechEngine(config);
     if (!engine || engine->VoiceName() != voice || kAnnouncement.size() != 30) {
         state.SkipWithError("no such voice");
         return;
@@ -84,11 +84,11 @@ void BM_SpeakToFirstMixedSamples(benchmark::State &state, const QString &voice)
     engine->Stop();
     Mix_UnregisterEffect(sound::kSpeechChannel, WatchVoice);
 }
-BENCHMARK_CAPTURE(BM_SpeakToFirstMixedSamples, espeak, kEspeak)
+BENCHMARK_CAPTURE(BM_SpeakToFirstMixedSamples, espeak, sound::kEspeak)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
-BENCHMARK_CAPTURE(BM_SpeakToFirstMixedSamples, openjtalk, kOpenJTalk)
+BENCHMARK_CAPTURE(BM_SpeakToFirstMixedSamples, openjtalk, sound::kOpenJTalk)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
@@ -109,14 +109,14 @@ double CpuSeconds()
 // Counters: the CPU one announcement costs and the seconds of speech it makes.
 void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
 {
-    auto reader = std::shared_ptr<KanaReader>(KanaReader::Create({}, {}));
+    auto reader = std::shared_ptr<sound::KanaReader>(sound::KanaReader::Create({}, {}));
     sound::openjtalk::Installation where;
     std::unique_ptr<sound::openjtalk::Steering> steering;
-    if (voice == kOpenJTalk && sound::openjtalk::Find({}, &where, nullptr))
+    if (voice == sound::kOpenJTalk && sound::openjtalk::Find({}, &where, nullptr))
         steering = sound::openjtalk::Steering::Create(where.dicDir, nullptr);
     QString error;
-    if (!reader || (voice == kOpenJTalk && !steering) ||
-        (voice == kEspeak && !sound::espeakvoice::Load(QStringLiteral("ja"), &error))) {
+    if (!reader || (voice == sound::kOpenJTalk && !steering) ||
+        (voice == sound::kEspeak && !sound::espeakvoice::Load(QStringLiteral("ja"), &error))) {
         state.SkipWithError("no such voice");
         return;
     }
@@ -128,7 +128,7 @@ void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
             kAnnouncement + QString::number(++n) + QStringLiteral("番のりばです。");
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
-        if (voice == kOpenJTalk) {
+        if (voice == sound::kOpenJTalk) {
             const auto made = sound::openjtalk::Render(where, steering->Text(reader->Read(text)),
                                                        sound::VoiceParams{});
             audio += double(made.samples.size()) / std::max(1, made.rate);
@@ -159,10 +159,10 @@ void BM_MakeAnnouncement(benchmark::State &state, const QString &voice)
     state.counters["cpu_ms"] = cpu * 1000 / n;
     state.counters["speech_s"] = audio / n;
 }
-BENCHMARK_CAPTURE(BM_MakeAnnouncement, espeak, kEspeak)
+BENCHMARK_CAPTURE(BM_MakeAnnouncement, espeak, sound::kEspeak)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
-BENCHMARK_CAPTURE(BM_MakeAnnouncement, openjtalk, kOpenJTalk)
+BENCHMARK_CAPTURE(BM_MakeAnnouncement, openjtalk, sound::kOpenJTalk)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
@@ -178,10 +178,10 @@ long ResidentKb()
 // Resident memory over many texts made ahead and spoken, each new: what a long ride costs.
 void BM_ManyAnnouncementsMemory(benchmark::State &state, const QString &voice)
 {
-    SpeechEngineConfig config;
+    sound::SpeechEngineConfig config;
     config.settingsFile = QDir::temp().filePath(QStringLiteral("bench_sound.voice.ini"));
     config.engine = voice;
-    auto engine = CreateSpeechEngine(config);
+    auto engine = sound::CreateSpeechEngine(config);
     if (!engine || engine->VoiceName() != voice) {
         state.SkipWithError("no such voice");
         return;
@@ -203,7 +203,7 @@ void BM_ManyAnnouncementsMemory(benchmark::State &state, const QString &voice)
     state.counters["rss_first_mb"] = double(first) / 1024;
     state.counters["rss_last_mb"] = double(last) / 1024;
 }
-BENCHMARK_CAPTURE(BM_ManyAnnouncementsMemory, openjtalk, kOpenJTalk)
+BENCHMARK_CAPTURE(BM_ManyAnnouncementsMemory, openjtalk, sound::kOpenJTalk)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 
@@ -211,7 +211,7 @@ BENCHMARK_CAPTURE(BM_ManyAnnouncementsMemory, openjtalk, kOpenJTalk)
 // The counter says how much silence the voice puts before the first sound it makes.
 void BM_SpeakToFirstSynthesisedSamples(benchmark::State &state)
 {
-    auto reader = KanaReader::Create({}, {});
+    auto reader = sound::KanaReader::Create({}, {});
     QString error;
     if (!reader || !sound::espeakvoice::Load(QStringLiteral("ja"), &error)) {
         state.SkipWithError("no voice");
@@ -250,10 +250,10 @@ BENCHMARK(BM_SpeakToFirstSynthesisedSamples)->UseManualTime()->Unit(benchmark::k
 // What the console's load spends on the engine: MeCab's dictionaries and the voice.
 void BM_CreateSpeechEngine(benchmark::State &state)
 {
-    SpeechEngineConfig config;
+    sound::SpeechEngineConfig config;
     config.settingsFile = QDir::temp().filePath(QStringLiteral("bench_sound.voice.ini"));
     for (auto _ : state) {
-        auto engine = CreateSpeechEngine(config);
+        auto engine = sound::CreateSpeechEngine(config);
         if (!engine) {
             state.SkipWithError("no speech engine");
             return;
@@ -264,7 +264,7 @@ BENCHMARK(BM_CreateSpeechEngine)->Unit(benchmark::kMillisecond);
 
 void BM_Reading(benchmark::State &state)
 {
-    auto reader = KanaReader::Create({}, {});
+    auto reader = sound::KanaReader::Create({}, {});
     if (!reader) {
         state.SkipWithError("no dictionary");
         return;
@@ -278,12 +278,13 @@ BENCHMARK(BM_Reading)->Unit(benchmark::kMicrosecond);
 // each one, so every reading maps again from the page cache what it touches.
 void BM_ReadingThenReleasing(benchmark::State &state)
 {
-    auto reader = KanaReader::Create({}, {});
+    auto reader = sound::KanaReader::Create({}, {});
     if (!reader) {
         state.SkipWithError("no dictionary");
         return;
     }
-    const QList<QString> dictionaries = {KanaReader::DefaultDicDir(), KanaReader::DefaultUserDic()};
+    const QList<QString> dictionaries = {sound::KanaReader::DefaultDicDir(),
+                                         sound::KanaReader::DefaultUserDic()};
     int released = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(reader->Read(kAnnouncement));

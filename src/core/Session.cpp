@@ -13,9 +13,9 @@ namespace core {
 
 namespace {
 
-PreAnnounceSounds PreSounds(const settings::OptionState &o)
+sound::PreAnnounceSounds PreSounds(const settings::OptionState &o)
 {
-    PreAnnounceSounds s;
+    sound::PreAnnounceSounds s;
     s.byFlag = o.PreAnnounceByFlag;
     s.sync = o.PreAnnounceSoundSync;
     s.file = o.PreAnnounceSoundFile;
@@ -77,7 +77,7 @@ private:
 };
 
 // What the route logic and the tape need of their host, answered from the session's state.
-class Session::Host final : public fare::ConsoleHost, public TapeHost
+class Session::Host final : public fare::ConsoleHost, public sound::TapeHost
 {
 public:
     explicit Host(Session &s)
@@ -176,7 +176,7 @@ Session::~Session()
         m_clock.cancel(m_timer);
 }
 
-TapeHost &Session::tapeHost()
+sound::TapeHost &Session::tapeHost()
 {
     return *m_host;
 }

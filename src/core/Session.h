@@ -27,8 +27,11 @@
 #include "settings/OptionState.h"
 
 class mdlM_Tape;
+
+namespace sound {
 class TapeHost;
 class SpeechEngine;
+} // namespace sound
 
 namespace lcd {
 class StopRequest;
@@ -115,7 +118,7 @@ public:
     // A timed state runs (the lamp test); operations wait for its end.
     bool busy() const { return m_timer != 0; }
     // The tape's window on the console: what it enables and captions lands in controls().
-    TapeHost &tapeHost();
+    sound::TapeHost &tapeHost();
 
     // Keypad key k: 0..9 the digits, 10 "系統", 11 "区間".
     void pressKey(int k);

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+namespace sound {
+
 namespace {
 
 constexpr std::array<const char16_t *, 10> kDigits = {
@@ -1025,3 +1027,5 @@ KanaReader::Reading KanaReader::Read(const QString &text) const
     result.pieces = out.pieces();
     return result;
 }
+
+} // namespace sound

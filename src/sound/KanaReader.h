@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace sound {
+
 class KanaReader
 {
 public:
@@ -54,3 +56,5 @@ private:
 // 3 and "分" read "サンプン", 180 and "円" "ヒャクハチジュウエン", 1 and "人" "ヒトリ". For a
 // counter it does not know (or none) it reads the number alone and clears *counterRead.
 QString ReadCounted(quint64 value, const QString &counter, bool *counterRead = nullptr);
+
+} // namespace sound

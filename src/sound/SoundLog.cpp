@@ -1,3 +1,7 @@
 #include "SoundLog.h"
 
+namespace sound {
+
 Q_LOGGING_CATEGORY(lcSound, "perumo.sound", QtInfoMsg)
+
+} // namespace sound

@@ -4,4 +4,8 @@
 
 #include <QLoggingCategory>
 
+namespace sound {
+
 Q_DECLARE_LOGGING_CATEGORY(lcSound)
+
+} // namespace sound

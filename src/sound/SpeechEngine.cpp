@@ -29,6 +29,8 @@
 #include <mutex>
 #include <thread>
 
+namespace sound {
+
 namespace {
 
 using sound::VoiceParams;
@@ -604,3 +606,5 @@ std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &confi
                                                  config.voice, espeak, std::move(jtalk), whyNoJTalk,
                                                  settings, config.engine);
 }
+
+} // namespace sound

@@ -13,6 +13,8 @@
 
 class QWidget;
 
+namespace sound {
+
 class SpeechEngine
 {
 public:
@@ -59,3 +61,5 @@ struct SpeechEngineConfig
 std::unique_ptr<SpeechEngine> CreateSpeechEngine();
 std::unique_ptr<SpeechEngine> CreateSpeechEngine(const SpeechEngineConfig &config,
                                                  QString *error = nullptr);
+
+} // namespace sound

@@ -12,6 +12,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+namespace sound {
+
 VoiceAdjustDialog::VoiceAdjustDialog(
     const sound::VoiceParams &params, const Voices &voices,
     std::function<void(const sound::VoiceParams &, const QString &engine)> tryIt, QWidget *parent)
@@ -110,3 +112,5 @@ QString VoiceAdjustDialog::engine() const
 {
     return cboEngine->currentData().toString();
 }
+
+} // namespace sound

@@ -10,9 +10,12 @@
 #include <functional>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
+
+namespace sound {
 
 class VoiceAdjustDialog : public QDialog
 {
@@ -46,3 +49,5 @@ private:
     QSlider *addRow(class QGridLayout *grid, int row, const QString &caption, int min, int max,
                     int value, const QString &unit);
 };
+
+} // namespace sound

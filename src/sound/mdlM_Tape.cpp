@@ -11,7 +11,7 @@ namespace {
 // Far more than any route's announcements; a bigger file is no announcement file.
 constexpr qint64 kMaxAnnouncementBytes = 16 * 1024 * 1024;
 
-QString SoundByFlag(const PreAnnounceSounds &sounds, qint16 flag)
+QString SoundByFlag(const sound::PreAnnounceSounds &sounds, qint16 flag)
 {
     if (flag >= 1 && flag <= 3)
         return sounds.files[size_t(flag - 1)];
@@ -53,7 +53,7 @@ void mdlM_Tape::Prepare(qint32 n)
 
 // A route whose file failed to load has no announcements: the previous route's list would
 // otherwise be spoken, and step the fares, once a display restore enables the tape again.
-void mdlM_Tape::Unload(TapeHost &view)
+void mdlM_Tape::Unload(sound::TapeHost &view)
 {
     AnnouncementList.clear();
     AnnouncementCount = 0;
@@ -62,12 +62,12 @@ void mdlM_Tape::Unload(TapeHost &view)
     view.SetTapeFrameEnabled(false);
 }
 
-void mdlM_Tape::InitSpeech(TapeHost &view)
+void mdlM_Tape::InitSpeech(sound::TapeHost &view)
 {
-    InitSpeech(view, [] { return CreateSpeechEngine(); });
+    InitSpeech(view, [] { return sound::CreateSpeechEngine(); });
 }
 
-void mdlM_Tape::InitSpeech(TapeHost &view, const EngineFactory &factory)
+void mdlM_Tape::InitSpeech(sound::TapeHost &view, const EngineFactory &factory)
 {
     m_engine.reset();
     m_engine = factory ? factory() : nullptr;
@@ -82,7 +82,7 @@ void mdlM_Tape::InitSpeech(TapeHost &view, const EngineFactory &factory)
     view.SetTapeFrameEnabled(false);
 }
 
-void mdlM_Tape::LoadAnnouncements(TapeHost &view, const QString &folder,
+void mdlM_Tape::LoadAnnouncements(sound::TapeHost &view, const QString &folder,
                                   const QString &routeFileName)
 {
     const QString path = codec::FindFileIgnoringCase(
@@ -134,7 +134,7 @@ QString mdlM_Tape::takeLoadNotice()
     return std::exchange(m_notice, QString());
 }
 
-void mdlM_Tape::AnnouncementNext(const PreAnnounceSounds &sounds)
+void mdlM_Tape::AnnouncementNext(const sound::PreAnnounceSounds &sounds)
 {
     ++AnnouncementIndex;
     if (AnnouncementIndex > AnnouncementCount) {
@@ -148,7 +148,7 @@ void mdlM_Tape::AnnouncementNext(const PreAnnounceSounds &sounds)
     Speak(AnnouncementIndex);
 }
 
-void mdlM_Tape::AnnouncementBack(const PreAnnounceSounds &sounds)
+void mdlM_Tape::AnnouncementBack(const sound::PreAnnounceSounds &sounds)
 {
     --AnnouncementIndex;
     if (AnnouncementIndex < 1) {

@@ -21,6 +21,8 @@
 
 class QWidget;
 
+namespace sound {
+
 // What the tape needs of the console: its frame, the frame's caption and the four buttons.
 class TapeHost
 {
@@ -31,12 +33,16 @@ public:
     virtual void SetTapeButtonsEnabled(bool on) = 0;
 };
 
+} // namespace sound
+
 struct AnnouncementEntry
 {
     QString AnnounceText;
     qint16 StepFlag = 0;  // 1: the tape button also steps the fare display
     qint16 SoundFlag = 0; // 1..3: which pre-announcement sound plays first
 };
+
+namespace sound {
 
 // The pre-announcement sound settings at the moment of a step.
 struct PreAnnounceSounds
@@ -47,6 +53,8 @@ struct PreAnnounceSounds
     std::array<QString, 3> files; // by flag 1, 2, 3
 };
 
+} // namespace sound
+
 // One route's tape, owned by the application's start-up and reached through the console. The
 // members keep the system's own names; the player of the pre-announcement sounds is given.
 class mdlM_Tape
@@ -54,7 +62,7 @@ class mdlM_Tape
 public:
     using SoundPlayer = void (*)(const QString &file, const QString &slot, qint16 wait,
                                  qint16 pause);
-    using EngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
+    using EngineFactory = std::function<std::unique_ptr<sound::SpeechEngine>()>;
 
     // playSound: the player of the pre-announcement sounds, mdlSndAPI::PlaySlotSound.
     explicit mdlM_Tape(SoundPlayer playSound);
@@ -89,17 +97,18 @@ public:
     static AnnouncementFile ParseAnnouncementFile(const QByteArray &bytes);
 
     // With the default engine, or the one the factory makes.
-    void InitSpeech(TapeHost &view);
-    void InitSpeech(TapeHost &view, const EngineFactory &factory);
+    void InitSpeech(sound::TapeHost &view);
+    void InitSpeech(sound::TapeHost &view, const EngineFactory &factory);
     // folder as the options give it; the file is <folder><routeFileName>tp.csv in any letter
     // case.
-    void LoadAnnouncements(TapeHost &view, const QString &folder, const QString &routeFileName);
+    void LoadAnnouncements(sound::TapeHost &view, const QString &folder,
+                           const QString &routeFileName);
     // What the last load found wrong with a file that is there (a line it cannot read, a
     // UTF-8 file, a FIFO in its place), for the console to show; empty when nothing, or when
     // the same was already said about the same file. Taking it clears it.
     QString takeLoadNotice();
-    void AnnouncementNext(const PreAnnounceSounds &sounds);
-    void AnnouncementBack(const PreAnnounceSounds &sounds);
+    void AnnouncementNext(const sound::PreAnnounceSounds &sounds);
+    void AnnouncementBack(const sound::PreAnnounceSounds &sounds);
     // 0 when n is outside 1..AnnouncementCount.
     qint16 StepFlag(qint32 n) const;
     qint16 SoundFlag(qint32 n) const;
@@ -109,19 +118,19 @@ public:
     void ReleaseSpeech();
 
     // The engine in use, for tests; nullptr when speech is unavailable.
-    SpeechEngine *Engine() const { return m_engine.get(); }
+    sound::SpeechEngine *Engine() const { return m_engine.get(); }
     void setSoundPlayer(SoundPlayer playSound) { m_playSound = playSound; }
 
 private:
     void Speak(qint32 n);
     void Prepare(qint32 n);
-    void Unload(TapeHost &view);
+    void Unload(sound::TapeHost &view);
     void PlaySound(const QString &file, const QString &slot, qint16 wait, qint16 pause);
 
     void Notice(const QString &text);
 
     SoundPlayer m_playSound;
-    std::unique_ptr<SpeechEngine> m_engine;
+    std::unique_ptr<sound::SpeechEngine> m_engine;
     QString m_notice;
     QStringList m_said; // notices shown already: each is said once
 };

@@ -131,7 +131,7 @@ void SessionPlayback::speakEntry(int entry)
     if (!tape.SpeechAvailable || entry < 1 || entry > tape.AnnouncementCount)
         return;
     const settings::OptionState &o = m_options();
-    PreAnnounceSounds sounds;
+    sound::PreAnnounceSounds sounds;
     sounds.byFlag = o.PreAnnounceByFlag;
     sounds.sync = o.PreAnnounceSoundSync;
     sounds.file = o.PreAnnounceSoundFile;
@@ -143,8 +143,8 @@ void SessionPlayback::speakEntry(int entry)
 
 bool SessionPlayback::speaking() const
 {
-    const SpeechEngine *engine = m_session.tape().Engine();
-    return engine && engine->Status() == SpeechEngine::StatusSpeaking;
+    const sound::SpeechEngine *engine = m_session.tape().Engine();
+    return engine && engine->Status() == sound::SpeechEngine::StatusSpeaking;
 }
 
 void SessionPlayback::pressStop()

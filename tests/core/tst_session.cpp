@@ -56,7 +56,7 @@ public:
     std::array<qint16, 73> fares{};
 };
 
-class FakeEngine : public SpeechEngine
+class FakeEngine : public sound::SpeechEngine
 {
 public:
     explicit FakeEngine(QStringList &spoken)

@@ -161,7 +161,7 @@ void queueClicksOnSound(const QString &file, const QString &slot, qint16 wait, q
     }
 }
 
-class FakeEngine : public SpeechEngine
+class FakeEngine : public sound::SpeechEngine
 {
 public:
     void Speak(const QString &text) override { spoken << text; }
@@ -785,7 +785,7 @@ void tst_Route::routeWithoutAnnouncementsKeepsTheTapeOff()
 {
     FakeEngine *engine = nullptr;
     m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
-                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                             [&engine]() -> std::unique_ptr<sound::SpeechEngine> {
                                  auto e = std::make_unique<FakeEngine>();
                                  engine = e.get();
                                  return e;
@@ -854,7 +854,7 @@ void tst_Route::keysDoWhatClicksDo()
     QFETCH(QString, window);
     FakeEngine *engine = nullptr;
     m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
-                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                             [&engine]() -> std::unique_ptr<sound::SpeechEngine> {
                                  auto e = std::make_unique<FakeEngine>();
                                  engine = e.get();
                                  return e;
@@ -962,7 +962,7 @@ void tst_Route::clearThenRestoreShowsTheSameStop()
 {
     QFETCH(bool, speech);
     m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
-                             [speech]() -> std::unique_ptr<SpeechEngine> {
+                             [speech]() -> std::unique_ptr<sound::SpeechEngine> {
                                  if (speech)
                                      return std::make_unique<FakeEngine>();
                                  return nullptr;
@@ -1121,7 +1121,7 @@ void tst_Route::tapeNextAtTheEndStillSteps()
 {
     FakeEngine *engine = nullptr;
     m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
-                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                             [&engine]() -> std::unique_ptr<sound::SpeechEngine> {
                                  auto e = std::make_unique<FakeEngine>();
                                  engine = e.get();
                                  return e;
@@ -1167,7 +1167,7 @@ void tst_Route::sampleRouteAnnouncesEveryStop()
     }
     FakeEngine *engine = nullptr;
     m_ctl->Tape().InitSpeech(m_startup->session().tapeHost(),
-                             [&engine]() -> std::unique_ptr<SpeechEngine> {
+                             [&engine]() -> std::unique_ptr<sound::SpeechEngine> {
                                  auto e = std::make_unique<FakeEngine>();
                                  engine = e.get();
                                  return e;

@@ -38,15 +38,15 @@ private slots:
 
 private:
     // What Open JTalk says for a text, in phonemes; empty when it is not installed.
-    QString spokenByOpenJTalk(const QString &text, const KanaReader::Reading &r);
-    void checkOpenJTalk(const QString &text, const KanaReader::Reading &r);
+    QString spokenByOpenJTalk(const QString &text, const sound::KanaReader::Reading &r);
+    void checkOpenJTalk(const QString &text, const sound::KanaReader::Reading &r);
 
-    std::unique_ptr<KanaReader> m_reader;
+    std::unique_ptr<sound::KanaReader> m_reader;
     sound::openjtalk::Installation m_jtalk;
     std::unique_ptr<sound::openjtalk::Steering> m_steering;
 };
 
-QString tst_kanareader::spokenByOpenJTalk(const QString &text, const KanaReader::Reading &r)
+QString tst_kanareader::spokenByOpenJTalk(const QString &text, const sound::KanaReader::Reading &r)
 {
     Q_UNUSED(text);
     if (!m_steering)
@@ -59,7 +59,7 @@ QString tst_kanareader::spokenByOpenJTalk(const QString &text, const KanaReader:
     return made.error.isEmpty() ? sound::openjtalk::Phonemes(made.labels) : made.error;
 }
 
-void tst_kanareader::checkOpenJTalk(const QString &text, const KanaReader::Reading &r)
+void tst_kanareader::checkOpenJTalk(const QString &text, const sound::KanaReader::Reading &r)
 {
     const QString spoken = spokenByOpenJTalk(text, r);
     if (spoken.isEmpty())
@@ -71,7 +71,7 @@ void tst_kanareader::checkOpenJTalk(const QString &text, const KanaReader::Readi
 void tst_kanareader::initTestCase()
 {
     QString error;
-    m_reader = KanaReader::Create({}, {}, &error);
+    m_reader = sound::KanaReader::Create({}, {}, &error);
     QVERIFY2(m_reader, qPrintable(error));
     if (sound::openjtalk::Find({}, &m_jtalk, &error)) {
         m_steering = sound::openjtalk::Steering::Create(m_jtalk.dicDir, &error);
@@ -148,7 +148,7 @@ void tst_kanareader::reading()
 {
     QFETCH(QString, text);
     QFETCH(QString, kana);
-    const KanaReader::Reading r = m_reader->Read(text);
+    const sound::KanaReader::Reading r = m_reader->Read(text);
     QCOMPARE(r.kana, kana);
     QVERIFY(r.unreadable.isEmpty());
     checkOpenJTalk(text, r);
@@ -272,7 +272,7 @@ void tst_kanareader::counters()
     QFETCH(quint64, value);
     QFETCH(QString, counter);
     QFETCH(QString, kana);
-    QCOMPARE(ReadCounted(value, counter), kana);
+    QCOMPARE(sound::ReadCounted(value, counter), kana);
 }
 
 // Numbers, signs and readings as they stand in announcement texts.
@@ -352,7 +352,7 @@ void tst_kanareader::announcementReadings()
 {
     QFETCH(QString, text);
     QFETCH(QString, kana);
-    const KanaReader::Reading r = m_reader->Read(text);
+    const sound::KanaReader::Reading r = m_reader->Read(text);
     QCOMPARE(r.kana, kana);
     QVERIFY(r.unreadable.isEmpty());
     checkOpenJTalk(text, r);
@@ -399,7 +399,7 @@ void tst_kanareader::longDigitRuns()
     QFETCH(QString, kana);
     QFETCH(QString, after);
     const QString run = digits.repeated(10000);
-    const KanaReader::Reading r = m_reader->Read(run + after);
+    const sound::KanaReader::Reading r = m_reader->Read(run + after);
     const QString end = after.isEmpty() ? QString() : QStringLiteral("エン");
     QCOMPARE(r.kana.size(), kana.size() * 10000 + end.size());
     QCOMPARE(r.kana, kana.repeated(10000) + end);
@@ -412,10 +412,10 @@ void tst_kanareader::piecesJoinToTheReading()
 {
     const QString text =
         QStringLiteral("次は、｜上町《うわまち》です。お降りの方は、1,000円札の両替　できません");
-    const KanaReader::Reading r = m_reader->Read(text);
+    const sound::KanaReader::Reading r = m_reader->Read(text);
     QString joined, surfaces;
     QStringList ours;
-    for (const KanaReader::Piece &p : r.pieces) {
+    for (const sound::KanaReader::Piece &p : r.pieces) {
         joined += p.kana;
         surfaces += p.surface;
         if (p.ours && !p.surface.isEmpty())
@@ -445,7 +445,7 @@ void tst_kanareader::sampleAnnouncementsThroughOpenJTalk()
     QFETCH(QString, text);
     if (!m_steering)
         QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
-    const KanaReader::Reading r = m_reader->Read(text);
+    const sound::KanaReader::Reading r = m_reader->Read(text);
     QVERIFY(r.unreadable.isEmpty());
     checkOpenJTalk(text, r);
 }
@@ -476,7 +476,7 @@ void tst_kanareader::busPhrasesInOpenJTalksLabels()
     QFETCH(bool, misreadAlone);
     if (!m_steering)
         QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
-    const KanaReader::Reading r = m_reader->Read(text);
+    const sound::KanaReader::Reading r = m_reader->Read(text);
     QCOMPARE(spokenByOpenJTalk(text, r), phonemes);
     const sound::openjtalk::Rendered alone = sound::openjtalk::Render(m_jtalk, text, {});
     QCOMPARE(sound::openjtalk::Phonemes(alone.labels) != phonemes, misreadAlone);
@@ -497,7 +497,7 @@ void tst_kanareader::missingDictionaryFails()
     QFETCH(QString, dicDir);
     QFETCH(QString, userDic);
     QString error;
-    QVERIFY(!KanaReader::Create(dicDir, userDic, &error));
+    QVERIFY(!sound::KanaReader::Create(dicDir, userDic, &error));
     QVERIFY(!error.isEmpty());
 }
 

@@ -64,13 +64,13 @@ struct Reference
 Reference Synthesised(const QString &voice, const QString &text)
 {
     Reference r;
-    auto reader = KanaReader::Create({}, {});
+    auto reader = sound::KanaReader::Create({}, {});
     if (!reader)
         return r;
-    const KanaReader::Reading reading = reader->Read(text);
+    const sound::KanaReader::Reading reading = reader->Read(text);
     std::vector<qint16> samples;
     int rate = 0;
-    if (voice == kOpenJTalk) {
+    if (voice == sound::kOpenJTalk) {
         sound::openjtalk::Installation where;
         auto steering = sound::openjtalk::Steering::Create(
             sound::openjtalk::Find({}, &where, nullptr) ? where.dicDir : QString(), nullptr);
@@ -102,8 +102,8 @@ bool HaveOpenJTalk()
 void AddVoiceRows()
 {
     QTest::addColumn<QString>("voice");
-    QTest::newRow("espeak") << kEspeak;
-    QTest::newRow("openjtalk") << kOpenJTalk;
+    QTest::newRow("espeak") << sound::kEspeak;
+    QTest::newRow("openjtalk") << sound::kOpenJTalk;
 }
 
 } // namespace
@@ -135,15 +135,15 @@ private slots:
 
 private:
     // The voice of the row; empty: as the settings file says.
-    std::unique_ptr<SpeechEngine> engine(const QString &voice)
+    std::unique_ptr<sound::SpeechEngine> engine(const QString &voice)
     {
-        if (voice == kOpenJTalk && !HaveOpenJTalk())
+        if (voice == sound::kOpenJTalk && !HaveOpenJTalk())
             return nullptr;
-        SpeechEngineConfig config;
+        sound::SpeechEngineConfig config;
         config.settingsFile = settingsFile();
         config.engine = voice;
         QString error;
-        auto e = CreateSpeechEngine(config, &error);
+        auto e = sound::CreateSpeechEngine(config, &error);
         if (!e)
             qWarning("no engine: %s", qPrintable(error));
         else if (!voice.isEmpty() && e->VoiceName() != voice)
@@ -152,7 +152,7 @@ private:
     }
     // Open JTalk renders a whole text before it speaks: what is measured from the first
     // sample on starts with the text ready, as the tape has it.
-    bool prepared(SpeechEngine &e, const QString &text)
+    bool prepared(sound::SpeechEngine &e, const QString &text)
     {
         e.Prepare(text);
         for (int i = 0; i < 1000 && !e.Ready(text); ++i)
@@ -165,13 +165,13 @@ private:
         return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
                               QString::fromLatin1(QTest::currentDataTag()) + ".ini");
     }
-    bool waitIdle(SpeechEngine &e)
+    bool waitIdle(sound::SpeechEngine &e)
     {
-        for (int i = 0; i < 2000 && e.Status() == SpeechEngine::StatusSpeaking; ++i)
+        for (int i = 0; i < 2000 && e.Status() == sound::SpeechEngine::StatusSpeaking; ++i)
             QTest::qWait(10);
         // The mixer still holds a block or two.
         QTest::qWait(100);
-        return e.Status() == SpeechEngine::StatusIdle;
+        return e.Status() == sound::SpeechEngine::StatusIdle;
     }
 
     QTemporaryDir m_dir;
@@ -199,10 +199,10 @@ void tst_speech::speechProducesSamples()
     QFETCH(QString, voice);
     auto e = engine(voice);
     QVERIFY(e);
-    QCOMPARE(e->Status(), SpeechEngine::StatusIdle);
+    QCOMPARE(e->Status(), sound::SpeechEngine::StatusIdle);
     QVERIFY(prepared(*e, kAnnouncement));
     e->Speak(kAnnouncement);
-    QCOMPARE(e->Status(), SpeechEngine::StatusSpeaking);
+    QCOMPARE(e->Status(), sound::SpeechEngine::StatusSpeaking);
     QVERIFY(waitIdle(*e));
     mdlSndAPI::CloseMixer();
 
@@ -226,9 +226,9 @@ void tst_speech::stopSilencesAtOnce()
     QVERIFY(prepared(*e, kLong));
     e->Speak(kLong);
     QTest::qWait(400);
-    QCOMPARE(e->Status(), SpeechEngine::StatusSpeaking);
+    QCOMPARE(e->Status(), sound::SpeechEngine::StatusSpeaking);
     e->Stop();
-    QCOMPARE(e->Status(), SpeechEngine::StatusIdle);
+    QCOMPARE(e->Status(), sound::SpeechEngine::StatusIdle);
     QTest::qWait(400);
     mdlSndAPI::CloseMixer();
 
@@ -296,14 +296,14 @@ void tst_speech::creationFailsWithoutVoiceOrDictionary()
     QFETCH(QString, htsVoice);
     QFETCH(QString, dicDir);
     QFETCH(QString, userDic);
-    SpeechEngineConfig config;
+    sound::SpeechEngineConfig config;
     config.voice = voice;
     config.openJTalkVoice = htsVoice;
     config.mecabDicDir = dicDir;
     config.userDic = userDic;
     config.settingsFile = settingsFile();
     QString error;
-    QVERIFY(!CreateSpeechEngine(config, &error));
+    QVERIFY(!sound::CreateSpeechEngine(config, &error));
     QVERIFY(!error.isEmpty());
     qInfo("%s", qPrintable(error));
 }
@@ -313,10 +313,11 @@ void tst_speech::voiceChoice_data()
     QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("speaks");
-    QTest::newRow("installed") << "" << true << kOpenJTalk;
-    QTest::newRow("installed, espeak-ng chosen") << kEspeak << true << kEspeak;
-    QTest::newRow("no HTS voice") << "" << false << kEspeak;
-    QTest::newRow("no HTS voice, Open JTalk chosen") << kOpenJTalk << false << kEspeak;
+    QTest::newRow("installed") << "" << true << sound::kOpenJTalk;
+    QTest::newRow("installed, espeak-ng chosen") << sound::kEspeak << true << sound::kEspeak;
+    QTest::newRow("no HTS voice") << "" << false << sound::kEspeak;
+    QTest::newRow("no HTS voice, Open JTalk chosen")
+        << sound::kOpenJTalk << false << sound::kEspeak;
 }
 
 // Open JTalk speaks where it is installed unless espeak-ng was chosen; the voice dialog
@@ -328,12 +329,12 @@ void tst_speech::voiceChoice()
     QFETCH(QString, speaks);
     if (installed && !HaveOpenJTalk())
         QSKIP("Open JTalk or its voice is not installed (scripts/setup.sh installs them)");
-    SpeechEngineConfig config;
+    sound::SpeechEngineConfig config;
     config.settingsFile = settingsFile();
     config.engine = asked;
     if (!installed)
         config.openJTalkVoice = m_dir.filePath(QStringLiteral("missing.htsvoice"));
-    auto e = CreateSpeechEngine(config);
+    auto e = sound::CreateSpeechEngine(config);
     QVERIFY(e);
     QCOMPARE(e->VoiceName(), speaks);
 
@@ -341,7 +342,7 @@ void tst_speech::voiceChoice()
     bool offered = false;
     QString note;
     QString shown;
-    OnModalOf<VoiceAdjustDialog>([&](VoiceAdjustDialog *d) {
+    OnModalOf<sound::VoiceAdjustDialog>([&](sound::VoiceAdjustDialog *d) {
         auto *model = qobject_cast<QStandardItemModel *>(d->cboEngine->model());
         offered = model && model->item(0)->isEnabled();
         note = d->lblEngineNote->isVisible() ? d->lblEngineNote->text() : QString();
@@ -446,12 +447,12 @@ void tst_speech::adjustmentDialogKeepsItsValues()
     QFETCH(QString, voice);
     auto e = engine(voice);
     QVERIFY(e);
-    const QString other = voice == kEspeak ? kOpenJTalk : kEspeak;
+    const QString other = voice == sound::kEspeak ? sound::kOpenJTalk : sound::kEspeak;
     QWidget owner;
 
     bool seen = false;
     bool triedSpeaking = false;
-    OnModalOf<VoiceAdjustDialog>([&](VoiceAdjustDialog *d) {
+    OnModalOf<sound::VoiceAdjustDialog>([&](sound::VoiceAdjustDialog *d) {
         seen = d->windowTitle() == QStringLiteral("音声の調節");
         QCOMPARE(d->sldRate->value(), 175);
         d->sldRate->setValue(250);
@@ -459,14 +460,14 @@ void tst_speech::adjustmentDialogKeepsItsValues()
         d->sldVolume->setValue(60);
         QCOMPARE(d->engine(), voice);
         QTest::mouseClick(d->cmdTry, Qt::LeftButton);
-        triedSpeaking = e->Status() == SpeechEngine::StatusSpeaking;
+        triedSpeaking = e->Status() == sound::SpeechEngine::StatusSpeaking;
         d->cboEngine->setCurrentIndex(d->cboEngine->findData(other));
         QTest::mouseClick(d->cmdOK, Qt::LeftButton);
     });
     e->AdjustDialog(&owner, QStringLiteral("音声の調節"));
     QVERIFY(seen);
     QVERIFY(triedSpeaking);
-    QCOMPARE(e->Status(), SpeechEngine::StatusIdle); // closing stops the sample
+    QCOMPARE(e->Status(), sound::SpeechEngine::StatusIdle); // closing stops the sample
     {
         const QSettings s(file, QSettings::IniFormat);
         QCOMPARE(s.value(QStringLiteral("Voice/Rate")).toInt(), 250);
@@ -482,7 +483,7 @@ void tst_speech::adjustmentDialogKeepsItsValues()
     QVERIFY(e);
     QCOMPARE(e->VoiceName(), other);
     int shownRate = 0;
-    OnModalOf<VoiceAdjustDialog>([&](VoiceAdjustDialog *d) {
+    OnModalOf<sound::VoiceAdjustDialog>([&](sound::VoiceAdjustDialog *d) {
         shownRate = d->sldRate->value();
         d->sldRate->setValue(100);
         QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
@@ -503,13 +504,13 @@ void tst_speech::idleDeviceWaitsForTheSpeech()
     e->Speak(kAnnouncement);
     QTRY_VERIFY_WITH_TIMEOUT(!sound::MixerIsOpen(), 10000);
     sound::SetMixerIdleTime(30000);
-    QCOMPARE(e->Status(), SpeechEngine::StatusIdle);
+    QCOMPARE(e->Status(), sound::SpeechEngine::StatusIdle);
     const Voiced out = VoicedFrames(m_disk->left());
     const Reference ref = Synthesised(voice, kAnnouncement);
     QVERIFY(out.frames > ref.voicedAtOutRate * 9 / 10); // all of it was heard first
     // The engine speaks again on the reopened device.
     e->Speak(kShort);
-    QCOMPARE(e->Status(), SpeechEngine::StatusSpeaking);
+    QCOMPARE(e->Status(), sound::SpeechEngine::StatusSpeaking);
     QVERIFY(sound::MixerIsOpen());
 }
 

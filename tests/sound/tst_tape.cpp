@@ -27,7 +27,7 @@ void recordSound(const QString &file, const QString &slot, qint16 wait, qint16 p
     g_played.append({file, slot, wait});
 }
 
-class FakeEngine : public SpeechEngine
+class FakeEngine : public sound::SpeechEngine
 {
 public:
     void Speak(const QString &text) override { log << QStringLiteral("speak:") + text; }
@@ -40,10 +40,10 @@ public:
     void Prepare(const QString &text) override { prepared << text; }
     QStringList log;
     QStringList prepared;
-    qint32 status = SpeechEngine::StatusSpeaking;
+    qint32 status = sound::SpeechEngine::StatusSpeaking;
 };
 
-class FakeTape : public TapeHost
+class FakeTape : public sound::TapeHost
 {
 public:
     void SetTapeFrameEnabled(bool on) override { frameEnabled = on; }
@@ -86,7 +86,7 @@ private:
     FakeTape m_view;
     mdlM_Tape m_tape{&recordSound};
     FakeEngine *m_engine = nullptr;
-    PreAnnounceSounds m_sounds;
+    sound::PreAnnounceSounds m_sounds;
 };
 
 void tst_Tape::initTestCase()
@@ -103,7 +103,7 @@ void tst_Tape::init()
         return e;
     });
     g_played.clear();
-    m_sounds = PreAnnounceSounds{};
+    m_sounds = sound::PreAnnounceSounds{};
     m_sounds.file = QStringLiteral("fixed.wav");
     m_sounds.files = {QStringLiteral("one.wav"), QStringLiteral("two.mp3"),
                       QStringLiteral("three.mid")};
@@ -168,7 +168,7 @@ void tst_Tape::initSpeech()
 
     FakeTape none;
     none.frameEnabled = true;
-    m_tape.InitSpeech(none, [] { return std::unique_ptr<SpeechEngine>(); });
+    m_tape.InitSpeech(none, [] { return std::unique_ptr<sound::SpeechEngine>(); });
     QVERIFY(!m_tape.SpeechAvailable);
     QVERIFY(!none.frameEnabled);
     QCOMPARE(none.caption, QStringLiteral("音合使用不可"));
@@ -375,7 +375,7 @@ void tst_Tape::speakingStopsFirstAndAgainOnFailure()
     m_tape.AnnouncementNext(m_sounds);
     QCOMPARE(m_engine->log, QStringList({QStringLiteral("stop"), QStringLiteral("speak:一")}));
     m_engine->log.clear();
-    m_engine->status = SpeechEngine::StatusFailed;
+    m_engine->status = sound::SpeechEngine::StatusFailed;
     m_tape.AnnouncementNext(m_sounds);
     QCOMPARE(m_engine->log, QStringList({QStringLiteral("stop"), QStringLiteral("speak:二"),
                                          QStringLiteral("stop")}));

@@ -41,7 +41,7 @@ public:
 };
 
 // Speaks for a fifth of a second of real time.
-class QuickEngine final : public SpeechEngine
+class QuickEngine final : public sound::SpeechEngine
 {
 public:
     explicit QuickEngine(QStringList &said)

@@ -47,7 +47,7 @@ public:
 };
 
 // Speaks each text for two seconds of the manual clock.
-class TimedEngine final : public SpeechEngine
+class TimedEngine final : public sound::SpeechEngine
 {
 public:
     explicit TimedEngine(core::ManualClock &clock)

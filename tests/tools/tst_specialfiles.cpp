@@ -44,7 +44,7 @@ void limitMemory()
 #endif
 }
 
-class Tape : public TapeHost
+class Tape : public sound::TapeHost
 {
 public:
     void SetTapeFrameEnabled(bool on) override { frameEnabled = on; }

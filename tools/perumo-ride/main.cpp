@@ -86,14 +86,14 @@ struct Clip
 // The voice rendered ahead, not played: each announcement lasts as long as its samples, on
 // the ride's clock, so the queue of announcements runs as in the program, and its samples go
 // on the sound track where it starts. Without a voice it lasts the estimated time, silent.
-class RenderedVoice final : public SpeechEngine
+class RenderedVoice final : public sound::SpeechEngine
 {
 public:
     explicit RenderedVoice(core::Clock &clock)
         : m_clock(clock)
     {
         QString error;
-        m_reader = KanaReader::Create({}, {}, &error);
+        m_reader = sound::KanaReader::Create({}, {}, &error);
         m_voiced = m_reader && sound::espeakvoice::Load(QStringLiteral("ja"), &error);
         if (!m_voiced)
             m_why = error;
@@ -114,7 +114,7 @@ public:
         auto it = m_cache.find(text);
         if (it == m_cache.end()) {
             std::vector<qint16> samples;
-            const KanaReader::Reading r = m_reader->Read(text);
+            const sound::KanaReader::Reading r = m_reader->Read(text);
             if (!r.kana.isEmpty())
                 sound::espeakvoice::SynthesizeAll(QStringLiteral("ja"), r.kana,
                                                   sound::VoiceParams{}, &samples);
@@ -135,7 +135,7 @@ private:
     core::Clock &m_clock;
     qint64 m_until = 0;
     qint64 m_notBefore = 0;
-    std::unique_ptr<KanaReader> m_reader;
+    std::unique_ptr<sound::KanaReader> m_reader;
     bool m_voiced = false;
     QString m_why;
     std::map<QString, std::vector<qint16>> m_cache;
@@ -654,7 +654,7 @@ int main(int argc, char **argv)
         frames = frame;
         const qint64 t = qint64(std::llround(double(frame) * 1000.0 / fps));
         clock.advance(t - clock.elapsedMs());
-        const bool speaking = voice && voice->Status() == SpeechEngine::StatusSpeaking;
+        const bool speaking = voice && voice->Status() == sound::SpeechEngine::StatusSpeaking;
         if (terminusAt >= 0 && (p.ended() || !p.playing()) && !speaking && t >= terminusAt + 1000)
             break;
         QImage picture;

@@ -66,12 +66,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    auto reader = KanaReader::Create({}, {}, &error);
+    auto reader = sound::KanaReader::Create({}, {}, &error);
     if (!reader) {
         err << "perumo-speak: " << error << "\n";
         return 1;
     }
-    const KanaReader::Reading r = reader->Read(text);
+    const sound::KanaReader::Reading r = reader->Read(text);
     if (!r.unreadable.isEmpty()) {
         err << "perumo-speak: 読めない部分があります: 「"
             << r.unreadable.join(QStringLiteral("」「")) << "」\n";
