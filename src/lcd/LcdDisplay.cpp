@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "LcdLog.h"
 #include "LcdPanel.h"
 #include "StopNames.h"
 #include "StopRequest.h"
@@ -167,8 +168,15 @@ RouteNamesData ReadRouteNames(const fare::RouteView &route)
         fare::routenames::FilePath(route.announcementFolder, route.routeFileName);
     if (QFileInfo(namesPath).isFile()) {
         auto read = fare::routenames::Read(namesPath);
-        if (auto *entries = std::get_if<std::vector<fare::routenames::Entry>>(&read))
+        if (auto *entries = std::get_if<std::vector<fare::routenames::Entry>>(&read)) {
             d.names = std::move(*entries);
+        } else {
+            // The display goes on with the stop names alone; the reason is kept in the log.
+            fare::routenames::Error e = std::get<fare::routenames::Error>(read);
+            if (e.file.isEmpty())
+                e.file = namesPath;
+            qCWarning(lcLcd).noquote() << "route names not read:" << e.text();
+        }
     }
     // Read as the tape reads it: a FIFO or a device in the file's place gives no readings
     // instead of a wait or a read without end.
