@@ -227,7 +227,8 @@ Startup::Startup(const QString &settingsPath)
     m_inputHold = std::make_unique<InputHold>();
     QObject::connect(m_session.get(), &core::Session::busyChanged, m_inputHold.get(),
                      [this](bool busy) { m_inputHold->setHeld(busy); });
-    m_ctl = std::make_unique<frmCtl>(m_options.get(), *m_session);
+    m_ctl = std::make_unique<frmCtl>(m_optionsStore, *m_session);
+    m_ctl->setOptionsOpener([this] { m_options->exec(); });
     // While a dialog of either window (or the options, of none) is open, the other waits
     // disabled.
     m_modalHold = std::make_unique<ModalHold>();

@@ -102,7 +102,7 @@ QFont uiFont(const QString &family, double points, bool bold = false)
 
 } // namespace
 
-frmCtl::frmCtl(frmOption *options, core::Session &session, QWidget *parent)
+frmCtl::frmCtl(const settings::OptionsStore &options, core::Session &session, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_options(options)

@@ -16,7 +16,8 @@
 #include "core/Session.h"
 #include "fare/ConsoleHost.h"
 #include "fare/RouteSetting.h"
-#include "settings/frmOption.h"
+#include "reslib/reslib.h"
+#include "settings/OptionsStore.h"
 #include "sound/mdlM_Tape.h"
 
 class QCheckBox;
@@ -36,7 +37,8 @@ class frmCtl : public QWidget
 public:
     using SoundPlayer = core::Session::SoundPlayer;
 
-    frmCtl(frmOption *options, core::Session &session, QWidget *parent = nullptr);
+    frmCtl(const settings::OptionsStore &options, core::Session &session,
+           QWidget *parent = nullptr);
 
     // Entry frames: index 1 the keypad, index 0 the digit lists.
     std::array<QFrame *, 2> Frame1{};
@@ -85,7 +87,8 @@ public:
     // Asked when the user closes the console; returns whether the close goes ahead.
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
 
-    frmOption *options() const { return m_options; }
+    // Opens the options dialog for 設定...; Startup owns the dialog.
+    void setOptionsOpener(std::function<void()> opener) { m_openOptions = std::move(opener); }
 
     // Opens or closes the ticket preview area by the state of Check4.
     void Check4_Click();
@@ -134,7 +137,7 @@ public:
     fare::RouteState &Route() { return m_session.route(); }
     // The announcement tape of the route set.
     mdlM_Tape &Tape() { return m_session.tape(); }
-    const settings::OptionState &Options() const { return m_options->Options(); }
+    const settings::OptionState &Options() const { return m_options.options(); }
     // The ticket preview's picture as it now stands (the ticket library draws it).
     void showTicketPreview(const QImage &picture);
 
@@ -158,7 +161,8 @@ private:
     // The controls as the session says they are.
     void showControls(const core::ConsoleControls &c, quint32 parts);
 
-    frmOption *m_options;
+    const settings::OptionsStore &m_options;
+    std::function<void()> m_openOptions;
     core::Session &m_session;
     std::function<bool()> m_closeHandler;
     // The console's keys and what each does, for every window that takes them.

@@ -228,7 +228,7 @@ void Startup::SetupPlayback()
         in4.dir().filePath(in4.completeBaseName() + QStringLiteral(".display.ini"));
     m_ride = std::make_unique<timetable::SessionPlayback>(
         *m_session, m_displays, &m_styles->stopRequest(),
-        [this]() -> const settings::OptionState & { return m_options->Options(); },
+        [this]() -> const settings::OptionState & { return m_optionsStore.options(); },
         timetable::LoadPlaybackSettings(timetable::PlaybackSettingsPath(displayIni)));
     m_displays.Add(*m_ride);
     m_playback = new PlaybackGroup(*m_ride, m_ctl.get());

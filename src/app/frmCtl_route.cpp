@@ -165,7 +165,8 @@ fare::routesetting::RouteSetOutcome frmCtl::SetRoute(const QString &routeText,
 
 void frmCtl::Command4_Click()
 {
-    m_options->exec();
+    if (m_openOptions)
+        m_openOptions();
     // Changed stop-name settings show at once.
     m_session.showStopNameAgain();
 }

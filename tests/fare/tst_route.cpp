@@ -247,15 +247,15 @@ void tst_Route::initTestCase()
     m_ctl = m_startup->console();
     m_panel = m_startup->panel();
     // These tests set options through the dialog's controls, and routes through the lists.
-    m_ctl->options()->ensurePages();
+    m_startup->options()->ensurePages();
     m_ctl->ensureDigitLists();
-    QVERIFY(m_ctl->options()->Options().FareDataFolder.isEmpty());
+    QVERIFY(m_startup->options()->Options().FareDataFolder.isEmpty());
 }
 
 void tst_Route::cleanup()
 {
     // Back to the options of a first start.
-    frmOption *o = m_ctl->options();
+    frmOption *o = m_startup->options();
     for (QCheckBox *c : o->Check3)
         c->setChecked(false);
     for (QLineEdit *e : o->txtSelectSound)
@@ -686,7 +686,7 @@ void tst_Route::queuedClicksKeepNameAndFaresTogether()
             return m_ctl->Command1[1];
         }
     };
-    frmOption *o = m_ctl->options();
+    frmOption *o = m_startup->options();
     o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
     o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
     o->Option6[0]->setChecked(true); // the step waits for its sound
@@ -859,7 +859,7 @@ void tst_Route::keysDoWhatClicksDo()
                                  engine = e.get();
                                  return e;
                              });
-    frmOption *o = m_ctl->options();
+    frmOption *o = m_startup->options();
     o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
     o->txtSelectSound[1]->setText(QStringLiteral("key.wav"));
     o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
@@ -1047,10 +1047,10 @@ void tst_Route::optionsDialogIsModalOverBothWindows()
     bool modal = false, panelDisabled = false, consoleDisabled = false;
     QTimer::singleShot(0, this, [&] {
         QWidget *w = QApplication::activeModalWidget();
-        modal = w == m_ctl->options();
+        modal = w == m_startup->options();
         panelDisabled = !m_panel->isEnabled();
         consoleDisabled = !m_ctl->isEnabled();
-        m_ctl->options()->accept();
+        m_startup->options()->accept();
     });
     QTest::mouseClick(m_ctl->Command4, Qt::LeftButton);
     QVERIFY(modal);
@@ -1196,7 +1196,7 @@ void tst_Route::sampleRouteAnnouncesEveryStop()
 
 void tst_Route::informationDigits()
 {
-    frmOption *o = m_ctl->options();
+    frmOption *o = m_startup->options();
     writeRoute(QStringLiteral("45.hy3"), 8);
     o->Check3[0]->setChecked(true);
     o->Combo4[0]->setCurrentIndex(9); // stop number in cell 10
@@ -1254,7 +1254,7 @@ void tst_Route::informationDigits()
 
 void tst_Route::soundsOfKeysListsAndSteps()
 {
-    frmOption *o = m_ctl->options();
+    frmOption *o = m_startup->options();
     o->txtSelectSound[0]->setText(QStringLiteral("routeset.wav"));
     o->txtSelectSound[1]->setText(QStringLiteral("key.wav"));
     o->txtSelectSound[7]->setText(QStringLiteral("step.wav"));
@@ -1312,7 +1312,7 @@ void tst_Route::soundsOfKeysListsAndSteps()
 
 void tst_Route::foldersDatesAndTicketPreview()
 {
-    frmOption *o = m_ctl->options();
+    frmOption *o = m_startup->options();
     QVERIFY(QDir().mkpath(QStringLiteral("data/fare")));
     QVERIFY(QDir().mkpath(QStringLiteral("data/tape")));
     writeRoute(QStringLiteral("data/fare/61.hy3"), 4);

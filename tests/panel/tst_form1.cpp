@@ -805,7 +805,7 @@ void tst_Form1::consoleButtonsSwitchBacklight()
     core::Session::Ports ports;
     ports.options = [&options]() -> const settings::OptionState & { return options.Options(); };
     core::Session session(display, tape, clock, std::move(ports));
-    frmCtl console(&options, session);
+    frmCtl console(options.store(), session);
     ConnectPanel(panel, session, options.store(), &console);
     console.show();
     QVERIFY(QTest::qWaitForWindowExposed(&console));
