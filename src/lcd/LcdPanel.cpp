@@ -520,8 +520,11 @@ void LcdPanel::setContent(const LcdContent &content)
     const LcdLayout layoutBefore = m_layout;
     const QRect coverBefore = stripCover();
     // The picture catches up with the stop before if no idle time came between: what waits to
-    // be drawn is one change, never a pile of them.
-    ensureBase();
+    // be drawn is one change, never a pile of them. A picture never drawn (a display not yet
+    // shown, a new zoom) is drawn whole when it is first painted, not here: at start-up that
+    // was a whole picture drawn for a window that may never show.
+    if (!m_baseDirty)
+        ensureBase();
     m_content = content;
     m_layout = LayOut(m_content, m_page);
     m_page = m_layout.page;
