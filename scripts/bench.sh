@@ -150,12 +150,16 @@ row "stop names read off the panel by tesseract (vertical Japanese)" "" ""
 # The real program from here on, on its own X server and without a window manager; the
 # server never resets, which would drop a client connecting as the last one leaves.
 unset QT_QPA_PLATFORM
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
+start_xvfb() { # screen size, file for its display number; its pid in server_pid
+  Xvfb -displayfd 3 -noreset -screen 0 "$1" -nolisten tcp 3>"$2" 2>/dev/null &
+  server_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$2" ] && break
+    sleep 0.1
+  done
+}
+start_xvfb 1280x800x24 "$work/display"
+xvfb_pid=$server_pid
 export DISPLAY=:$(head -1 "$work/display")
 
 # A folder of the program's own per mode: "clean" holds the program alone (a first start),
@@ -238,7 +242,7 @@ row "  load average while they ran (1 / 5 / 15 min)" "$(cut -d' ' -f1-3 /proc/lo
 
 # CPU time (user + system clock ticks of every thread) and wake-ups (context switches of
 # every thread) of the running program over 10 s.
-ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+ticks() { awk '{print $14 + $15}' "/proc/${1:-$app_pid}/stat"; } # [pid]
 switches() {
   cat /proc/"$app_pid"/task/*/status 2>/dev/null \
     | awk '/^(voluntary|nonvoluntary)_ctxt_switches/ {n += $2} END {print n}'
@@ -321,12 +325,8 @@ row "  wake-ups of all threads meanwhile" "$lcd_wakeups /s" ""
 # server draws what the program sends.
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
-Xvfb -displayfd 3 -noreset -screen 0 3400x2400x24 -nolisten tcp 3>"$work/display4" 2>/dev/null &
-xvfb4_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display4" ] && break
-  sleep 0.1
-done
+start_xvfb 3400x2400x24 "$work/display4"
+xvfb4_pid=$server_pid
 small_display=$DISPLAY
 export DISPLAY=:$(head -1 "$work/display4")
 reset_settings sample
@@ -338,9 +338,9 @@ timeout 30 xdotool search --sync --onlyvisible --name '^拡大表示$' >/dev/nul
 sleep 2
 press "$route" "$one" "$two" "$section" "$one" "$reset"
 sleep 5
-server_t0=$(awk '{print $14 + $15}' "/proc/$xvfb4_pid/stat")
+server_t0=$(ticks "$xvfb4_pid")
 read -r zoom_cpu zoom_wakeups < <(measure 10)
-server_t1=$(awk '{print $14 + $15}' "/proc/$xvfb4_pid/stat")
+server_t1=$(ticks "$xvfb4_pid")
 zoom_server=$(awk -v t="$((server_t1 - server_t0))" -v hz="$(getconf CLK_TCK)" \
   'BEGIN {printf "%.2f", 100 * t / hz / 10}')
 row "LED zoom window at 4×: CPU while the name scrolls (10 s)" "$zoom_cpu %" "3 %, as at 1×"
